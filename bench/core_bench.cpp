@@ -1,0 +1,51 @@
+#include "core/calculate.h"
+#include "core/roc_statistics.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+using namespace dalvira::core;
+
+namespace {
+
+CountTexts firstExample() {
+    CountTexts texts;
+    const char* normal[] = {"6", "45", "172", "441", "650", "551", "236", "49", "8"};
+    const char* abnormal[] = {"0", "3", "20", "51", "94", "106", "71", "16", "2"};
+    for (int n = 1; n <= 9; ++n) {
+        texts.normal[n] = normal[n - 1];
+        texts.abnormal[n] = abnormal[n - 1];
+    }
+    return texts;
+}
+
+// The whole Calculate operation on the first worked example, nine categories: reading the
+// texts, validation, totals, the curve, z, p and the display texts.
+void BM_CalculateFirstExample(benchmark::State& run) {
+    const CountTexts texts = firstExample();
+    AnalysisState state;
+    for (auto _ : run) {
+        CalcOutcome outcome = calculate(state, texts);
+        benchmark::DoNotOptimize(outcome);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_CalculateFirstExample);
+
+// The arithmetic alone (points, area, SE, z, p) on a table already read, for comparison.
+void BM_CurveAndPFirstExample(benchmark::State& run) {
+    AnalysisState table;
+    calculate(table, firstExample());
+    for (auto _ : run) {
+        AnalysisState state = table;
+        state.fpr = {};
+        state.tpr = {};
+        computeRocCurve(state, 2158, 363);
+        double p = twoTailedP(std::fabs((state.area - 0.5) / state.se));
+        benchmark::DoNotOptimize(p);
+    }
+}
+BENCHMARK(BM_CurveAndPFirstExample);
+
+} // namespace

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace dalvira::core {
+
+// Formats a number through a picture pattern: '#' is a digit that may stay empty, '0' a digit
+// that is always shown, '.' the decimal point. The value is rounded half away from zero to the
+// pattern's decimals, judged on its exact binary value.
+//
+// Choices where the pattern alone does not decide:
+// - integer digits are never dropped: 1 with ".####" reads "1", 12.5 with ".00" reads "12.50";
+// - trailing zeros in '#' decimals go, and a point with no decimals after it goes too:
+//   0.75 with ".####" reads ".75", 0 with "#0.###" reads "0";
+// - a value that would leave nothing to read (0 with ".####") reads "0";
+// - infinities read "Inf" (with a sign when negative), not-a-number reads "NaN".
+std::string formatPicture(double value, std::string_view pattern);
+
+// Plain decimal text of an integer, as counts and totals are shown.
+std::string integerText(std::int64_t value);
+
+// A count field's text as a count: the leading decimal digits after any blanks, leniently; text
+// that does not begin with a digit counts 0, "0012" counts 12. Counts saturate at kMaxCount so
+// that no table of ten categories can overflow the 64-bit totals and their products.
+inline constexpr std::int64_t kMaxCount = 99'999'999;
+std::int64_t countFromText(std::string_view text);
+
+} // namespace dalvira::core

@@ -1,0 +1,70 @@
+#include "roc_statistics.h"
+
+#include <cmath>
+
+namespace dalvira::core {
+
+void computeRocCurve(AnalysisState& state, std::int64_t nN, std::int64_t nA) {
+    constexpr int kCuts = AnalysisState::kCutScores;
+    for (int j = 1; j <= kCuts; ++j) {
+        for (int i = j; i <= kCuts; ++i) {
+            state.fpr[j] += static_cast<double>(state.roc[1][i]);
+            state.tpr[j] += static_cast<double>(state.roc[2][i]);
+        }
+        state.fpr[j] /= static_cast<double>(nN);
+        state.tpr[j] /= static_cast<double>(nA);
+    }
+
+    // The last trapezoid runs to (0, 0), so shifting the counts by a category moves nothing.
+    state.area = 0.0;
+    for (int i = 1; i <= kCuts; ++i) {
+        state.auc[i] = ((state.tpr[i + 1] + state.tpr[i]) / 2) * (state.fpr[i] - state.fpr[i + 1]);
+        state.area = state.auc[i] + state.area;
+    }
+
+    // Hanley and McNeil (1982): the abnormal count goes with Q1, the normal count with Q2.
+    const double a = state.area;
+    const double q1 = a / (2 - a);
+    const double q2 = (2 * (a * a)) / (1 + a);
+    const double u = (q1 - a * a) * static_cast<double>(nA - 1) + (1 - a) * a;
+    const double w = (q2 - a * a) * static_cast<double>(nN - 1);
+    const double variance = (w + u) / static_cast<double>(nN * nA);
+    // At an area of exactly 0 or 1 the variance is 0 and rounding may leave it a hair below.
+    state.se = variance > 0 ? std::sqrt(variance) : 0.0;
+}
+
+double twoTailedP(double x) {
+    constexpr double c0 = 0.3989422804014327; // 1 / sqrt(2 pi)
+    double p = 0.0;
+    if (x > 6.8) {
+        const double x2 = x * x;
+        const double bracket = 1 - 1 / ((x2 + 3) - 1 / (0.22 * x2 + 0.704));
+        const double q = (c0 * std::exp(-x2 / 2)) * bracket / x;
+        p = 2 * q;
+    } else if (x == 0) {
+        p = 0.9999;
+    } else {
+        // The series converges in at most 36 passes on 0 < x <= 6.8; the cap only guards
+        // against a not-a-number, which would never settle.
+        constexpr int kMaxPasses = 200;
+        double i = 2, t = 1, s = 1, sPrev = 0;
+        double a = x * x / 4;
+        const double b = x * x / 4;
+        for (int pass = 0; pass < kMaxPasses; ++pass) {
+            t = ((a - t) * b) / i;
+            i += 1;
+            s = t / i + s;
+            if (s == sPrev) break;
+            a = ((t - a) * b) / i;
+            i += 1;
+            sPrev = s;
+        }
+        const double m = ((c0 * x) * std::exp(-b / 2)) * s;
+        p = (0.5 - m) * 2;
+    }
+    if (!(p > 0)) p = 0; // also catches not-a-number
+    if (p == 1) p = 0.9999;
+    return p;
+}
+
+} // namespace dalvira::core

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "analysis_state.h"
+
+#include <cstdint>
+
+namespace dalvira::core {
+
+// The empirical ROC points, trapezoid areas, area and its Hanley-McNeil standard error, written
+// into `state` from roc rows 1 and 2. nN and nA are the group totals and must both be above 0.
+void computeRocCurve(AnalysisState& state, std::int64_t nN, std::int64_t nA);
+
+// Two-tailed normal probability of |z| = x: a power series up to x = 6.8, an asymptotic
+// expansion above. p <= 0 becomes 0 and an exact 1 becomes 0.9999.
+double twoTailedP(double x);
+
+} // namespace dalvira::core
