@@ -39,8 +39,8 @@ std::string roundedDigits(double magnitude, int decimals) {
             magnitude = std::nextafter(magnitude, HUGE_VAL);
     }
     std::array<char, 400> buffer; // the largest double has 309 integer digits
-    const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(),
-                                            magnitude, std::chars_format::fixed, decimals);
+    const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), magnitude,
+                                            std::chars_format::fixed, decimals);
     if (error != std::errc()) return std::string(static_cast<std::size_t>(decimals) + 1, '0');
     std::string digits(buffer.data(), end);
     if (const auto point = digits.find('.'); point != std::string::npos) digits.erase(point, 1);

@@ -1,0 +1,64 @@
+#include "app.h"
+
+#include "ui/common/menu.h"
+#include "ui/info/about_wnd.h"
+#include "ui/main/control_wnd.h"
+
+#include <QPointer>
+
+namespace dalvira {
+namespace {
+
+template <class Window> AppContext::WindowFactory createAndShow() {
+    return [] {
+        auto* window = new Window;
+        window->show();
+        return static_cast<QWidget*>(window);
+    };
+}
+
+} // namespace
+
+app::app(int& argc, char** argv) : QApplication(argc, argv) {
+    setUp(platform::qtServices(applicationDirPath()));
+}
+
+app::app(int& argc, char** argv, platform::Services services) : QApplication(argc, argv) {
+    setUp(std::move(services));
+}
+
+void app::setUp(platform::Services services) {
+    this->services = std::move(services);
+    setApplicationName("Dalvira");
+    setApplicationDisplayName("Dalvira");
+    setApplicationVersion("2.0");
+    setOrganizationName("Dalvira");
+    // Quitting is explicit: closing the main window or choosing Quit.
+    setQuitOnLastWindowClosed(false);
+    setMenu(new Menu(this));
+
+    setWindowFactory(WindowKind::Control, createAndShow<ControlWnd>());
+    setWindowFactory(WindowKind::About, createAndShow<AboutWnd>());
+}
+
+app::~app() {
+    quitting = true;
+    // Windows have no parent; close and delete those still open so nothing outlives the app.
+    closeAllWindows();
+    QList<QPointer<QWidget>> windows;
+    for (QWidget* window : topLevelWidgets())
+        if (!window->parentWidget()) windows.append(window);
+    for (const QPointer<QWidget>& window : windows)
+        delete window.data();
+}
+
+void app::openDefaultWindow() {
+    shared(WindowKind::About);
+}
+
+bool app::event(QEvent* event) {
+    if (event->type() == QEvent::Quit) quitting = true;
+    return QApplication::event(event);
+}
+
+} // namespace dalvira

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+
+namespace dalvira::platform {
+
+// A control that shows a picture at its own size from its top-left corner, and nothing else.
+// Every canvas of the program is one of these; the graph keeps its picture here too.
+class Canvas : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(QImage backdrop READ backdrop WRITE setBackdrop)
+
+public:
+    explicit Canvas(QWidget* parent = nullptr);
+    QImage backdrop() const { return backdrop_; }
+    void setBackdrop(const QImage& picture);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QImage backdrop_;
+};
+
+} // namespace dalvira::platform

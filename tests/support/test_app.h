@@ -1,0 +1,42 @@
+#pragma once
+
+#include "app/app.h"
+#include "recording_platform.h"
+
+#include <QTest>
+#include <QWidget>
+
+namespace dalvira::test {
+
+// The real application object over recording doubles, on the offscreen platform unless the
+// run asks for another, with the shipped pictures.
+class TestApp {
+public:
+    TestApp(int& argc, char** argv);
+    app& application() { return *app_; }
+
+private:
+    std::unique_ptr<app> app_;
+};
+
+RecordingMessageBox& messages();
+RecordingBeep& beeps();
+
+// Deletes every window without the quit that closing the main window asks for, and puts the
+// analysis state back to start-up values, so each test starts from launch.
+void resetApplication();
+
+template <class T = QWidget> T* child(QWidget* window, const QString& name) {
+    T* found = window->findChild<T*>(name);
+    if (!found) qFatal("no control named %s", qPrintable(name));
+    return found;
+}
+
+} // namespace dalvira::test
+
+#define DALVIRA_TEST_MAIN(TestClass)                                                               \
+    int main(int argc, char** argv) {                                                              \
+        dalvira::test::TestApp testApp(argc, argv);                                                \
+        TestClass tc;                                                                              \
+        return QTest::qExec(&tc, argc, argv);                                                      \
+    }

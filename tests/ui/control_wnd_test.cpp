@@ -1,0 +1,315 @@
+#include "support/test_app.h"
+
+#include "platform/canvas.h"
+#include "ui/common/app_context.h"
+#include "ui/info/about_wnd.h"
+#include "ui/main/control_wnd.h"
+#include "ui/main/controls.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace dalvira;
+using namespace dalvira::test;
+
+namespace {
+
+struct Expected {
+    QString name;
+    QRect rect;
+    bool visible;
+    bool tabStop;
+};
+
+int column(int k) {
+    return 125 + 45 * (k - 1);
+}
+
+// The main window as designed, written out independently of the layout table.
+QList<Expected> designedLayout() {
+    QList<Expected> rows = {
+        {"ROCtitle2", {73, 0, 482, 64}, true, false},
+        {"copyright", {73, 48, 535, 16}, true, false},
+        {"Qbtn", {20, 109, 30, 20}, true, false},
+        {"StaticText12", {190, 113, 72, 20}, true, false},
+        {"StaticText13", {402, 113, 88, 20}, true, false},
+        {"PopupArrow2", {272, 120, 6, 10}, true, false},
+        {"PopupArrow1", {393, 120, 6, 10}, true, false},
+        {"Rectangle1", {20, 133, 560, 30}, true, false},
+        {"Rectangle2", {20, 161, 560, 32}, true, false},
+        {"Rectangle3", {20, 191, 560, 32}, true, false},
+        {"StaticText11", {26, 138, 110, 20}, true, false},
+        {"StaticText14", {24, 167, 100, 20}, true, false},
+        {"StaticText15", {24, 197, 100, 20}, true, false},
+        {"Row1", {580, 171, 30, 15}, false, false},
+        {"Row2", {580, 200, 30, 15}, false, false},
+        {"total", {570, 229, 40, 15}, false, false},
+        {"StaticText16", {20, 266, 41, 20}, true, false},
+        {"titlefld", {67, 265, 508, 20}, true, true},
+        {"StaticText17", {25, 305, 42, 15}, true, false},
+        {"AUCfld", {67, 302, 60, 20}, true, true},
+        {"StaticText18", {139, 303, 100, 20}, true, false},
+        {"SEfld", {240, 302, 60, 20}, true, true},
+        {"Label01", {380, 303, 30, 20}, true, false},
+        {"zFld", {408, 302, 60, 20}, true, true},
+        {"StaticText19", {488, 303, 30, 20}, true, false},
+        {"pFld", {513, 302, 60, 20}, true, true},
+        {"ttText", {513, 320, 60, 20}, true, false},
+        {"CalcBtn", {19, 360, 100, 30}, true, false},
+        {"ClearBtn", {260, 360, 100, 30}, true, false},
+        {"GraphBtn", {492, 360, 100, 30}, true, false},
+    };
+    for (int k = 1; k <= 10; ++k) {
+        rows.append({QString("StaticText%1").arg(k), {column(k), 138, 40, 20}, true, false});
+        rows.append({QString("Normal%1").arg(k), {column(k), 167, 40, 20}, true, true});
+        rows.append({QString("Nnormal%1").arg(k), {column(k), 197, 40, 20}, true, true});
+        rows.append({QString("Col%1").arg(k), {column(k), 229, 40, 15}, false, false});
+    }
+    return rows;
+}
+
+void fill(ControlWnd* w, const QStringList& normal, const QStringList& abnormal) {
+    for (int i = 0; i < normal.size(); ++i)
+        QTest::keyClicks(w->Normal[i + 1], normal[i]);
+    for (int i = 0; i < abnormal.size(); ++i)
+        QTest::keyClicks(w->Nnormal[i + 1], abnormal[i]);
+}
+
+const QStringList kExample1Normal = {"6", "45", "172", "441", "650", "551", "236", "49", "8"};
+const QStringList kExample1Abnormal = {"0", "3", "20", "51", "94", "106", "71", "16", "2"};
+
+} // namespace
+
+class ControlWndTest : public QObject {
+    Q_OBJECT
+
+    ControlWnd* w = nullptr;
+
+    void calculateFirstExample() {
+        fill(w, kExample1Normal, kExample1Abnormal);
+        QTest::mouseClick(w->CalcBtn, Qt::LeftButton);
+    }
+
+private slots:
+    void init() {
+        resetApplication();
+        // As at launch: the splash first, dismissed into the main window.
+        static_cast<app&>(*App()).openDefaultWindow();
+        AboutWnd::shared()->Event_MouseDown();
+        w = ControlWnd::shared();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+    }
+
+    void layoutAsDesigned() {
+        QCOMPARE(w->objectName(), QString("ControlWnd"));
+        QCOMPARE(w->windowTitle(), QString("Dalvira"));
+        QCOMPARE(w->centralWidget()->size(), QSize(620, 410));
+        QCOMPARE(w->minimumSize(), w->maximumSize());
+        QVERIFY(!(w->windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(w->windowFlags() & Qt::WindowMinimizeButtonHint);
+        for (const Expected& e : designedLayout()) {
+            QWidget* control = child(w, e.name);
+            QCOMPARE(control->geometry(), e.rect);
+            QVERIFY2(control->isHidden() != e.visible, qPrintable(e.name));
+            QVERIFY2(bool(control->focusPolicy() & Qt::TabFocus) == e.tabStop, qPrintable(e.name));
+        }
+        QCOMPARE(child<QLabel>(w, "StaticText13")->text(), QString("Most Abnormal"));
+        QCOMPARE(child<QLabel>(w, "ttText")->text(), QString("two-tailed"));
+        QCOMPARE(w->titlefld->maxLength(), 52);
+        QVERIFY(!w->ROCtitle2->backdrop().isNull());
+    }
+
+    void tabRunsThroughCountsTitleAndShownResults() {
+        w->Normal[1]->setFocus();
+        QList<QWidget*> order;
+        for (int i = 0; i < 23; ++i) {
+            order << QApplication::focusWidget();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        for (int k = 1; k <= 10; ++k)
+            QCOMPARE(order[k - 1], w->Normal[k]);
+        for (int k = 1; k <= 10; ++k)
+            QCOMPARE(order[k + 9], w->Nnormal[k]);
+        QCOMPARE(order[20], w->titlefld);
+        // At launch only z is enabled among the results, so Tab goes to it and then round.
+        QCOMPARE(order[21], w->zFld);
+        QCOMPARE(order[22], w->Normal[1]);
+
+        QTest::keyClicks(w->Normal[1], "1"); // withdraws the results: z is hidden now
+        w->titlefld->setFocus();
+        QTest::keyClick(w->titlefld, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), w->Normal[1]);
+    }
+
+    void keyFilterLetsDigitsAndControlKeysThrough() {
+        CountField* field = w->Normal[3];
+        QTest::keyClicks(field, "12a");
+        QCOMPARE(field->text(), QString("12"));
+        QCOMPARE(beeps().count, 1);
+
+        for (const char* refused : {" ", "-", ".", "+", "e"})
+            QTest::keyClicks(field, refused);
+        QTest::sendKeyEvent(QTest::Click, field, Qt::Key_Eacute, QStringLiteral("\u00e9"),
+                            Qt::NoModifier);
+        QCOMPARE(field->text(), QString("12"));
+        QCOMPARE(beeps().count, 7);
+
+        for (Qt::Key key : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Delete, Qt::Key_Backspace,
+                            Qt::Key_Return, Qt::Key_Escape, Qt::Key_Home})
+            QTest::keyClick(field, key);
+        QCOMPARE(beeps().count, 7);
+        QCOMPARE(field->text(), QString("1")); // only Backspace changed the text
+    }
+
+    void fieldsHoldAtMostFourDigitsAndTitle52() {
+        QTest::keyClicks(w->Nnormal[10], "12345");
+        QCOMPARE(w->Nnormal[10]->text(), QString("1234"));
+        QTest::keyClicks(w->titlefld, QString(53, 'x'));
+        QCOMPARE(w->titlefld->text().size(), 52);
+        QCOMPARE(beeps().count, 0); // refused by the field's limit, not by the key filter
+    }
+
+    void pastedTextIsHeldToTheSameRule() {
+        const struct {
+            const char* pasted;
+            const char* result;
+        } cases[] = {{"12a", ""},    {"-5", ""},       {" 7", ""},
+                     {"\u0663", ""}, {"0042", "0042"}, {"98765", "9876"}};
+        for (const auto& c : cases) {
+            CountField* field = w->Normal[5];
+            field->clear();
+            QApplication::clipboard()->setText(QString::fromUtf8(c.pasted));
+            field->setFocus();
+            QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+            QCOMPARE(field->text(), QString(c.result));
+        }
+    }
+
+    void calculateShowsTotalsAndResults() {
+        calculateFirstExample();
+        QVERIFY(messages().texts.isEmpty());
+        QCOMPARE(w->AUCfld->text(), QString(".5949"));
+        QCOMPARE(w->SEfld->text(), QString(".0167"));
+        QCOMPARE(w->zFld->text(), QString("5.671"));
+        QCOMPARE(w->pFld->text(), QString(".0001"));
+        QVERIFY(w->AUCfld->isEnabled() && w->SEfld->isEnabled() && w->pFld->isEnabled());
+        QVERIFY(!w->zFld->isHidden());
+        QCOMPARE(w->Row1->text(), QString("2158"));
+        QCOMPARE(w->Row2->text(), QString("363"));
+        QCOMPARE(w->total->text(), QString("2521"));
+        QVERIFY(!w->Row1->isHidden() && !w->Row2->isHidden() && !w->total->isHidden());
+        const QStringList cols = {"6", "48", "192", "492", "744", "657", "307", "65", "10"};
+        for (int k = 1; k <= 9; ++k) {
+            QCOMPARE(w->Col[k]->text(), cols[k - 1]);
+            QVERIFY(!w->Col[k]->isHidden());
+        }
+        QVERIFY(w->Col[10]->isHidden());
+        QCOMPARE(w->Col[10]->text(), QString("0"));
+        QCOMPARE(App()->nc, 9);
+    }
+
+    void secondExampleAndAStopThroughTheFields() {
+        fill(w, {"33", "6", "6", "11", "2"}, {"3", "2", "2", "11", "33"});
+        QTest::mouseClick(w->CalcBtn, Qt::LeftButton);
+        QCOMPARE(w->AUCfld->text(), QString(".8932"));
+        QCOMPARE(w->zFld->text(), QString("12.103"));
+        QCOMPARE(w->total->text(), QString("109"));
+
+        QTest::keyClick(w->Nnormal[3], Qt::Key_Backspace); // cut score 3 now half filled
+        QTest::mouseClick(w->CalcBtn, Qt::LeftButton);
+        QCOMPARE(
+            messages().texts,
+            QStringList{"There must be data for both Normal and Nonnormal cases at Cut Score 3"});
+        QVERIFY(w->Row1->isHidden() && w->total->isHidden() && w->Col[1]->isHidden());
+        QCOMPARE(App()->area, 0.0);
+        QCOMPARE(App()->roc[1][2], 6);
+        QCOMPARE(App()->roc[1][3], 0);
+    }
+
+    void warningComesBeforeTheResults() {
+        fill(w, {"7", "3"}, {"2", "8"});
+        bool resultsShownDuringWarning = true;
+        messages().onShow = [&](const QString&) {
+            resultsShownDuringWarning = !w->AUCfld->text().isEmpty() || !w->Row1->isHidden();
+        };
+        QTest::mouseClick(w->CalcBtn, Qt::LeftButton);
+        QCOMPARE(
+            messages().texts,
+            QStringList{"2 cutpoints may not reliably define a curve. Use 5 or more if possible."});
+        QVERIFY(!resultsShownDuringWarning);
+        QCOMPARE(w->AUCfld->text(), QString(".75"));
+        QCOMPARE(w->pFld->text(), QString(".0252"));
+    }
+
+    void editingACountWithdrawsTheResults() {
+        calculateFirstExample();
+        QTest::keyClicks(w->titlefld, "Sample A");
+        QTest::keyClicks(w->Normal[10], "1");
+        QVERIFY(w->AUCfld->text().isEmpty() && w->SEfld->text().isEmpty() &&
+                w->pFld->text().isEmpty());
+        QVERIFY(!w->AUCfld->isEnabled() && !w->SEfld->isEnabled() && !w->pFld->isEnabled());
+        QVERIFY(w->zFld->isHidden());
+        QVERIFY(w->titlefld->text().isEmpty());
+        QVERIFY(!w->Row1->isHidden()); // totals of the last Calculate stay
+        QCOMPARE(w->Row1->text(), QString("2158"));
+        QVERIFY(App()->area > 0); // Graph would still show the last calculated table
+    }
+
+    void clearEmptiesEverything() {
+        calculateFirstExample();
+        QTest::keyClicks(w->titlefld, "Sample A");
+        App()->dirty = "yes";
+        QTest::mouseClick(w->ClearBtn, Qt::LeftButton);
+        for (int k = 1; k <= 10; ++k)
+            QVERIFY(w->Normal[k]->text().isEmpty() && w->Nnormal[k]->text().isEmpty());
+        QVERIFY(w->titlefld->text().isEmpty() && w->AUCfld->text().isEmpty());
+        QVERIFY(w->Row1->isHidden() && w->Row2->isHidden() && w->total->isHidden());
+        for (int k = 1; k <= 10; ++k)
+            QVERIFY(w->Col[k]->isHidden());
+        QVERIFY(w->zFld->isHidden() && !w->pFld->isEnabled());
+        QCOMPARE(App()->area, 0.0);
+        QCOMPARE(App()->nc, 0);
+        QCOMPARE(App()->roc[3][5], 0);
+        QCOMPARE(App()->dirty, std::string("no"));
+        QTRY_COMPARE(QApplication::focusWidget(), w->Normal[1]);
+        QTest::mouseClick(w->GraphBtn, Qt::LeftButton);
+        QCOMPARE(messages().texts,
+                 QStringList{"Enter data and Calculate before asking for a Graph"});
+    }
+
+    void graphRefusedWithoutAnAnalysis() {
+        QTest::mouseClick(w->GraphBtn, Qt::LeftButton);
+        QCOMPARE(messages().texts,
+                 QStringList{"Enter data and Calculate before asking for a Graph"});
+        QCOMPARE(App()->dirty, std::string()); // unchanged
+
+        fill(w, {"0", "0", "5"}, {"5", "5", "0"}); // an area of exactly 0 counts as none
+        QTest::mouseClick(w->CalcBtn, Qt::LeftButton);
+        messages().texts.clear();
+        QTest::mouseClick(w->GraphBtn, Qt::LeftButton);
+        QCOMPARE(messages().texts,
+                 QStringList{"Enter data and Calculate before asking for a Graph"});
+    }
+
+    void activationHidesAboutAndDisablesResults() {
+        calculateFirstExample();
+        QVERIFY(w->AUCfld->isEnabled());
+        QWidget* about = App()->shared(WindowKind::About);
+        showInFront(about);
+        QVERIFY(QTest::qWaitForWindowActive(about));
+        showInFront(w);
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QVERIFY(about->isHidden());
+        QVERIFY(!w->AUCfld->isEnabled() && !w->SEfld->isEnabled() && !w->pFld->isEnabled());
+        QCOMPARE(w->AUCfld->text(), QString(".5949")); // disabled, still on show
+        QVERIFY(!w->zFld->isHidden() && w->zFld->isEnabled());
+    }
+
+    void cleanupTestCase() { resetApplication(); }
+};
+
+DALVIRA_TEST_MAIN(ControlWndTest)
+#include "control_wnd_test.moc"

@@ -1,0 +1,58 @@
+#include "window_style.h"
+
+#include <QApplication>
+#include <QPalette>
+#include <QWidget>
+
+namespace dalvira {
+
+QFont systemFont(int pixelSize, bool bold) {
+    QFont font = QApplication::font();
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    return font;
+}
+
+QFont fontNamed(const QString& family, int pixelSize) {
+    QFont font(family);
+    // A machine may lack the face; the hint picks the nearest kind through fontconfig.
+    const QString lower = family.toLower();
+    if (lower.startsWith("courier"))
+        font.setStyleHint(QFont::TypeWriter);
+    else if (lower.startsWith("helv"))
+        font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+QFont courierFont(int pixelSize) {
+    return fontNamed("Courier", pixelSize);
+}
+
+void setWhiteBackground(QWidget* widget) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+void setTextColour(QWidget* widget, const QColor& colour) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    palette.setColor(QPalette::Text, colour);
+    widget->setPalette(palette);
+}
+
+} // namespace dalvira
+
+#include <QFontMetrics>
+
+namespace dalvira {
+void shrinkFontToFit(QWidget* label, const QString& text) {
+    QFont font = label->font();
+    const int available = label->width() - 1;
+    while (font.pixelSize() > 7 && QFontMetrics(font).horizontalAdvance(text) > available)
+        font.setPixelSize(font.pixelSize() - 1);
+    label->setFont(font);
+}
+} // namespace dalvira

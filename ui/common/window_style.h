@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+
+class QWidget;
+
+namespace dalvira {
+
+// Layouts are designed in pixels, with font sizes in the same pixels, so the windows keep
+// their proportions whatever the screen's dots per inch.
+QFont systemFont(int pixelSize, bool bold = false);
+QFont courierFont(int pixelSize);
+QFont fontNamed(const QString& family, int pixelSize);
+
+void setWhiteBackground(QWidget* widget);
+void setTextColour(QWidget* widget, const QColor& colour);
+
+} // namespace dalvira
+
+namespace dalvira {
+// The layouts were drawn for narrower faces than some desktops have: a label whose text would
+// not fit its width gets a smaller size of the same face, down to 7 pixels.
+void shrinkFontToFit(QWidget* label, const QString& text);
+} // namespace dalvira

@@ -1,0 +1,116 @@
+#include "about_wnd.h"
+
+#include "platform/canvas.h"
+#include "ui/common/app_context.h"
+#include "ui/common/pictures.h"
+#include "ui/common/window_style.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QTimer>
+
+namespace dalvira {
+
+AboutWnd* AboutWnd::shared() {
+    return static_cast<AboutWnd*>(App()->shared(WindowKind::About));
+}
+
+AboutWnd::AboutWnd(QWidget* parent) : QMainWindow(parent) {
+    setObjectName("AboutWnd");
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(" "); // no title text
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint |
+                   Qt::CustomizeWindowHint);
+    setFocusPolicy(Qt::StrongFocus); // keys reach the window itself
+
+    auto* content = new QWidget(this);
+    content->setObjectName("content");
+    setWhiteBackground(content);
+    setCentralWidget(content);
+
+    StaticText5 = new QLabel(QStringLiteral("Dalvira 2.0  \u00b7  ROC analysis of rated data  "
+                                            "\u00b7  \u00a9 2026 the Dalvira developers"),
+                             content);
+    StaticText5->setObjectName("StaticText5");
+    StaticText5->setGeometry(10, 255, 480, 19);
+    StaticText5->setAlignment(Qt::AlignCenter);
+    StaticText5->setFont(systemFont(9));
+    shrinkFontToFit(StaticText5, StaticText5->text());
+    setTextColour(StaticText5, QColor(0, 0, 147));
+
+    Canvas1 = new platform::Canvas(content);
+    Canvas1->setObjectName("Canvas1");
+    Canvas1->setGeometry(10, 33, 480, 68);
+    Canvas1->setBackdrop(pictures::ROCtitle());
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName("Timer1");
+    Timer1->setSingleShot(true);
+    Timer1->setInterval(kSplashMilliseconds);
+    connect(Timer1, &QTimer::timeout, this, &AboutWnd::Timer1_Action);
+
+    Canvas4 = new platform::Canvas(content);
+    Canvas4->setObjectName("Canvas4");
+    Canvas4->setGeometry(186, 100, 135, 133);
+    Canvas4->setBackdrop(pictures::ROC2());
+
+    App()->menu().installOn(this, this);
+    AddMenuHandlers();
+    setMinimumSize(64, 64);
+    resize(500, 275 + menuBar()->sizeHint().height());
+    Timer1->start();
+}
+
+void AboutWnd::AddMenuHandlers() {
+    addMenuHandler("AboutMenuItem", [this] { return _AboutMenuItem_Action(); });
+}
+
+void AboutWnd::dismiss() {
+    if (QWidget* about = App()->existing(WindowKind::About)) about->hide();
+    showInFront(App()->shared(WindowKind::Control));
+}
+
+void AboutWnd::Timer1_Action() {
+    dismiss();
+}
+
+bool AboutWnd::Event_KeyDown() {
+    dismiss();
+    return false;
+}
+
+bool AboutWnd::Event_MouseDown() {
+    dismiss();
+    return false;
+}
+
+bool AboutWnd::_AboutMenuItem_Action() {
+    showInFront(App()->shared(WindowKind::About));
+    return false;
+}
+
+void AboutWnd::keyPressEvent(QKeyEvent* event) {
+    Event_KeyDown();
+    QMainWindow::keyPressEvent(event);
+}
+
+void AboutWnd::mousePressEvent(QMouseEvent* event) {
+    Event_MouseDown();
+    QMainWindow::mousePressEvent(event);
+}
+
+void AboutWnd::closeEvent(QCloseEvent* event) {
+    // Closed during the splash, before the main window exists: go on to the main window
+    // rather than leave a running program with nothing on screen.
+    if (!App()->everCreated(WindowKind::Control) && !App()->quitting)
+        QTimer::singleShot(0, qApp, [] {
+            if (!App()->quitting) showInFront(App()->shared(WindowKind::Control));
+        });
+    event->accept();
+}
+
+} // namespace dalvira

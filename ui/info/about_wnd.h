@@ -1,0 +1,48 @@
+#pragma once
+
+#include "ui/common/menu.h"
+
+#include <QMainWindow>
+
+class QLabel;
+class QTimer;
+
+namespace dalvira {
+
+namespace platform {
+class Canvas;
+}
+
+// The title artwork, an emblem and a credit line: the splash at launch, reopened from the
+// menu later. Any key, mouse press or its one-shot timer puts it away for the main window.
+class AboutWnd : public QMainWindow, public MenuClient {
+    Q_OBJECT
+
+public:
+    static constexpr int kSplashMilliseconds = 4000;
+
+    static AboutWnd* shared();
+
+    explicit AboutWnd(QWidget* parent = nullptr);
+
+    QLabel* StaticText5 = nullptr;
+    platform::Canvas* Canvas1 = nullptr;
+    QTimer* Timer1 = nullptr;
+    platform::Canvas* Canvas4 = nullptr;
+
+    void Timer1_Action();
+    bool Event_KeyDown();
+    bool Event_MouseDown();
+    bool _AboutMenuItem_Action();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void dismiss();
+    void AddMenuHandlers();
+};
+
+} // namespace dalvira

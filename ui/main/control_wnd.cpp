@@ -1,0 +1,330 @@
+#include "control_wnd.h"
+
+#include "control_wnd_layout.h"
+#include "controls.h"
+#include "core/calculate.h"
+#include "platform/canvas.h"
+#include "ui/common/app_context.h"
+#include "ui/common/pictures.h"
+#include "ui/common/window_style.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLayout>
+#include <QPushButton>
+
+#include <map>
+
+namespace dalvira {
+
+using control_layout::Kind;
+
+ControlWnd* ControlWnd::shared() {
+    return static_cast<ControlWnd*>(App()->shared(WindowKind::Control));
+}
+
+ControlWnd::ControlWnd(QWidget* parent) : QMainWindow(parent) {
+    setObjectName("ControlWnd");
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle("Dalvira");
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                   Qt::CustomizeWindowHint);
+
+    auto* content = new QWidget(this);
+    content->setObjectName("content");
+    content->setFixedSize(control_layout::kWidth, control_layout::kHeight);
+    setWhiteBackground(content);
+    setCentralWidget(content);
+    buildControls(content);
+    wireControls();
+
+    App()->menu().installOn(this, this);
+    AddMenuHandlers();
+    layout()->setSizeConstraint(QLayout::SetFixedSize); // not resizable, no maximise
+}
+
+void ControlWnd::buildControls(QWidget* content) {
+    std::map<QString, QWidget*> byName;
+    for (const control_layout::Control& spec : control_layout::controls()) {
+        QWidget* widget = nullptr;
+        const QFont font = spec.size <= 0 ? QFont()
+                           : spec.face == control_layout::Face::Courier
+                               ? courierFont(spec.size)
+                               : systemFont(spec.size, spec.bold);
+        switch (spec.kind) {
+        case Kind::Canvas:
+            widget = new platform::Canvas(content);
+            break;
+        case Kind::Label:
+        case Kind::CreditLabel: {
+            auto* label = new QLabel(spec.text, content);
+            label->setAlignment(spec.align | Qt::AlignVCenter);
+            setTextColour(label, spec.color);
+            if (spec.kind == Kind::CreditLabel) {
+                label->setAutoFillBackground(true); // covers the foot of the header picture
+                setWhiteBackground(label);
+            }
+            widget = label;
+            break;
+        }
+        case Kind::Button: {
+            auto* button = new QPushButton(spec.text, content);
+            button->setFocusPolicy(Qt::NoFocus); // skipped by Tab
+            button->setAutoDefault(false);
+            widget = button;
+            break;
+        }
+        case Kind::ArrowLeft:
+        case Kind::ArrowRight:
+            widget = new ArrowHead(spec.kind == Kind::ArrowLeft, content);
+            break;
+        case Kind::Line:
+            widget = new LineShape(content);
+            break;
+        case Kind::Rectangle:
+            widget = new RectangleShape(spec.color, content);
+            break;
+        case Kind::CountField: {
+            auto* field = new CountField(content);
+            field->setAlignment(Qt::AlignHCenter);
+            widget = field;
+            break;
+        }
+        case Kind::TotalField: {
+            auto* field = new QLineEdit(content);
+            field->setFocusPolicy(Qt::ClickFocus); // never a Tab stop
+            field->setStyleSheet(QString("QLineEdit { border: 1px solid #808080; background: white;"
+                                         " color: %1; padding: 0px 1px; }")
+                                     .arg(spec.color.name()));
+            field->hide();
+            widget = field;
+            break;
+        }
+        case Kind::TitleField: {
+            auto* field = new QLineEdit(content);
+            field->setMaxLength(52);
+            widget = field;
+            break;
+        }
+        case Kind::ResultArea:
+            widget = new ResultArea(content);
+            break;
+        }
+        widget->setObjectName(spec.name);
+        widget->setGeometry(spec.rect);
+        if (spec.size > 0) widget->setFont(font);
+        if (spec.kind == Kind::Label || spec.kind == Kind::Button)
+            shrinkFontToFit(widget, spec.text);
+        byName[spec.name] = widget;
+    }
+
+    const auto named = [&](const QString& name) { return byName.at(name); };
+    ROCtitle2 = static_cast<platform::Canvas*>(named("ROCtitle2"));
+    copyright = static_cast<QLabel*>(named("copyright"));
+    Qbtn = static_cast<QPushButton*>(named("Qbtn"));
+    for (int k = 1; k <= 10; ++k) {
+        Normal[k] = static_cast<CountField*>(named(QString("Normal%1").arg(k)));
+        Nnormal[k] = static_cast<CountField*>(named(QString("Nnormal%1").arg(k)));
+        Col[k] = static_cast<QLineEdit*>(named(QString("Col%1").arg(k)));
+    }
+    Row1 = static_cast<QLineEdit*>(named("Row1"));
+    Row2 = static_cast<QLineEdit*>(named("Row2"));
+    total = static_cast<QLineEdit*>(named("total"));
+    titlefld = static_cast<QLineEdit*>(named("titlefld"));
+    AUCfld = static_cast<ResultArea*>(named("AUCfld"));
+    SEfld = static_cast<ResultArea*>(named("SEfld"));
+    zFld = static_cast<ResultArea*>(named("zFld"));
+    pFld = static_cast<ResultArea*>(named("pFld"));
+    CalcBtn = static_cast<QPushButton*>(named("CalcBtn"));
+    ClearBtn = static_cast<QPushButton*>(named("ClearBtn"));
+    GraphBtn = static_cast<QPushButton*>(named("GraphBtn"));
+
+    ROCtitle2->setBackdrop(pictures::ROCtitle());
+
+    // Tab runs through the counts row by row, then the title and the results.
+    QWidget* previous = nullptr;
+    const auto chain = [&previous](QWidget* next) {
+        if (previous) setTabOrder(previous, next);
+        previous = next;
+    };
+    for (int k = 1; k <= 10; ++k)
+        chain(Normal[k]);
+    for (int k = 1; k <= 10; ++k)
+        chain(Nnormal[k]);
+    for (QWidget* w :
+         {static_cast<QWidget*>(titlefld), static_cast<QWidget*>(AUCfld),
+          static_cast<QWidget*>(SEfld), static_cast<QWidget*>(zFld), static_cast<QWidget*>(pFld)})
+        chain(w);
+}
+
+void ControlWnd::wireControls() {
+    for (int k = 1; k <= 10; ++k) {
+        for (CountField* field : {Normal[k], Nnormal[k]}) {
+            field->setKeyFilter(
+                [this](CountField* f, const QString& key) { return Normal1_KeyDown(f, key); });
+            connect(field, &QLineEdit::textChanged, this,
+                    [this, field] { Normal1_TextChange(field); });
+        }
+    }
+    connect(CalcBtn, &QPushButton::clicked, this, &ControlWnd::CalcBtn_Action);
+    connect(ClearBtn, &QPushButton::clicked, this, &ControlWnd::ClearBtn_Action);
+    connect(GraphBtn, &QPushButton::clicked, this, &ControlWnd::GraphBtn_Action);
+    Qbtn->installEventFilter(this);
+}
+
+void ControlWnd::AddMenuHandlers() {
+    addMenuHandler("DescriptionMenuItem", [this] { return _DescriptionMenuItem_Action(); });
+    addMenuHandler("AboutMenuItem", [this] { return _AboutMenuItem_Action(); });
+    addMenuHandler("AboutROC", [this] { return _AboutROC_Action(); });
+}
+
+void ControlWnd::message(const std::string& text) {
+    App()->services.messageBox->show(this, QString::fromStdString(text));
+}
+
+void ControlWnd::hideTotals() {
+    Row1->hide();
+    Row2->hide();
+    for (int k = 1; k <= 10; ++k)
+        Col[k]->hide();
+    total->hide();
+}
+
+void ControlWnd::CalcBtn_Action() {
+    core::CountTexts texts;
+    for (int n = 1; n <= 10; ++n) {
+        texts.normal[n] = Normal[n]->text().toStdString();
+        texts.abnormal[n] = Nnormal[n]->text().toStdString();
+    }
+    hideTotals();
+    const core::CalcOutcome outcome = core::calculate(*App(), texts);
+    if (outcome.message) message(outcome.message->text);
+    if (outcome.stopped) return;
+
+    const core::TotalTexts& totals = outcome.totals;
+    Row1->show();
+    Row2->show();
+    total->show();
+    Row1->setText(QString::fromStdString(totals.row1));
+    Row2->setText(QString::fromStdString(totals.row2));
+    total->setText(QString::fromStdString(totals.total));
+    for (int k = 1; k <= 10; ++k)
+        Col[k]->setText(QString::fromStdString(totals.col[k]));
+    for (int k = 1; k <= totals.shownColumns; ++k)
+        Col[k]->show();
+
+    AUCfld->setEnabled(true);
+    SEfld->setEnabled(true);
+    pFld->setEnabled(true);
+    zFld->show();
+    AUCfld->setText(QString::fromStdString(outcome.results.auc));
+    SEfld->setText(QString::fromStdString(outcome.results.se));
+    pFld->setText(QString::fromStdString(outcome.results.p));
+    zFld->setText(QString::fromStdString(outcome.results.z));
+}
+
+bool ControlWnd::Normal1_KeyDown(CountField*, const QString& key) {
+    // Digits and control keys (keys without text, backspace, tab, return, escape, delete,
+    // shortcuts) go through; anything printable that is not a digit is refused with a beep.
+    const bool digit = key.size() == 1 && key[0] >= QChar('0') && key[0] <= QChar('9');
+    const bool control =
+        key.isEmpty() || (key.size() == 1 && (key[0].unicode() < 32 || key[0].unicode() == 127));
+    if (digit || control) return false;
+    App()->services.beep->beep();
+    return true;
+}
+
+void ControlWnd::withdrawResults() {
+    AUCfld->setText({});
+    SEfld->setText({});
+    titlefld->setText({});
+    pFld->setText({});
+    AUCfld->setEnabled(false);
+    SEfld->setEnabled(false);
+    pFld->setEnabled(false);
+    zFld->hide();
+}
+
+void ControlWnd::Normal1_TextChange(CountField*) {
+    // New counts make the results on show stale; the title goes with them.
+    withdrawResults();
+}
+
+void ControlWnd::ClearBtn_Action() {
+    core::resetAnalysis(*App());
+    for (int k = 1; k <= 10; ++k)
+        Normal[k]->setText({});
+    for (int k = 1; k <= 10; ++k)
+        Nnormal[k]->setText({});
+    hideTotals();
+    App()->dirty = "no";
+    withdrawResults();
+    Normal[1]->setFocus();
+}
+
+void ControlWnd::GraphBtn_Action() {
+    if (App()->area > 0) {
+        App()->dirty = "yes";
+        showInFront(App()->shared(WindowKind::Graph));
+    } else {
+        message("Enter data and Calculate before asking for a Graph");
+    }
+}
+
+bool ControlWnd::Qbtn_MouseDown() {
+    showInFront(App()->shared(WindowKind::Description));
+    return false;
+}
+
+void ControlWnd::Event_Activate() {
+    if (QWidget* about = App()->shared(WindowKind::About)) about->hide();
+    AUCfld->setEnabled(false);
+    SEfld->setEnabled(false);
+    pFld->setEnabled(false);
+}
+
+void ControlWnd::Event_Close() {
+    QCoreApplication::quit();
+}
+
+void ControlWnd::Event_EnableMenuItems() {
+    ControlMenuItem()->setEnabled(false);
+    DescriptionMenuItem()->setEnabled(true);
+    AboutMenuItem()->setEnabled(true);
+    AboutROC()->setEnabled(true);
+}
+
+bool ControlWnd::_DescriptionMenuItem_Action() {
+    showInFront(App()->shared(WindowKind::Description));
+    return false;
+}
+
+bool ControlWnd::_AboutMenuItem_Action() {
+    showInFront(App()->shared(WindowKind::About));
+    return false;
+}
+
+bool ControlWnd::_AboutROC_Action() {
+    return _AboutMenuItem_Action();
+}
+
+bool ControlWnd::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate) Event_Activate();
+    return QMainWindow::event(event);
+}
+
+void ControlWnd::closeEvent(QCloseEvent* event) {
+    Event_Close();
+    event->accept();
+}
+
+bool ControlWnd::eventFilter(QObject* watched, QEvent* event) {
+    // "?" answers the press itself, before the button is released.
+    if (watched == Qbtn && event->type() == QEvent::MouseButtonPress) return Qbtn_MouseDown();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+} // namespace dalvira

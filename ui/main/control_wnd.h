@@ -1,0 +1,77 @@
+#pragma once
+
+#include "ui/common/menu.h"
+
+#include <QMainWindow>
+
+#include <array>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace dalvira {
+
+namespace platform {
+class Canvas;
+}
+class CountField;
+class ResultArea;
+
+// The data-entry and result window: the frequency table, the title, the four results and the
+// Calculate, Clear and Graph commands.
+class ControlWnd : public QMainWindow, public MenuClient {
+    Q_OBJECT
+
+public:
+    // The shared instance, created and shown when none exists.
+    static ControlWnd* shared();
+
+    explicit ControlWnd(QWidget* parent = nullptr);
+
+    platform::Canvas* ROCtitle2 = nullptr;
+    QLabel* copyright = nullptr;
+    QPushButton* Qbtn = nullptr;
+    std::array<CountField*, 11> Normal{};  // [1..10]
+    std::array<CountField*, 11> Nnormal{}; // [1..10]
+    QLineEdit* Row1 = nullptr;
+    QLineEdit* Row2 = nullptr;
+    std::array<QLineEdit*, 11> Col{}; // [1..10]
+    QLineEdit* total = nullptr;
+    QLineEdit* titlefld = nullptr;
+    ResultArea* AUCfld = nullptr;
+    ResultArea* SEfld = nullptr;
+    ResultArea* zFld = nullptr;
+    ResultArea* pFld = nullptr;
+    QPushButton* CalcBtn = nullptr;
+    QPushButton* ClearBtn = nullptr;
+    QPushButton* GraphBtn = nullptr;
+
+    void CalcBtn_Action();
+    void ClearBtn_Action();
+    void GraphBtn_Action();
+    bool Qbtn_MouseDown();
+    bool Normal1_KeyDown(CountField* field, const QString& key);
+    void Normal1_TextChange(CountField* field);
+    void Event_Activate();
+    void Event_Close();
+    void Event_EnableMenuItems() override;
+    bool _DescriptionMenuItem_Action();
+    bool _AboutMenuItem_Action();
+    bool _AboutROC_Action();
+
+protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControls(QWidget* content);
+    void wireControls();
+    void AddMenuHandlers();
+    void hideTotals();
+    void withdrawResults();
+    void message(const std::string& text);
+};
+
+} // namespace dalvira

@@ -1,0 +1,139 @@
+#include "control_wnd_layout.h"
+
+namespace dalvira::control_layout {
+
+QColor accent(int strength) {
+    return QColor(0, 0, strength);
+}
+
+namespace {
+
+const QString kCredit = QStringLiteral(
+    "Dalvira 2.0  \u00b7  ROC analysis of rated data  \u00b7  \u00a9 2026 the Dalvira developers");
+
+std::vector<Control> build() {
+    using enum Kind;
+    const QColor grey(119, 119, 119);
+    std::vector<Control> c = {
+        {Canvas, "ROCtitle2", {73, 0, 482, 64}},
+        {CreditLabel,
+         "copyright",
+         {73, 48, 535, 16},
+         kCredit,
+         10,
+         false,
+         Qt::AlignHCenter,
+         accent(147)},
+        {Button, "Qbtn", {20, 109, 30, 20}, "?", 14, true},
+        {Label, "StaticText12", {190, 113, 72, 20}, "Most Normal", 11, true},
+        {Label, "StaticText13", {402, 113, 88, 20}, "Most Abnormal", 11, true, Qt::AlignRight},
+        {ArrowLeft, "PopupArrow2", {272, 120, 6, 10}},
+        {Line, "Line1", {277, 122, 116, 2}},
+        {ArrowRight, "PopupArrow1", {393, 120, 6, 10}},
+        {Rectangle, "Rectangle1", {20, 133, 560, 30}, {}, 0, false, {}, QColor(204, 204, 204)},
+        {Label, "StaticText11", {26, 138, 110, 20}, "Cut Scores", 13, true},
+    };
+    for (int k = 1; k <= kCutScores; ++k)
+        c.push_back({Label,
+                     QString("StaticText%1").arg(k),
+                     {columnLeft(k), 138, 40, 20},
+                     QString::number(k),
+                     12,
+                     true,
+                     Qt::AlignHCenter});
+
+    c.push_back({Rectangle, "Rectangle2", {20, 161, 560, 32}, {}, 0, false, {}, Qt::white});
+    c.push_back({Label, "StaticText14", {24, 167, 100, 20}, "Normal Cases", 13});
+    for (int k = 1; k <= kCutScores; ++k)
+        c.push_back({CountField,
+                     QString("Normal%1").arg(k),
+                     {columnLeft(k), 167, 40, 20},
+                     {},
+                     11,
+                     false,
+                     Qt::AlignHCenter});
+    c.push_back({TotalField, "Row1", {580, 171, 30, 15}, {}, 8, false, {}, accent(128)});
+
+    c.push_back({Rectangle, "Rectangle3", {20, 191, 560, 32}, {}, 0, false, {}, Qt::white});
+    c.push_back({Label, "StaticText15", {24, 197, 100, 20}, "Abnormal Cases", 13});
+    for (int k = 1; k <= kCutScores; ++k)
+        c.push_back({CountField,
+                     QString("Nnormal%1").arg(k),
+                     {columnLeft(k), 197, 40, 20},
+                     {},
+                     11,
+                     false,
+                     Qt::AlignHCenter});
+    c.push_back({TotalField, "Row2", {580, 200, 30, 15}, {}, 8, false, {}, accent(128)});
+
+    for (int k = 1; k <= kCutScores; ++k)
+        c.push_back({TotalField,
+                     QString("Col%1").arg(k),
+                     {columnLeft(k), 229, 40, 15},
+                     {},
+                     10,
+                     false,
+                     {},
+                     accent(128)});
+    c.push_back({TotalField, "total", {570, 229, 40, 15}, {}, 8, true, {}, accent(128)});
+
+    const std::vector<Control> rest = {
+        {Label, "StaticText16", {20, 266, 41, 20}, "Title:", 12, true},
+        {TitleField, "titlefld", {67, 265, 508, 20}, {}, 12},
+        {Label, "StaticText17", {25, 305, 42, 15}, "AUC =", 12, true},
+        {ResultArea,
+         "AUCfld",
+         {67, 302, 60, 20},
+         {},
+         12,
+         false,
+         Qt::AlignHCenter,
+         Qt::black,
+         Face::Courier},
+        {Label, "StaticText18", {139, 303, 100, 20}, "Std Error AUC =", 12, true},
+        {ResultArea,
+         "SEfld",
+         {240, 302, 60, 20},
+         {},
+         12,
+         false,
+         Qt::AlignHCenter,
+         Qt::black,
+         Face::Courier},
+        {Label, "Label01", {380, 303, 30, 20}, "z =", 12, true},
+        {ResultArea,
+         "zFld",
+         {408, 302, 60, 20},
+         {},
+         12,
+         false,
+         Qt::AlignHCenter,
+         Qt::black,
+         Face::Courier},
+        {Label, "StaticText19", {488, 303, 30, 20}, "p =", 12, true},
+        {ResultArea,
+         "pFld",
+         {513, 302, 60, 20},
+         {},
+         12,
+         false,
+         Qt::AlignHCenter,
+         Qt::black,
+         Face::Courier},
+        {Label, "ttText", {513, 320, 60, 20}, "two-tailed", 10, false, Qt::AlignHCenter, grey},
+        {Button, "CalcBtn", {19, 360, 100, 30}, "Calculate", 12},
+        {Button, "ClearBtn", {260, 360, 100, 30}, "Clear", 12},
+        {Button, "GraphBtn", {492, 360, 100, 30}, "Graph", 12},
+    };
+    c.insert(c.end(), rest.begin(), rest.end());
+    return c;
+}
+
+} // namespace
+
+const std::vector<Control>& controls() {
+    static const std::vector<Control> layout = build();
+    return layout;
+}
+
+} // namespace dalvira::control_layout
