@@ -40,3 +40,7 @@ template <class T = QWidget> T* child(QWidget* window, const QString& name) {
         TestClass tc;                                                                              \
         return QTest::qExec(&tc, argc, argv);                                                      \
     }
+
+namespace dalvira::test {
+inline app& application() { return static_cast<app&>(*App()); }
+} // namespace dalvira::test

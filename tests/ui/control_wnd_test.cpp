@@ -97,7 +97,7 @@ private slots:
     void init() {
         resetApplication();
         // As at launch: the splash first, dismissed into the main window.
-        static_cast<app&>(*App()).openDefaultWindow();
+        application().openDefaultWindow();
         AboutWnd::shared()->Event_MouseDown();
         w = ControlWnd::shared();
         QVERIFY(QTest::qWaitForWindowActive(w));

@@ -19,15 +19,8 @@ AppContext* App() {
 
 QWidget* AppContext::shared(WindowKind kind) {
     const auto i = static_cast<std::size_t>(kind);
-    if (!windows_[i] && factories_[i]) {
-        windows_[i] = factories_[i]();
-        created_[i] = true;
-    }
+    if (!windows_[i] && factories_[i]) windows_[i] = factories_[i]();
     return windows_[i];
-}
-
-bool AppContext::everCreated(WindowKind kind) const {
-    return created_[static_cast<std::size_t>(kind)];
 }
 
 QWidget* AppContext::existing(WindowKind kind) const {

@@ -32,8 +32,6 @@ public:
     QWidget* shared(WindowKind kind);
     // The instance when one exists, without creating it.
     QWidget* existing(WindowKind kind) const;
-    // Whether an instance has ever been created in this run.
-    bool everCreated(WindowKind kind) const;
     void setWindowFactory(WindowKind kind, WindowFactory factory);
 
     // A picture by file name, loaded once and kept; missing files are looked for each time.
@@ -52,7 +50,6 @@ protected:
 private:
     std::array<QPointer<QWidget>, kWindowKinds> windows_;
     std::array<WindowFactory, kWindowKinds> factories_;
-    std::array<bool, kWindowKinds> created_{};
     platform::PictureCache pictures_;
     Menu* menu_ = nullptr;
 };

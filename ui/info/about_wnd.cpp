@@ -105,8 +105,9 @@ void AboutWnd::mousePressEvent(QMouseEvent* event) {
 
 void AboutWnd::closeEvent(QCloseEvent* event) {
     // Closed during the splash, before the main window exists: go on to the main window
-    // rather than leave a running program with nothing on screen.
-    if (!App()->everCreated(WindowKind::Control) && !App()->quitting)
+    // rather than leave a running program with nothing on screen. (Once the main window has
+    // existed, its closing quits.)
+    if (!App()->existing(WindowKind::Control) && !App()->quitting)
         QTimer::singleShot(0, qApp, [] {
             if (!App()->quitting) showInFront(App()->shared(WindowKind::Control));
         });

@@ -1,0 +1,228 @@
+#include "support/test_app.h"
+
+#include "platform/canvas.h"
+#include "ui/common/app_context.h"
+#include "ui/common/menu.h"
+#include "ui/info/about_wnd.h"
+#include "ui/main/control_wnd.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+
+using namespace dalvira;
+using namespace dalvira::test;
+
+namespace {
+
+QMenu* menuOf(QMainWindow* window, const QString& name) {
+    return window->menuBar()->findChild<QMenu*>(name);
+}
+
+// Opens a menu as the user does, so the window's enabling step runs, then closes it.
+void openMenu(QMainWindow* window, const QString& name) {
+    QMenu* menu = menuOf(window, name);
+    QVERIFY(menu);
+    emit menu->aboutToShow();
+}
+
+QStringList itemTexts(QMenu* menu) {
+    QStringList texts;
+    for (QAction* a : menu->actions()) texts << (a->isSeparator() ? "-" : a->text());
+    return texts;
+}
+
+class CountingPictures final : public platform::PictureFiles {
+public:
+    int loads = 0;
+    bool present = false;
+    QImage load(const QString&) override {
+        ++loads;
+        return present ? QImage(2, 2, QImage::Format_RGB32) : QImage();
+    }
+};
+
+} // namespace
+
+class ShellTest : public QObject {
+    Q_OBJECT
+
+    ControlWnd* launchToMain() {
+        application().openDefaultWindow();
+        AboutWnd::shared()->Event_MouseDown();
+        ControlWnd* main = ControlWnd::shared();
+        if (!QTest::qWaitForWindowActive(main)) qWarning("main window never became active");
+        return main;
+    }
+
+private slots:
+    void init() { resetApplication(); }
+
+    void startsWithTheSplashAlone() {
+        QCOMPARE(App()->dirty, std::string());
+        QCOMPARE(App()->roc.size() * App()->roc[0].size(), std::size_t(44));
+        QCOMPARE(App()->fpr.size(), std::size_t(12));
+        QCOMPARE(QCoreApplication::applicationVersion(), QString("2.0"));
+
+        application().openDefaultWindow();
+        AboutWnd* about = AboutWnd::shared();
+        QVERIFY(about->isVisible());
+        QVERIFY(!App()->existing(WindowKind::Control));
+        QVERIFY(about->Timer1->isActive() && about->Timer1->isSingleShot());
+        QCOMPARE(about->Timer1->interval(), 4000);
+        QVERIFY(!about->Canvas1->backdrop().isNull());
+        QVERIFY(!about->Canvas4->backdrop().isNull());
+    }
+
+    void splashDismissedByKeyOrMouse_data() {
+        QTest::addColumn<bool>("byKey");
+        QTest::newRow("key") << true;
+        QTest::newRow("mouse") << false;
+    }
+    void splashDismissedByKeyOrMouse() {
+        QFETCH(bool, byKey);
+        application().openDefaultWindow();
+        AboutWnd* about = AboutWnd::shared();
+        QVERIFY(QTest::qWaitForWindowExposed(about));
+        if (byKey)
+            QTest::keyClick(about, Qt::Key_Space);
+        else
+            QTest::mouseClick(about->centralWidget(), Qt::LeftButton, {}, QPoint(400, 200));
+        QVERIFY(about->isHidden());
+        QVERIFY(App()->existing(WindowKind::Control));
+        QVERIFY(QTest::qWaitForWindowActive(ControlWnd::shared()));
+        // The timer goes on after an early dismissal; when it fires it only brings the main
+        // window forward again.
+        QVERIFY(about->Timer1->isActive());
+    }
+
+    void splashDismissedByItsTimer() {
+        application().openDefaultWindow();
+        AboutWnd* about = AboutWnd::shared();
+        QTRY_VERIFY_WITH_TIMEOUT(App()->existing(WindowKind::Control), 5000);
+        QVERIFY(about->isHidden());
+        QVERIFY(App()->existing(WindowKind::About)); // hidden, not closed
+    }
+
+    void closingTheSplashGoesOnToTheMainWindow() {
+        application().openDefaultWindow();
+        AboutWnd::shared()->close();
+        QTRY_VERIFY(App()->existing(WindowKind::Control));
+    }
+
+    void menuBarAsDesigned() {
+        ControlWnd* main = launchToMain();
+        QStringList titles;
+        QStringList names;
+        for (QAction* a : main->menuBar()->actions()) {
+            titles << a->text();
+            names << a->objectName();
+        }
+        QCOMPARE(titles, (QStringList{"", "File", "Edit", "Window", ""}));
+        QCOMPARE(names, (QStringList{"UntitledMenu3", "UntitledMenu2", "UntitledMenu0",
+                                     "WindowMenu", "UntitledMenu4"}));
+        QCOMPARE(itemTexts(menuOf(main, "UntitledMenu2")), (QStringList{"Print", "Quit", ""}));
+        QCOMPARE(itemTexts(menuOf(main, "UntitledMenu0")),
+                 (QStringList{"Undo", "-", "Cut", "Copy", "Paste", "", ""}));
+        QCOMPARE(itemTexts(menuOf(main, "WindowMenu")),
+                 (QStringList{"Control", "Description", QString::fromUtf8("About Dalvira\u2026"),
+                              "", "About Dalvira", ""}));
+        const struct {
+            const char* item;
+            const char* shortcut;
+        } shortcuts[] = {{"FileQuit", "Ctrl+Q"}, {"EditUndo", "Ctrl+Z"}, {"EditCut", "Ctrl+X"},
+                         {"EditCopy", "Ctrl+C"}, {"EditPaste", "Ctrl+V"}, {"FilePrint", ""},
+                         {"AboutROC", ""}};
+        for (const auto& s : shortcuts)
+            QCOMPARE(App()->menu().item(s.item)->shortcut(), QKeySequence(s.shortcut));
+        QCOMPARE(App()->menu().item("FileQuit")->menuRole(), QAction::QuitRole);
+        QVERIFY(App()->menu().item("UntitledMenu1")->isSeparator());
+
+        // Every window shows the same items: one action, many bars.
+        QCOMPARE(menuOf(AboutWnd::shared(), "WindowMenu")->actions(),
+                 menuOf(main, "WindowMenu")->actions());
+    }
+
+    void mainWindowEnablesItsItems() {
+        ControlWnd* main = launchToMain();
+        ControlMenuItem()->setEnabled(true);
+        openMenu(main, "WindowMenu");
+        QVERIFY(!ControlMenuItem()->isEnabled());
+        QVERIFY(DescriptionMenuItem()->isEnabled());
+        QVERIFY(AboutMenuItem()->isEnabled());
+        QVERIFY(AboutROC()->isEnabled());
+        QVERIFY(!FilePrint()->isEnabled());
+        QVERIFY(App()->menu().item("FileQuit")->isEnabled());
+        // The top-level menus always open.
+        for (QAction* top : main->menuBar()->actions()) QVERIFY(top->isEnabled());
+    }
+
+    void commandsGoToTheFrontWindow() {
+        ControlWnd* main = launchToMain();
+        AboutWnd* about = AboutWnd::shared();
+        QVERIFY(about->isHidden());
+        App()->menu().dispatch("AboutROC");
+        QVERIFY(about->isVisible());
+        QVERIFY(QTest::qWaitForWindowActive(about));
+        // The About window handles only its own About item.
+        App()->menu().dispatch("AboutROC");
+        QVERIFY(about->isVisible());
+        about->Event_KeyDown();
+        QVERIFY(about->isHidden());
+        QVERIFY(QTest::qWaitForWindowActive(main));
+        AboutMenuItem()->setEnabled(true);
+        AboutMenuItem()->trigger();
+        QVERIFY(about->isVisible());
+    }
+
+    void aboutReopenedAfterItsCloseBoxIsANewWindow() {
+        launchToMain();
+        QPointer<AboutWnd> first = AboutWnd::shared();
+        first->close();
+        QTRY_VERIFY(first.isNull());
+        App()->menu().dispatch("AboutMenuItem");
+        AboutWnd* second = AboutWnd::shared();
+        QVERIFY(second->isVisible());
+        QVERIFY(second->Timer1->isActive());
+    }
+
+    void missingPicturesAreLookedForAgain() {
+        auto counting = std::make_unique<CountingPictures>();
+        CountingPictures* files = counting.get();
+        std::unique_ptr<platform::PictureFiles> saved = std::move(App()->services.pictureFiles);
+        App()->services.pictureFiles = std::move(counting);
+
+        QVERIFY(App()->picture("Nowhere.png").isNull());
+        QVERIFY(App()->picture("Nowhere.png").isNull());
+        QCOMPARE(files->loads, 2);
+        files->present = true;
+        QVERIFY(!App()->picture("Nowhere.png").isNull());
+        QVERIFY(!App()->picture("Nowhere.png").isNull());
+        QCOMPARE(files->loads, 3); // kept once found
+
+        App()->services.pictureFiles = std::move(saved);
+    }
+
+    // These two end the event loop, so they run last.
+    void quitByCtrlQExitsWithZero() {
+        ControlWnd* main = launchToMain();
+        QTimer::singleShot(0, main, [main] { QTest::keyClick(main, Qt::Key_Q, Qt::ControlModifier); });
+        QTimer::singleShot(3000, qApp, [] { QCoreApplication::exit(3); }); // a hang fails
+        QCOMPARE(QApplication::exec(), 0);
+    }
+
+    void closingTheMainWindowQuitsWithZero() {
+        ControlWnd* main = launchToMain();
+        App()->dirty = "yes"; // nothing is asked, whatever the graph holds
+        QTimer::singleShot(0, main, [main] { main->close(); });
+        QTimer::singleShot(3000, qApp, [] { QCoreApplication::exit(3); });
+        QCOMPARE(QApplication::exec(), 0);
+    }
+
+    void cleanupTestCase() { resetApplication(); }
+};
+
+DALVIRA_TEST_MAIN(ShellTest)
+#include "shell_test.moc"
