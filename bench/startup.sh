@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Start-up of the real executable in Xvfb: launch to the splash on screen, the splash's
+# dismissal to the main window on screen, and the process's peak memory. Median of N runs.
+# Usage: bench/startup.sh [runs] (default 9). Needs a built tree and scripts/deps.sh's packages.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+runs=${1:-9}
+exe=build/app/dalvira
+
+display=:$((190 + RANDOM % 50))
+Xvfb "$display" -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+trap 'kill $xvfb 2>/dev/null || true' EXIT
+export DISPLAY=$display
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+
+now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
+wait_window() { # name-regex -> window id, polling tightly
+    local id=""
+    while [ -z "$id" ]; do id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true); done
+    echo "$id"
+}
+
+splash=(); main=(); peak=()
+for _ in $(seq "$runs"); do
+    t0=$(now_ms)
+    /usr/bin/time -f %M -o /tmp/dalvira-peak.$$ "$exe" >/dev/null 2>&1 &
+    pid=$!
+    about=$(wait_window '^ $')
+    t1=$(now_ms)
+    xdotool mousemove --window "$about" 250 150 click 1
+    t2=$(now_ms)
+    win=$(wait_window '^Dalvira$')
+    t3=$(now_ms)
+    xdotool mousemove --window "$win" 300 100 key ctrl+q
+    wait "$pid"
+    splash+=($((t1 - t0))); main+=($((t3 - t2))); peak+=($(cat /tmp/dalvira-peak.$$))
+done
+rm -f /tmp/dalvira-peak.$$
+
+median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+echo "runs: $runs"
+echo "launch to splash on screen:        $(median "${splash[@]}") ms (median)"
+echo "dismissal to main window on screen: $(median "${main[@]}") ms (median)"
+echo "peak resident memory:               $(median "${peak[@]}") KiB (median)"

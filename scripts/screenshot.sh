@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Takes a screenshot of the main window after calculating the first worked example, in a
+# real X server (Xvfb): scripts/screenshot.sh [out.png]. Needs a built tree (scripts/run.sh
+# or scripts/test.sh) and the packages scripts/deps.sh installs.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+out=${1:-docs/main-window.png}
+mkdir -p "$(dirname "$out")"
+
+display=:$((90 + RANDOM % 100))
+Xvfb "$display" -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+trap 'kill $app $xvfb 2>/dev/null || true' EXIT
+export DISPLAY=$display
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+
+build/app/dalvira >/dev/null 2>&1 &
+app=$!
+main=""
+for _ in $(seq 100); do
+    about=$(xdotool search --onlyvisible --class dalvira 2>/dev/null | head -1 || true)
+    [ -n "$about" ] && break
+    sleep 0.1
+done
+xdotool mousemove --window "$about" 250 150 click 1   # dismiss the splash
+for _ in $(seq 100); do
+    main=$(xdotool search --onlyvisible --name '^Dalvira$' 2>/dev/null | head -1 || true)
+    [ -n "$main" ] && break
+    sleep 0.1
+done
+sleep 0.5
+
+# Content coordinates of the design, below the menu bar.
+menu=$(( $(xwininfo -id "$main" | awk '/Height:/ {print $2}') - 410 ))
+type_at() { # x y text
+    xdotool mousemove --window "$main" "$1" $(( $2 + menu )) click 1
+    xdotool type --delay 20 "$3"
+}
+normal=(6 45 172 441 650 551 236 49 8)
+abnormal=(0 3 20 51 94 106 71 16 2)
+for k in $(seq 0 8); do
+    x=$(( 145 + 45 * k ))
+    type_at "$x" 177 "${normal[$k]}"
+    type_at "$x" 207 "${abnormal[$k]}"
+done
+type_at 300 275 "Reading test scores, exceptional vs other children"
+xdotool mousemove --window "$main" 69 $(( 375 + menu )) click 1   # Calculate
+sleep 0.7
+import -window "$main" "$out"
+echo "wrote $out"
