@@ -1,6 +1,8 @@
 #include "app.h"
 
 #include "ui/common/menu.h"
+#include "ui/graph/caution_wnd.h"
+#include "ui/graph/graph_wnd.h"
 #include "ui/info/about_wnd.h"
 #include "ui/main/control_wnd.h"
 
@@ -39,6 +41,8 @@ void app::setUp(platform::Services services) {
 
     setWindowFactory(WindowKind::Control, createAndShow<ControlWnd>());
     setWindowFactory(WindowKind::About, createAndShow<AboutWnd>());
+    setWindowFactory(WindowKind::Graph, createAndShow<GraphWnd>());
+    setWindowFactory(WindowKind::Caution, createAndShow<CautionWnd>());
 }
 
 app::~app() {

@@ -1,8 +1,12 @@
 #include "services.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QMessageBox>
 
 namespace dalvira::platform {
@@ -35,13 +39,57 @@ private:
     QString folder_;
 };
 
+class QtClipboard final : public Clipboard {
+public:
+    void setPicture(const QImage& picture) override {
+        QApplication::clipboard()->setImage(picture);
+    }
+};
+
+class QtSaveDialog final : public SaveDialog {
+public:
+    std::optional<SaveChoice> choose(QWidget* parent, const QString& suggestedName) override {
+        QStringList filters;
+        const QList<QByteArray> formats = writablePictureFormats();
+        for (const QByteArray& format : formats)
+            filters << QString("%1 picture (*.%2)").arg(QString(format).toUpper(), format);
+        QString chosenFilter = filters.value(0);
+        QString path = QFileDialog::getSaveFileName(
+            parent, QObject::tr("Save Graph"), suggestedName, filters.join(";;"), &chosenFilter);
+        if (path.isEmpty()) return std::nullopt;
+        QByteArray format = formats.value(std::max<qsizetype>(0, filters.indexOf(chosenFilter)));
+        // A name typed with a known ending keeps that format; otherwise the ending is added.
+        const QByteArray suffix = QFileInfo(path).suffix().toLower().toLatin1();
+        if (formats.contains(suffix))
+            format = suffix;
+        else
+            path += "." + QString(format);
+        return SaveChoice{path, format};
+    }
+};
+
 } // namespace
+
+std::unique_ptr<Printer> qtPrinter();
+
+QList<QByteArray> writablePictureFormats() {
+    QList<QByteArray> formats = {"png"};
+    for (const QByteArray& format : QImageWriter::supportedImageFormats()) {
+        const QByteArray lower = format.toLower();
+        if (lower == "jpeg" || lower == "png" || lower == "cur" || lower == "ico") continue;
+        if (!formats.contains(lower)) formats << lower;
+    }
+    return formats;
+}
 
 Services qtServices(const QString& pictureFolder) {
     Services services;
     services.messageBox = std::make_unique<QtMessageBox>();
     services.beep = std::make_unique<QtBeep>();
     services.pictureFiles = std::make_unique<FolderPictures>(pictureFolder);
+    services.clipboard = std::make_unique<QtClipboard>();
+    services.saveDialog = std::make_unique<QtSaveDialog>();
+    services.printer = qtPrinter();
     return services;
 }
 

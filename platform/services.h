@@ -3,9 +3,13 @@
 #include <QImage>
 #include <QString>
 
+#include <QByteArray>
+
 #include <map>
 #include <memory>
+#include <optional>
 
+class QPainter;
 class QWidget;
 
 namespace dalvira::platform {
@@ -32,12 +36,64 @@ public:
     virtual QImage load(const QString& fileName) = 0;
 };
 
+// The system clipboard, for pictures.
+class Clipboard {
+public:
+    virtual ~Clipboard() = default;
+    virtual void setPicture(const QImage& picture) = 0;
+};
+
+// Where the user chose to save a picture, and in which format.
+struct SaveChoice {
+    QString path;
+    QByteArray format; // as QImageWriter names it: "png", "jpg", ...
+};
+
+// The save-picture dialog: asks for a file and a picture format; nothing when cancelled.
+class SaveDialog {
+public:
+    virtual ~SaveDialog() = default;
+    virtual std::optional<SaveChoice> choose(QWidget* parent, const QString& suggestedName) = 0;
+};
+
+// Pages of one print job, drawn in units of 1/72 inch from the printable area's top-left
+// corner. The job is printed when the object is destroyed.
+class PrintJob {
+public:
+    virtual ~PrintJob() = default;
+    virtual QPainter& painter() = 0;
+    virtual bool newPage() = 0;
+};
+
+// The print dialog: a job to draw on, or nothing when the user cancels.
+class Printer {
+public:
+    virtual ~Printer() = default;
+    virtual std::unique_ptr<PrintJob> begin(QWidget* parent) = 0;
+};
+
+// Prints without a dialog into a PDF file, as a printer would lay the pages out.
+class PdfFilePrinter final : public Printer {
+public:
+    explicit PdfFilePrinter(QString path) : path_(std::move(path)) {}
+    std::unique_ptr<PrintJob> begin(QWidget* parent) override;
+
+private:
+    QString path_;
+};
+
+// The picture formats this machine can write, PNG first.
+QList<QByteArray> writablePictureFormats();
+
 // Every seam the windows reach the desktop through. The application installs the Qt ones;
 // tests install recording doubles so nothing ever waits on a real dialog.
 struct Services {
     std::unique_ptr<MessageBox> messageBox;
     std::unique_ptr<Beep> beep;
     std::unique_ptr<PictureFiles> pictureFiles;
+    std::unique_ptr<Clipboard> clipboard;
+    std::unique_ptr<SaveDialog> saveDialog;
+    std::unique_ptr<Printer> printer;
 };
 
 Services qtServices(const QString& pictureFolder);

@@ -12,9 +12,53 @@ platform::Services recordingServices() {
     platform::Services services = platform::qtServices(DALVIRA_PICTURE_FOLDER);
     services.messageBox = std::make_unique<RecordingMessageBox>();
     services.beep = std::make_unique<RecordingBeep>();
+    services.clipboard = std::make_unique<RecordingClipboard>();
+    services.saveDialog = std::make_unique<ScriptedSaveDialog>();
+    services.printer = std::make_unique<ScriptedPrinter>();
     return services;
 }
+
+class ImageJob final : public platform::PrintJob {
+public:
+    explicit ImageJob(std::vector<QImage>& pages) : pages_(pages) { start(); }
+    ~ImageJob() override { finish(); }
+    QPainter& painter() override { return painter_; }
+    bool newPage() override {
+        finish();
+        start();
+        return true;
+    }
+
+private:
+    void start() {
+        page_ = platform::newPicture(612, 792); // Letter at 72 dots per inch
+        painter_.begin(&page_);
+    }
+    void finish() {
+        painter_.end();
+        pages_.push_back(page_);
+    }
+    std::vector<QImage>& pages_;
+    QImage page_;
+    QPainter painter_;
+};
 } // namespace
+
+std::unique_ptr<platform::PrintJob> ScriptedPrinter::begin(QWidget*) {
+    ++shown;
+    if (cancel) return nullptr;
+    return std::make_unique<ImageJob>(pages);
+}
+
+RecordingClipboard& clipboard() {
+    return dynamic_cast<RecordingClipboard&>(*App()->services.clipboard);
+}
+ScriptedSaveDialog& saveDialog() {
+    return dynamic_cast<ScriptedSaveDialog&>(*App()->services.saveDialog);
+}
+ScriptedPrinter& printer() {
+    return dynamic_cast<ScriptedPrinter&>(*App()->services.printer);
+}
 
 TestApp::TestApp(int& argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -40,6 +84,12 @@ void resetApplication() {
     messages().texts.clear();
     messages().onShow = nullptr;
     beeps().count = 0;
+    clipboard() = {};
+    saveDialog().next.reset();
+    saveDialog().shown = 0;
+    printer().cancel = false;
+    printer().shown = 0;
+    printer().pages.clear();
 }
 
 } // namespace dalvira::test

@@ -21,6 +21,9 @@ private:
 
 RecordingMessageBox& messages();
 RecordingBeep& beeps();
+RecordingClipboard& clipboard();
+ScriptedSaveDialog& saveDialog();
+ScriptedPrinter& printer();
 
 // Deletes every window without the quit that closing the main window asks for, and puts the
 // analysis state back to start-up values, so each test starts from launch.
@@ -42,5 +45,7 @@ template <class T = QWidget> T* child(QWidget* window, const QString& name) {
     }
 
 namespace dalvira::test {
-inline app& application() { return static_cast<app&>(*App()); }
+inline app& application() {
+    return static_cast<app&>(*App());
+}
 } // namespace dalvira::test

@@ -30,7 +30,8 @@ void openMenu(QMainWindow* window, const QString& name) {
 
 QStringList itemTexts(QMenu* menu) {
     QStringList texts;
-    for (QAction* a : menu->actions()) texts << (a->isSeparator() ? "-" : a->text());
+    for (QAction* a : menu->actions())
+        texts << (a->isSeparator() ? "-" : a->text());
     return texts;
 }
 
@@ -132,7 +133,7 @@ private slots:
         const struct {
             const char* item;
             const char* shortcut;
-        } shortcuts[] = {{"FileQuit", "Ctrl+Q"}, {"EditUndo", "Ctrl+Z"}, {"EditCut", "Ctrl+X"},
+        } shortcuts[] = {{"FileQuit", "Ctrl+Q"}, {"EditUndo", "Ctrl+Z"},  {"EditCut", "Ctrl+X"},
                          {"EditCopy", "Ctrl+C"}, {"EditPaste", "Ctrl+V"}, {"FilePrint", ""},
                          {"AboutROC", ""}};
         for (const auto& s : shortcuts)
@@ -156,7 +157,8 @@ private slots:
         QVERIFY(!FilePrint()->isEnabled());
         QVERIFY(App()->menu().item("FileQuit")->isEnabled());
         // The top-level menus always open.
-        for (QAction* top : main->menuBar()->actions()) QVERIFY(top->isEnabled());
+        for (QAction* top : main->menuBar()->actions())
+            QVERIFY(top->isEnabled());
     }
 
     void commandsGoToTheFrontWindow() {
@@ -208,7 +210,8 @@ private slots:
     // These two end the event loop, so they run last.
     void quitByCtrlQExitsWithZero() {
         ControlWnd* main = launchToMain();
-        QTimer::singleShot(0, main, [main] { QTest::keyClick(main, Qt::Key_Q, Qt::ControlModifier); });
+        QTimer::singleShot(0, main,
+                           [main] { QTest::keyClick(main, Qt::Key_Q, Qt::ControlModifier); });
         QTimer::singleShot(3000, qApp, [] { QCoreApplication::exit(3); }); // a hang fails
         QCOMPARE(QApplication::exec(), 0);
     }

@@ -1,0 +1,96 @@
+#include "drawing_surface.h"
+
+#include <QApplication>
+#include <QPainter>
+
+#include <cstdlib>
+
+namespace dalvira::platform {
+
+PainterSurface::PainterSurface(QPainter& painter) : painter_(painter) {
+    // Lines and pixels land exactly on the layout's pixels; text stays smooth.
+    painter_.setRenderHint(QPainter::Antialiasing, false);
+    painter_.setRenderHint(QPainter::TextAntialiasing, true);
+    painter_.setPen(QPen(Qt::black, 0));
+    painter_.setBrush(Qt::NoBrush);
+    applyFont();
+}
+
+void PainterSurface::setColour(int red, int green, int blue) {
+    painter_.setPen(QPen(QColor(red, green, blue), 0));
+}
+
+void PainterSurface::setFontName(const QString& name) {
+    fontName_ = name;
+    applyFont();
+}
+
+void PainterSurface::setFontSize(int size) {
+    fontSize_ = size;
+    applyFont();
+}
+
+void PainterSurface::applyFont() {
+    QFont font(fontName_);
+    const QString lower = fontName_.toLower();
+    if (lower == "system")
+        font = QApplication::font();
+    else if (lower.startsWith("courier"))
+        font.setStyleHint(QFont::TypeWriter);
+    else if (lower.startsWith("helv"))
+        font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(fontSize_ > 0 ? fontSize_ : 1);
+    painter_.setFont(font);
+}
+
+void PainterSurface::drawLine(int x1, int y1, int x2, int y2) {
+    if (penWidth_ == 1 && penHeight_ == 1) {
+        painter_.drawLine(x1, y1, x2, y2);
+        return;
+    }
+    if (penWidth_ <= 0 || penHeight_ <= 0) return;
+    const QColor colour = painter_.pen().color();
+    // Bresenham's walk, stamping the pen rectangle at every step.
+    const int dx = std::abs(x2 - x1), sx = x1 < x2 ? 1 : -1;
+    const int dy = -std::abs(y2 - y1), sy = y1 < y2 ? 1 : -1;
+    int error = dx + dy;
+    for (int x = x1, y = y1;;) {
+        painter_.fillRect(x, y, penWidth_, penHeight_, colour);
+        if (x == x2 && y == y2) break;
+        const int twice = 2 * error;
+        if (twice >= dy) {
+            error += dy;
+            x += sx;
+        }
+        if (twice <= dx) {
+            error += dx;
+            y += sy;
+        }
+    }
+}
+
+void PainterSurface::drawText(const QString& text, int x, int y) {
+    painter_.drawText(QPoint(x, y), text);
+}
+
+void PainterSurface::drawPicture(const QImage& picture, int x, int y) {
+    if (picture.isNull()) return;
+    painter_.drawImage(QRect(QPoint(x, y), picture.size() / picture.devicePixelRatio()), picture);
+}
+
+void PainterSurface::fillRect(int left, int top, int width, int height) {
+    painter_.fillRect(left, top, width, height, painter_.pen().color());
+}
+
+void PainterSurface::setPixel(int x, int y) {
+    painter_.fillRect(x, y, 1, 1, painter_.pen().color());
+}
+
+QImage newPicture(int width, int height) {
+    QImage picture(width, height, QImage::Format_RGB32);
+    picture.setDevicePixelRatio(1);
+    picture.fill(Qt::white);
+    return picture;
+}
+
+} // namespace dalvira::platform

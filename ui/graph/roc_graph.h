@@ -1,0 +1,72 @@
+#pragma once
+
+#include "core/analysis_state.h"
+
+#include <QImage>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+
+namespace dalvira::platform {
+class DrawingSurface;
+}
+
+namespace dalvira::graph {
+
+inline constexpr int kPictureWidth = 500;
+inline constexpr int kPictureHeight = 370;
+
+// Everything the graph shows, copied out of the analysis state: drawing never reads a window.
+struct GraphData {
+    std::array<double, 12> fpr{}; // [1..10]
+    std::array<double, 12> tpr{}; // [1..10]
+    double area = 0.0;
+    double se = 0.0;
+    QImage tprCaption; // vertical axis caption
+    QImage fprCaption; // horizontal axis caption, used on the printed page
+};
+
+GraphData graphData(const core::AnalysisState& state, QImage tprCaption, QImage fprCaption);
+
+// The screen draws the horizontal caption as text and the results at size 12; the printed
+// page draws the caption picture and the results at size 14. Everything else is the same.
+enum class Medium { Screen, Page };
+
+// The whole graph in the fixed layout: plot area (100, 25)-(425, 300).
+void drawRocGraph(platform::DrawingSurface& surface, const GraphData& data, Medium medium);
+
+// The 500 x 370 picture the graph window shows, copies and saves.
+QImage graphPicture(const GraphData& data);
+
+// Pixel of a ROC point before clamping: truncated toward zero, as the layout defines it.
+int pointX(double fpr);
+int pointY(double tpr);
+
+// The printed page: the graph, the title line, the table of counts and rates, the logos and
+// the owner notice.
+struct PageData {
+    GraphData graph;
+    QString title; // empty: no title line
+    std::int64_t nc = 0;
+    std::array<std::int64_t, 11> normal{};   // [1..nc]
+    std::array<std::int64_t, 11> abnormal{}; // [1..nc]
+    QImage rocLogo;
+    QImage analysisLogo;
+};
+
+inline constexpr const char* kOwnerNotice = "Printed with Dalvira 2.0";
+
+PageData pageData(const core::AnalysisState& state, const GraphData& graph, const QString& title,
+                  QImage rocLogo, QImage analysisLogo);
+
+void drawGraphPage(platform::DrawingSurface& surface, const PageData& page);
+
+// Table columns: the left edge of column 1 and the distance between columns.
+int firstColumn(std::int64_t nc);
+int columnStep(std::int64_t nc);
+// Cell texts, three characters wide in a fixed-pitch face.
+QString countCell(std::int64_t count);
+QString rateCell(double rate);
+
+} // namespace dalvira::graph
