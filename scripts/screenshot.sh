@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Takes a screenshot of the main window after calculating the first worked example, in a
-# real X server (Xvfb): scripts/screenshot.sh [out.png]. Needs a built tree (scripts/run.sh
-# or scripts/test.sh) and the packages scripts/deps.sh installs.
+# Takes screenshots in a real X server (Xvfb): the main window after calculating the first
+# worked example, and its graph window. scripts/screenshot.sh [folder] (default docs/).
+# Needs a built tree (scripts/run.sh or scripts/test.sh) and the packages scripts/deps.sh
+# installs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-out=${1:-docs/main-window.png}
-mkdir -p "$(dirname "$out")"
+folder=${1:-docs}
+mkdir -p "$folder"
 
 display=:$((90 + RANDOM % 100))
 Xvfb "$display" -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 &
@@ -46,5 +47,15 @@ done
 type_at 300 275 "Reading test scores, exceptional vs other children"
 xdotool mousemove --window "$main" 69 $(( 375 + menu )) click 1   # Calculate
 sleep 0.7
-import -window "$main" "$out"
-echo "wrote $out"
+import -window "$main" "$folder/main-window.png"
+
+xdotool mousemove --window "$main" 542 $(( 375 + menu )) click 1   # Graph
+graph=""
+for _ in $(seq 100); do
+    graph=$(xdotool search --onlyvisible --name '^ROC Graph$' 2>/dev/null | head -1 || true)
+    [ -n "$graph" ] && break
+    sleep 0.1
+done
+sleep 0.5
+import -window "$graph" "$folder/graph-window.png"
+echo "wrote $folder/main-window.png and $folder/graph-window.png"

@@ -137,15 +137,12 @@ QImage rocLogo() {
 }
 
 QImage analysisLogo() {
-    QImage image = blank(170, 26);
+    QImage image = blank(110, 26);
     QPainter p(&image);
     p.setRenderHint(QPainter::TextAntialiasing);
-    p.setFont(sans(18));
+    p.setFont(sans(20));
     p.setPen(kInk);
-    p.drawText(QRectF(0, 0, 100, 26), Qt::AlignLeft | Qt::AlignVCenter, "Analysis");
-    p.setFont(sans(11, true));
-    p.setPen(kCurve);
-    p.drawText(QRectF(86, 0, 84, 26), Qt::AlignRight | Qt::AlignVCenter, "by Dalvira");
+    p.drawText(QRectF(0, 0, 110, 26), Qt::AlignLeft | Qt::AlignVCenter, "Analysis");
     return image;
 }
 
