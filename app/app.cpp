@@ -4,6 +4,7 @@
 #include "ui/graph/caution_wnd.h"
 #include "ui/graph/graph_wnd.h"
 #include "ui/info/about_wnd.h"
+#include "ui/info/description_wnd.h"
 #include "ui/main/control_wnd.h"
 
 #include <QPointer>
@@ -43,6 +44,7 @@ void app::setUp(platform::Services services) {
     setWindowFactory(WindowKind::About, createAndShow<AboutWnd>());
     setWindowFactory(WindowKind::Graph, createAndShow<GraphWnd>());
     setWindowFactory(WindowKind::Caution, createAndShow<CautionWnd>());
+    setWindowFactory(WindowKind::Description, createAndShow<DescriptionWnd>());
 }
 
 app::~app() {

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Takes screenshots in a real X server (Xvfb): the main window after calculating the first
-# worked example, and its graph window. scripts/screenshot.sh [folder] (default docs/).
+# worked example, its graph window and the Description window. scripts/screenshot.sh [folder] (default docs/).
 # Needs a built tree (scripts/run.sh or scripts/test.sh) and the packages scripts/deps.sh
 # installs.
 set -euo pipefail
@@ -9,11 +9,22 @@ folder=${1:-docs}
 mkdir -p "$folder"
 
 display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb "$display" -screen 0 1400x900x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 trap 'kill $app $xvfb 2>/dev/null || true' EXIT
 export DISPLAY=$display
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+
+wait_for() { # window name regex -> id, or fail
+    local id=""
+    for _ in $(seq 100); do
+        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
+        [ -n "$id" ] && { sleep 0.5; echo "$id"; return; }
+        sleep 0.1
+    done
+    echo "no window named $1" >&2
+    exit 1
+}
 
 build/app/dalvira >/dev/null 2>&1 &
 app=$!
@@ -49,13 +60,14 @@ xdotool mousemove --window "$main" 69 $(( 375 + menu )) click 1   # Calculate
 sleep 0.7
 import -window "$main" "$folder/main-window.png"
 
+# Without a window manager every window opens at the top-left corner: move each aside once
+# it has been taken.
+xdotool mousemove --window "$main" 35 $(( 119 + menu )) click 1   # "?"
+description=$(wait_for '^Description$')
+import -window "$description" "$folder/description-window.png"
+xdotool windowmove "$description" 700 0
+
 xdotool mousemove --window "$main" 542 $(( 375 + menu )) click 1   # Graph
-graph=""
-for _ in $(seq 100); do
-    graph=$(xdotool search --onlyvisible --name '^ROC Graph$' 2>/dev/null | head -1 || true)
-    [ -n "$graph" ] && break
-    sleep 0.1
-done
-sleep 0.5
+graph=$(wait_for '^ROC Graph$')
 import -window "$graph" "$folder/graph-window.png"
-echo "wrote $folder/main-window.png and $folder/graph-window.png"
+echo "wrote main-window.png, description-window.png and graph-window.png in $folder"

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace dalvira::core {
+
+// The binormal ROC model fitted by maximum likelihood to rating data (Dorfman and Alf, 1969):
+// normal cases on a latent N(0, 1), abnormal cases on N(a / b, 1 / b^2), one threshold
+// between each pair of neighbouring categories. Az = Phi(a / sqrt(1 + b^2)).
+struct BinormalFit {
+    double a = 0.0;
+    double b = 0.0;
+    std::vector<double> thresholds; // increasing, one fewer than the categories fitted
+    double az = 0.0;
+    double seAz = 0.0; // from the observed information
+    double seA = 0.0;
+    double seB = 0.0;
+    double logLikelihood = 0.0;
+    int categories = 0; // after categories empty in both groups were merged away
+};
+
+struct BinormalResult {
+    std::optional<BinormalFit> fit;
+    std::string error; // why there is no fit
+};
+
+// Counts by category, category 0 the most normal. Both vectors have the same length.
+BinormalResult fitBinormal(const std::vector<std::int64_t>& normal,
+                           const std::vector<std::int64_t>& abnormal);
+
+// Standard normal distribution and its quantile.
+double normalCdf(double x);
+double normalQuantile(double p);
+
+} // namespace dalvira::core

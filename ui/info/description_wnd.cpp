@@ -1,0 +1,223 @@
+#include "description_wnd.h"
+
+#include "platform/services.h"
+#include "ui/common/app_context.h"
+#include "ui/common/window_style.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QCloseEvent>
+#include <QFile>
+#include <QPainter>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTextLayout>
+
+#include <cmath>
+
+namespace dalvira {
+namespace {
+
+constexpr QSize kDesignSize(427, 491);
+
+// Text areas keep their distance to every edge as the window is resized.
+struct Anchored {
+    QRect design;
+};
+const Anchored kDescribeFld{{-1, -1, 427, 478}};
+const Anchored kDescribeFld2{{-1, -1, 429, 476}};
+
+QRect anchoredRect(const Anchored& anchored, QSize size) {
+    return anchored.design.adjusted(0, 0, size.width() - kDesignSize.width(),
+                                    size.height() - kDesignSize.height());
+}
+
+QTextEdit* textArea(QWidget* parent, const char* name) {
+    auto* area = new QTextEdit(parent);
+    area->setObjectName(name);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The selection is hidden while the area lacks the focus.
+    QPalette palette = area->palette();
+    palette.setColor(QPalette::Inactive, QPalette::Highlight, palette.color(QPalette::Base));
+    palette.setColor(QPalette::Inactive, QPalette::HighlightedText, palette.color(QPalette::Text));
+    area->setPalette(palette);
+    return area;
+}
+
+// Page layout of the printout, in points: a 7.5 x 9 inch area, text 492 wide from (36, 36),
+// each block at most 600 high.
+constexpr double kPrintWidth = 540 - 48;
+constexpr double kPrintLeft = 36;
+constexpr double kPrintTop = 36;
+constexpr double kPrintHeight = 648 - 48;
+
+} // namespace
+
+DescriptionWnd* DescriptionWnd::shared() {
+    return static_cast<DescriptionWnd*>(App()->shared(WindowKind::Description));
+}
+
+QString DescriptionWnd::documentText() {
+    QFile file(":/dalvira/Description.txt");
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QString::fromLatin1(file.readAll());
+}
+
+DescriptionWnd::DescriptionWnd(QWidget* parent) : QMainWindow(parent) {
+    setObjectName("DescriptionWnd");
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle("Description");
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                   Qt::CustomizeWindowHint);
+
+    auto* content = new QWidget(this);
+    content->setObjectName("content");
+    setCentralWidget(content);
+
+    DescribeFld = textArea(content, "DescribeFld");
+    DescribeFld->setReadOnly(true);
+    DescribeFld->setAcceptRichText(false);
+    DescribeFld->setFont(fontNamed("Courier", 10));
+    DescribeFld->setPlainText("\n"); // a single line break
+    DescribeFld->setFocusPolicy(Qt::StrongFocus);
+
+    DescribeFld2 = textArea(content, "DescribeFld2");
+    DescribeFld2->setFrameStyle(QFrame::NoFrame);
+    DescribeFld2->setAcceptRichText(true);
+    DescribeFld2->setFont(systemFont(11));
+    QString text = documentText();
+    text.replace("\r\n", "\n");
+    DescribeFld2->setPlainText(text);
+    DescribeFld2->setFocusPolicy(Qt::ClickFocus); // not a Tab stop
+    setTabOrder(DescribeFld, DescribeFld2);
+
+    App()->menu().installOn(this, this);
+    AddMenuHandlers();
+    setMinimumSize(64, 64);
+    resize(kDesignSize.width(), kDesignSize.height() + menuWidget()->sizeHint().height());
+    Event_Open();
+}
+
+void DescriptionWnd::AddMenuHandlers() {
+    addMenuHandler("ControlMenuItem", [this] { return _ControlMenuItem_Action(); });
+    addMenuHandler("AboutMenuItem", [this] { return _AboutMenuItem_Action(); });
+    addMenuHandler("FilePrint", [this] { return _FilePrint_Action(); });
+}
+
+void DescriptionWnd::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    const QSize size = centralWidget()->size();
+    DescribeFld->setGeometry(anchoredRect(kDescribeFld, size));
+    DescribeFld2->setGeometry(anchoredRect(kDescribeFld2, size));
+}
+
+void DescriptionWnd::Event_Open() {
+    QTextCursor cursor(DescribeFld2->document());
+    cursor.setPosition(0);
+    cursor.setPosition(kTitleLength, QTextCursor::KeepAnchor);
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    cursor.mergeCharFormat(bold);
+    DescribeFld2->setTextCursor(cursor);
+    setTablesFixedPitch();
+}
+
+void DescriptionWnd::setTablesFixedPitch() {
+    // The tables are aligned with spaces, which only a fixed-pitch face keeps in columns.
+    QTextDocument* document = DescribeFld2->document();
+    QTextBlock first = document->begin();
+    while (first.isValid() && first.text() != "Table 1")
+        first = first.next();
+    QTextBlock last = first;
+    while (last.isValid() && !last.text().startsWith("*****"))
+        last = last.next();
+    if (!first.isValid() || !last.isValid()) return;
+    QTextCursor tables(document);
+    tables.setPosition(first.position());
+    tables.setPosition(last.position(), QTextCursor::KeepAnchor);
+    QTextCharFormat fixed;
+    fixed.setFont(fontNamed("Courier", 11), QTextCharFormat::FontPropertiesSpecifiedOnly);
+    fixed.setFontFixedPitch(true);
+    tables.mergeCharFormat(fixed);
+}
+
+void DescriptionWnd::Event_Close() {
+    FilePrint()->setEnabled(false);
+}
+
+void DescriptionWnd::Event_EnableMenuItems() {
+    ControlMenuItem()->setEnabled(true);
+    AboutMenuItem()->setEnabled(true);
+    FilePrint()->setEnabled(true);
+}
+
+bool DescriptionWnd::_ControlMenuItem_Action() {
+    showInFront(App()->shared(WindowKind::Control));
+    return false;
+}
+
+bool DescriptionWnd::_AboutMenuItem_Action() {
+    showInFront(App()->shared(WindowKind::About));
+    return false;
+}
+
+bool DescriptionWnd::_FilePrint_Action() {
+    const auto job = App()->services.printer->begin(this);
+    if (!job) return false;
+
+    // The text as it stands in the field, edits and styles included, laid out to the
+    // printed width.
+    std::unique_ptr<QTextDocument> document(DescribeFld2->document()->clone());
+    document->setTextWidth(kPrintWidth);
+    const std::vector<PrintBlock> blocks = printBlocks(*document, kPrintHeight);
+    QPainter& painter = job->painter();
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        if (i > 0 && !job->newPage()) break;
+        painter.save();
+        painter.translate(kPrintLeft, kPrintTop - blocks[i].top);
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.clip = QRectF(0, blocks[i].top, kPrintWidth, blocks[i].height);
+        painter.setClipRect(context.clip);
+        document->documentLayout()->draw(&painter, context);
+        painter.restore();
+    }
+    return false;
+}
+
+void DescriptionWnd::closeEvent(QCloseEvent* event) {
+    Event_Close();
+    event->accept();
+}
+
+std::vector<PrintBlock> printBlocks(QTextDocument& document, double pageHeight) {
+    struct Line {
+        double top, bottom;
+    };
+    std::vector<Line> lines;
+    QAbstractTextDocumentLayout* layout = document.documentLayout();
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const double blockTop = layout->blockBoundingRect(block).top();
+        const QTextLayout* text = block.layout();
+        for (int i = 0; i < text->lineCount(); ++i) {
+            const QTextLine line = text->lineAt(i);
+            lines.push_back({blockTop + line.y(), blockTop + line.y() + line.height()});
+        }
+    }
+    std::vector<PrintBlock> blocks;
+    std::size_t next = 0;
+    while (next < lines.size()) {
+        const double top = lines[next].top;
+        std::size_t end = next + 1; // always at least one line
+        while (end < lines.size() && lines[end].bottom - top <= pageHeight)
+            ++end;
+        // A line taller than the page is cut at the page's foot rather than printed forever.
+        blocks.push_back({top, std::min(lines[end - 1].bottom - top, pageHeight)});
+        next = end;
+    }
+    return blocks;
+}
+
+} // namespace dalvira
