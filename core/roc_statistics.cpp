@@ -1,5 +1,6 @@
 #include "roc_statistics.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace dalvira::core {
@@ -21,6 +22,10 @@ void computeRocCurve(AnalysisState& state, std::int64_t nN, std::int64_t nA) {
         state.auc[i] = ((state.tpr[i + 1] + state.tpr[i]) / 2) * (state.fpr[i] - state.fpr[i + 1]);
         state.area = state.auc[i] + state.area;
     }
+    // Rounding in the sum can carry a perfect separation a hair past 1 (or below 0); the
+    // true area never leaves [0, 1], and with at most 10^9 cases a side it differs from the
+    // ends by far more than that hair whenever it is not exactly 0 or 1.
+    state.area = std::clamp(state.area, 0.0, 1.0);
 
     // Hanley and McNeil (1982): the abnormal count goes with Q1, the normal count with Q2.
     const double a = state.area;

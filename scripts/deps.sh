@@ -6,8 +6,8 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev libgl-dev qt6-qpa-plugins
-    libgtest-dev libbenchmark-dev
-    xvfb xauth xdotool x11-utils poppler-utils imagemagick
+    libgtest-dev libbenchmark-dev clang libclang-rt-14-dev valgrind
+    xvfb xauth xdotool x11-utils xclip poppler-utils imagemagick
     fonts-dejavu-core
 )
 

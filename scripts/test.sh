@@ -6,3 +6,17 @@ scripts/deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j2
 ctest --test-dir build --output-on-failure -j2
+
+# The full scripted session under valgrind: any memory error or definite leak fails.
+scripts/valgrind.sh build
+
+# A short fuzzing run of the analysis core over arbitrary field texts.
+scripts/fuzz.sh 20
+
+# The same suite again under AddressSanitizer and UndefinedBehaviorSanitizer: any report fails.
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDALVIRA_SANITIZE=ON \
+      -DDALVIRA_BENCH=OFF >/dev/null
+cmake --build build-asan -j2
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp \
+    ctest --test-dir build-asan --output-on-failure -j2

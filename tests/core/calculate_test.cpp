@@ -295,6 +295,19 @@ TEST(Calculate, StopsLeaveTheResetStateAndTheTableReadSoFar) {
     }
 }
 
+TEST(Calculate, RoundingNeverCarriesTheAreaPastOne) {
+    // Found by fuzzing: the trapezoids of this perfect separation summed to 1 + 2e-16.
+    AnalysisState state;
+    const CalcOutcome outcome =
+        calculate(state, fields({"6", "45999985", "1", "0", "16", "6", "61", "766", "0"},
+                                {"0", "0", "0", "0", "0", "0", "0", "0", "3"}));
+    ASSERT_FALSE(outcome.stopped);
+    EXPECT_EQ(state.area, 1.0);
+    EXPECT_EQ(state.se, 0.0);
+    EXPECT_EQ(outcome.results.auc, "1");
+    EXPECT_EQ(outcome.results.p, ".0001");
+}
+
 TEST(Calculate, AnyTextIsReadSoundly) {
     // The window only lets digits through, but whatever reaches the core must stay sound.
     AnalysisState state;

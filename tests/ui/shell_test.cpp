@@ -8,8 +8,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTemporaryDir>
 #include <QTimer>
 
 using namespace dalvira;
@@ -205,6 +207,33 @@ private slots:
         QCOMPARE(files->loads, 3); // kept once found
 
         App()->services.pictureFiles = std::move(saved);
+    }
+
+    void missingOrCorruptPictureFilesShowNothingUntilMended() {
+        QTemporaryDir folder;
+        QFile corrupt(folder.filePath("ROCtitle.png"));
+        QVERIFY(corrupt.open(QIODevice::WriteOnly));
+        corrupt.write("\x89PNG\r\n\x1a\n this is not a picture");
+        corrupt.close();
+        std::unique_ptr<platform::PictureFiles> saved = std::move(App()->services.pictureFiles);
+        App()->services.pictureFiles = platform::qtServices(folder.path()).pictureFiles;
+        App()->forgetPictures();
+
+        ControlWnd* main = launchToMain(); // ROCtitle corrupt, ROC2 missing
+        QVERIFY(main->ROCtitle2->backdrop().isNull());
+        QVERIFY(AboutWnd::shared()->Canvas4->backdrop().isNull());
+        main->grab(); // painting without pictures is fine
+
+        QVERIFY(QFile::remove(folder.filePath("ROCtitle.png")));
+        QVERIFY(QFile::copy(QString(DALVIRA_PICTURE_FOLDER) + "/ROCtitle.png",
+                            folder.filePath("ROCtitle.png")));
+        AboutWnd::shared()->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        App()->menu().dispatch("AboutMenuItem");
+        QVERIFY(!AboutWnd::shared()->Canvas1->backdrop().isNull()); // looked for again
+
+        App()->services.pictureFiles = std::move(saved);
+        App()->forgetPictures();
     }
 
     // These two end the event loop, so they run last.

@@ -36,6 +36,8 @@ public:
 
     // A picture by file name, loaded once and kept; missing files are looked for each time.
     QImage picture(const QString& fileName);
+    // Forgets the kept pictures, as when the picture files are served from somewhere new.
+    void forgetPictures() { pictures_ = {}; }
 
     Menu& menu() { return *menu_; }
 

@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# End to end in a real X server: the real executable, driven by xdotool as a user would drive
+# it. Splash, the first worked example, Calculate, Graph, Copy (the clipboard then holds a
+# 500 x 370 picture), Close with confirmation, the Description window, Ctrl+Q with exit code 0.
+# Usage: xvfb_session.sh path/to/dalvira
+set -euo pipefail
+exe=$1
+work=$(mktemp -d)
+display=:$((300 + RANDOM % 200))
+Xvfb "$display" -screen 0 1400x900x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+trap 'kill $xvfb 2>/dev/null || true; kill $app 2>/dev/null || true; rm -rf "$work"' EXIT
+export DISPLAY=$display
+for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+
+fail() { echo "FAIL: $*" >&2; tail -n 40 "$work/app.log" >&2; exit 1; }
+find_window() { # name regex [id to skip] -> id
+    for _ in $(seq 100); do
+        for id in $(xdotool search --onlyvisible --name "$1" 2>/dev/null || true); do
+            [ "$id" != "${2:-}" ] && { sleep 0.3; echo "$id"; return 0; }
+        done
+        sleep 0.1
+    done
+    return 1
+}
+gone() { # id
+    for _ in $(seq 100); do
+        xwininfo -id "$1" 2>/dev/null | grep -q 'IsViewable' || return 0
+        sleep 0.1
+    done
+    return 1
+}
+click() { xdotool mousemove --window "$1" "$2" "$3" click 1; sleep 0.2; }
+
+"$exe" >"$work/app.log" 2>&1 &
+app=$!
+
+about=$(find_window '^ $') || fail "no splash"
+click "$about" 250 150
+main=$(find_window '^Dalvira$') || fail "no main window after the splash"
+gone "$about" || fail "splash still on screen"
+menu=$(( $(xwininfo -id "$main" | awk '/Height:/ {print $2}') - 410 ))
+
+type_at() { click "$main" "$1" $(( $2 + menu )); xdotool type --delay 15 "$3"; }
+normal=(6 45 172 441 650 551 236 49 8)
+abnormal=(0 3 20 51 94 106 71 16 2)
+for k in $(seq 0 8); do
+    type_at $(( 145 + 45 * k )) 177 "${normal[$k]}"
+    type_at $(( 145 + 45 * k )) 207 "${abnormal[$k]}"
+done
+click "$main" 69 $(( 375 + menu ))          # Calculate
+click "$main" 542 $(( 375 + menu ))         # Graph: opens only after a successful Calculate
+graph=$(find_window '^ROC Graph$') || fail "no graph window: the calculation did not take"
+
+click "$graph" 181 $(( 400 + menu ))        # Copy
+box=$(find_window '^Dalvira$' "$main") || fail "no \"Copied to clipboard\" box"
+xdotool mousemove --window "$box" 20 20 key Return
+gone "$box" || fail "message box still open"
+xclip -selection clipboard -t image/png -o >"$work/clip.png" || fail "no picture on the clipboard"
+size=$(identify -format '%wx%h' "$work/clip.png")
+[ "$size" = "500x370" ] || fail "clipboard picture is $size"
+
+click "$graph" 45 $(( 400 + menu ))         # Close: the graph is unsaved, so it asks
+caution=$(find_window '^Untitled$') || fail "no confirmation"
+click "$caution" 44 106                     # Yes
+gone "$graph" || fail "graph window still open after Yes"
+
+click "$main" 35 $(( 119 + menu ))          # "?"
+find_window '^Description$' >/dev/null || fail "no Description window"
+
+xdotool mousemove --window "$main" 300 $(( 100 + menu )) key ctrl+q
+for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$app" 2>/dev/null && fail "still running after Ctrl+Q"
+wait "$app" && status=0 || status=$?
+[ "$status" -eq 0 ] || fail "exit code $status"
+echo "end-to-end session passed"
