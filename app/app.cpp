@@ -7,6 +7,9 @@
 #include "ui/info/description_wnd.h"
 #include "ui/main/control_wnd.h"
 
+#include <QDir>
+#include <QIcon>
+#include <QPixmap>
 #include <QPointer>
 
 namespace dalvira {
@@ -23,7 +26,9 @@ template <class Window> AppContext::WindowFactory createAndShow() {
 } // namespace
 
 app::app(int& argc, char** argv) : QApplication(argc, argv) {
-    setUp(platform::qtServices(applicationDirPath()));
+    // Beside the executable when run from a build, the data folder when installed.
+    const QString here = applicationDirPath();
+    setUp(platform::qtServices({here, QDir(here).filePath("../share/dalvira")}));
 }
 
 app::app(int& argc, char** argv, platform::Services services) : QApplication(argc, argv) {
@@ -36,9 +41,15 @@ void app::setUp(platform::Services services) {
     setApplicationDisplayName("Dalvira");
     setApplicationVersion("2.0");
     setOrganizationName("Dalvira");
+    setDesktopFileName("org.dalvira.dalvira");
     // Quitting is explicit: closing the main window or choosing Quit.
     setQuitOnLastWindowClosed(false);
     setMenu(new Menu(this));
+    // The installed icon theme's sizes, or the emblem picture when run from a build.
+    QIcon fallback;
+    if (const QImage emblem = picture("ROC2.png"); !emblem.isNull())
+        fallback = QIcon(QPixmap::fromImage(emblem));
+    setWindowIcon(QIcon::fromTheme("org.dalvira.dalvira", fallback));
 
     setWindowFactory(WindowKind::Control, createAndShow<ControlWnd>());
     setWindowFactory(WindowKind::About, createAndShow<AboutWnd>());

@@ -7,24 +7,24 @@ cd "$(dirname "$0")/.."
 runs=${1:-9}
 exe=build/app/dalvira
 
-display=:$((190 + RANDOM % 50))
-Xvfb "$display" -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null || true' EXIT
-export DISPLAY=$display
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+source scripts/lib/xvfb.sh
+start_xvfb 800x600
+trap 'kill $XVFB_PID 2>/dev/null || true' EXIT
 
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
-wait_window() { # name-regex -> window id, polling tightly
-    local id=""
-    while [ -z "$id" ]; do id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true); done
+wait_window() { # name-regex -> window id, polling tightly for at most 20 s
+    local id="" deadline=$(( $(now_ms) + 20000 ))
+    while [ -z "$id" ]; do
+        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
+        [ "$(now_ms)" -lt "$deadline" ] || { echo "no window named $1" >&2; exit 1; }
+    done
     echo "$id"
 }
 
 splash=(); main=(); peak=()
 for _ in $(seq "$runs"); do
     t0=$(now_ms)
-    /usr/bin/time -f %M -o /tmp/dalvira-peak.$$ "$exe" >/dev/null 2>&1 &
+    /usr/bin/time -f %M -o /tmp/dalvira-peak.$$ "$exe" >/tmp/dalvira-startup.log 2>&1 &
     pid=$!
     about=$(wait_window '^ $')
     t1=$(now_ms)

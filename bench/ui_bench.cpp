@@ -80,6 +80,21 @@ void BM_ControlWndShown(benchmark::State& run) {
 }
 BENCHMARK(BM_ControlWndShown)->Unit(benchmark::kMillisecond);
 
+// The Description window built, its document loaded and styled, and on screen.
+void BM_DescriptionWindowShown(benchmark::State& run) {
+    ControlWnd* main = mainWithFirstExample();
+    (void)main;
+    for (auto _ : run) {
+        QWidget* description = App()->shared(WindowKind::Description);
+        if (!QTest::qWaitForWindowExposed(description)) run.SkipWithError("never shown");
+        run.PauseTiming();
+        delete description;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        run.ResumeTiming();
+    }
+}
+BENCHMARK(BM_DescriptionWindowShown)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv) {

@@ -15,12 +15,15 @@ public:
     explicit Canvas(QWidget* parent = nullptr);
     QImage backdrop() const { return backdrop_; }
     void setBackdrop(const QImage& picture);
+    // A finer rendering of the backdrop for a dense screen; shown instead of it, never exported.
+    void setDisplayPicture(const QImage& picture);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     QImage backdrop_;
+    QImage display_;
 };
 
 } // namespace dalvira::platform

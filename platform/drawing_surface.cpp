@@ -7,17 +7,26 @@
 
 namespace dalvira::platform {
 
-PainterSurface::PainterSurface(QPainter& painter) : painter_(painter) {
+namespace {
+bool isPixelExact(const QPainter& painter) {
+    const QPaintDevice* device = painter.device();
+    return device && device->devType() == QInternal::Image && device->devicePixelRatioF() == 1 &&
+           painter.worldTransform().isIdentity();
+}
+} // namespace
+
+PainterSurface::PainterSurface(QPainter& painter)
+    : painter_(painter), pixelExact_(isPixelExact(painter)) {
     // Lines and pixels land exactly on the layout's pixels; text stays smooth.
     painter_.setRenderHint(QPainter::Antialiasing, false);
     painter_.setRenderHint(QPainter::TextAntialiasing, true);
-    painter_.setPen(QPen(Qt::black, 0));
+    painter_.setPen(QPen(Qt::black, pixelExact_ ? 0 : 1));
     painter_.setBrush(Qt::NoBrush);
     applyFont();
 }
 
 void PainterSurface::setColour(int red, int green, int blue) {
-    painter_.setPen(QPen(QColor(red, green, blue), 0));
+    painter_.setPen(QPen(QColor(red, green, blue), pixelExact_ ? 0 : 1));
 }
 
 void PainterSurface::setFontName(const QString& name) {
@@ -86,9 +95,9 @@ void PainterSurface::setPixel(int x, int y) {
     painter_.fillRect(x, y, 1, 1, painter_.pen().color());
 }
 
-QImage newPicture(int width, int height) {
-    QImage picture(width, height, QImage::Format_RGB32);
-    picture.setDevicePixelRatio(1);
+QImage newPicture(int width, int height, qreal scale) {
+    QImage picture(qRound(width * scale), qRound(height * scale), QImage::Format_RGB32);
+    picture.setDevicePixelRatio(scale);
     picture.fill(Qt::white);
     return picture;
 }

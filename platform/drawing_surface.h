@@ -28,7 +28,8 @@ public:
 
 // The surface over a QPainter: an offscreen picture or a printer page. A 1 x 1 pen draws the
 // toolkit's plain one-pixel line; a thicker pen is a width x height rectangle whose top-left
-// corner the line drags from end to end.
+// corner the line drags from end to end. On a surface finer than the layout's unit (a printer
+// page, a picture for a high-density screen) the plain line is one unit wide, like the pixels.
 class PainterSurface final : public DrawingSurface {
 public:
     explicit PainterSurface(QPainter& painter);
@@ -47,13 +48,15 @@ private:
     void applyFont();
 
     QPainter& painter_;
+    bool pixelExact_;
     int penWidth_ = 1;
     int penHeight_ = 1;
     QString fontName_ = "System";
     int fontSize_ = 12;
 };
 
-// A white 32-bit picture of the given size with device pixel ratio 1, for pixel-exact drawing.
-QImage newPicture(int width, int height);
+// A white 32-bit picture of the given layout size. At scale 1 (device pixel ratio 1) drawing on
+// it is pixel-exact; a larger scale gives a sharper picture of the same layout for dense screens.
+QImage newPicture(int width, int height, qreal scale = 1);
 
 } // namespace dalvira::platform

@@ -29,14 +29,18 @@ public:
 
 class FolderPictures final : public PictureFiles {
 public:
-    explicit FolderPictures(QString folder) : folder_(std::move(folder)) {}
+    explicit FolderPictures(QStringList folders) : folders_(std::move(folders)) {}
     QImage load(const QString& fileName) override {
-        QImageReader reader(QDir(folder_).filePath(fileName));
-        return reader.read(); // null on a missing or corrupt file
+        for (const QString& folder : folders_) {
+            QImageReader reader(QDir(folder).filePath(fileName));
+            QImage picture = reader.read(); // null on a missing or corrupt file
+            if (!picture.isNull()) return picture;
+        }
+        return {};
     }
 
 private:
-    QString folder_;
+    QStringList folders_;
 };
 
 class QtClipboard final : public Clipboard {
@@ -82,11 +86,11 @@ QList<QByteArray> writablePictureFormats() {
     return formats;
 }
 
-Services qtServices(const QString& pictureFolder) {
+Services qtServices(const QStringList& pictureFolders) {
     Services services;
     services.messageBox = std::make_unique<QtMessageBox>();
     services.beep = std::make_unique<QtBeep>();
-    services.pictureFiles = std::make_unique<FolderPictures>(pictureFolder);
+    services.pictureFiles = std::make_unique<FolderPictures>(pictureFolders);
     services.clipboard = std::make_unique<QtClipboard>();
     services.saveDialog = std::make_unique<QtSaveDialog>();
     services.printer = qtPrinter();

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QString>
+#include <QStringList>
 
 #include <QByteArray>
 
@@ -96,7 +97,8 @@ struct Services {
     std::unique_ptr<Printer> printer;
 };
 
-Services qtServices(const QString& pictureFolder);
+// The Qt services; pictures are looked for in each folder in turn.
+Services qtServices(const QStringList& pictureFolders);
 
 // Keeps each picture once it has been found; a missing one is looked for again next time.
 class PictureCache {

@@ -1,19 +1,22 @@
 #!/usr/bin/env bash
 # Takes screenshots in a real X server (Xvfb): the main window after calculating the first
-# worked example, its graph window and the Description window. scripts/screenshot.sh [folder] (default docs/).
+# worked example, its graph window and the Description window.
+# scripts/screenshot.sh [folder] [scale]: folder defaults to docs/, scale (1 or 2) to 1; at 2
+# the windows run as on a display scaled to 2 and the files are named *-scale2.png.
 # Needs a built tree (scripts/run.sh or scripts/test.sh) and the packages scripts/deps.sh
 # installs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 folder=${1:-docs}
+scale=${2:-1}
+suffix=""
+[ "$scale" = 1 ] || suffix="-scale$scale"
 mkdir -p "$folder"
+at() { echo $(( $1 * scale )); } # layout pixels to screen pixels
 
-display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1400x900x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill $app $xvfb 2>/dev/null || true' EXIT
-export DISPLAY=$display
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+source scripts/lib/xvfb.sh
+start_xvfb 2600x1800
+trap 'kill ${app:-} $XVFB_PID 2>/dev/null || true' EXIT
 
 wait_for() { # window name regex -> id, or fail
     local id=""
@@ -26,7 +29,7 @@ wait_for() { # window name regex -> id, or fail
     exit 1
 }
 
-build/app/dalvira >/dev/null 2>&1 &
+QT_SCALE_FACTOR=$scale build/app/dalvira >/dev/null 2>&1 &
 app=$!
 main=""
 for _ in $(seq 100); do
@@ -34,7 +37,7 @@ for _ in $(seq 100); do
     [ -n "$about" ] && break
     sleep 0.1
 done
-xdotool mousemove --window "$about" 250 150 click 1   # dismiss the splash
+xdotool mousemove --window "$about" "$(at 250)" "$(at 150)" click 1   # dismiss the splash
 for _ in $(seq 100); do
     main=$(xdotool search --onlyvisible --name '^Dalvira$' 2>/dev/null | head -1 || true)
     [ -n "$main" ] && break
@@ -43,9 +46,9 @@ done
 sleep 0.5
 
 # Content coordinates of the design, below the menu bar.
-menu=$(( $(xwininfo -id "$main" | awk '/Height:/ {print $2}') - 410 ))
-type_at() { # x y text
-    xdotool mousemove --window "$main" "$1" $(( $2 + menu )) click 1
+menu=$(( $(xwininfo -id "$main" | awk '/Height:/ {print $2}') - $(at 410) ))
+type_at() { # x y text, in layout pixels
+    xdotool mousemove --window "$main" "$(at "$1")" $(( $(at "$2") + menu )) click 1
     xdotool type --delay 20 "$3"
 }
 normal=(6 45 172 441 650 551 236 49 8)
@@ -56,18 +59,18 @@ for k in $(seq 0 8); do
     type_at "$x" 207 "${abnormal[$k]}"
 done
 type_at 300 275 "Reading test scores, exceptional vs other children"
-xdotool mousemove --window "$main" 69 $(( 375 + menu )) click 1   # Calculate
+xdotool mousemove --window "$main" "$(at 69)" $(( $(at 375) + menu )) click 1   # Calculate
 sleep 0.7
-import -window "$main" "$folder/main-window.png"
+import -window "$main" "$folder/main-window$suffix.png"
 
 # Without a window manager every window opens at the top-left corner: move each aside once
 # it has been taken.
-xdotool mousemove --window "$main" 35 $(( 119 + menu )) click 1   # "?"
+xdotool mousemove --window "$main" "$(at 35)" $(( $(at 119) + menu )) click 1   # "?"
 description=$(wait_for '^Description$')
-import -window "$description" "$folder/description-window.png"
-xdotool windowmove "$description" 700 0
+import -window "$description" "$folder/description-window$suffix.png"
+xdotool windowmove "$description" "$(at 700)" 0
 
-xdotool mousemove --window "$main" 542 $(( 375 + menu )) click 1   # Graph
+xdotool mousemove --window "$main" "$(at 542)" $(( $(at 375) + menu )) click 1   # Graph
 graph=$(wait_for '^ROC Graph$')
-import -window "$graph" "$folder/graph-window.png"
+import -window "$graph" "$folder/graph-window$suffix.png"
 echo "wrote main-window.png, description-window.png and graph-window.png in $folder"

@@ -170,6 +170,17 @@ QImage stopSign() {
     return image;
 }
 
+// The application icon: the emblem on a transparent square.
+QImage icon(int size) {
+    QImage image(size, size, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    const qreal margin = size / 16.0;
+    drawEmblem(p, QRectF(margin, margin, size - 2 * margin, size - 2 * margin),
+               std::max(1.0, size / 40.0));
+    return image;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -186,6 +197,14 @@ int main(int argc, char** argv) {
     for (const auto& picture : pictures) {
         const QString path = folder.filePath(picture.file);
         if (!picture.draw().convertToFormat(QImage::Format_RGB32).save(path)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            return 1;
+        }
+    }
+    QDir(folder).mkpath("icons");
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+        const QString path = folder.filePath(QString("icons/dalvira-%1.png").arg(size));
+        if (!icon(size).save(path)) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
             return 1;
         }

@@ -6,12 +6,9 @@
 set -euo pipefail
 exe=$1
 work=$(mktemp -d)
-display=:$((300 + RANDOM % 200))
-Xvfb "$display" -screen 0 1400x900x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null || true; kill $app 2>/dev/null || true; rm -rf "$work"' EXIT
-export DISPLAY=$display
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+source "$(dirname "$0")/../../scripts/lib/xvfb.sh"
+start_xvfb 1400x900
+trap 'kill $XVFB_PID 2>/dev/null || true; kill ${app:-} 2>/dev/null || true; rm -rf "$work"' EXIT
 
 fail() { echo "FAIL: $*" >&2; tail -n 40 "$work/app.log" >&2; exit 1; }
 find_window() { # name regex [id to skip] -> id

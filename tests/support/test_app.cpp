@@ -9,7 +9,7 @@ namespace dalvira::test {
 
 namespace {
 platform::Services recordingServices() {
-    platform::Services services = platform::qtServices(DALVIRA_PICTURE_FOLDER);
+    platform::Services services = platform::qtServices({DALVIRA_PICTURE_FOLDER});
     services.messageBox = std::make_unique<RecordingMessageBox>();
     services.beep = std::make_unique<RecordingBeep>();
     services.clipboard = std::make_unique<RecordingClipboard>();

@@ -6,6 +6,7 @@
 #include "ui/main/control_wnd.h"
 #include "ui/main/controls.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
@@ -306,6 +307,33 @@ private slots:
         QVERIFY(!w->AUCfld->isEnabled() && !w->SEfld->isEnabled() && !w->pFld->isEnabled());
         QCOMPARE(w->AUCfld->text(), QString(".5949")); // disabled, still on show
         QVERIFY(!w->zFld->isHidden() && w->zFld->isEnabled());
+    }
+
+    void screenReadersHearWhatEachFieldHolds() {
+        const struct {
+            QWidget* control;
+            const char* spoken;
+        } cases[] = {{w->Normal[3], "Normal cases, cut score 3"},
+                     {w->Nnormal[10], "Abnormal cases, cut score 10"},
+                     {w->titlefld, "Title of the analysis"},
+                     {w->AUCfld, "Area under the curve"},
+                     {w->SEfld, "Standard error of the area"},
+                     {w->zFld, "z statistic"},
+                     {w->pFld, "Two-tailed p value"},
+                     {w->Col[4], "Total of cut score 4"},
+                     {w->Qbtn, "Description of ROC analysis"}};
+        for (const auto& c : cases) {
+            QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(c.control);
+            QVERIFY(spoken);
+            QCOMPARE(spoken->text(QAccessible::Name), QString(c.spoken));
+        }
+    }
+
+    void returnInACountFieldCalculates() {
+        fill(w, kExample1Normal, kExample1Abnormal);
+        QTest::keyClick(w->Nnormal[4], Qt::Key_Return);
+        QCOMPARE(w->AUCfld->text(), QString(".5949"));
+        QCOMPARE(beeps().count, 0);
     }
 
     void cleanupTestCase() { resetApplication(); }

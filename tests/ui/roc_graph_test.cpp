@@ -67,6 +67,16 @@ private slots:
         QVERIFY(white(picture, 0, 0) && white(picture, 499, 369) && white(picture, 470, 200));
     }
 
+    void aFinerPictureForDenseScreens() {
+        const QImage fine = graphPicture(withPoints({{1, 1}, {0.3, 0.8}}), 2);
+        QCOMPARE(fine.size(), QSize(1000, 740));
+        QCOMPARE(fine.devicePixelRatio(), 2.0);
+        // The same layout, each layout pixel now 2 x 2: the marker centre and the frame.
+        for (const QPoint& p : {QPoint(394, 158), QPoint(395, 159), QPoint(200, 300)})
+            QVERIFY2(black(fine, p.x(), p.y()), qPrintable(QString("%1,%2").arg(p.x()).arg(p.y())));
+        QVERIFY(white(fine, 940, 400));
+    }
+
     void markersAreFullPlusSigns() {
         const QImage picture = graphPicture(withPoints({{1, 1}, {0.5, 0.5}, {0.3, 0.8}}));
         for (const QPoint& centre : {QPoint(421, 29), QPoint(262, 162), QPoint(197, 79)})

@@ -216,7 +216,7 @@ private slots:
         corrupt.write("\x89PNG\r\n\x1a\n this is not a picture");
         corrupt.close();
         std::unique_ptr<platform::PictureFiles> saved = std::move(App()->services.pictureFiles);
-        App()->services.pictureFiles = platform::qtServices(folder.path()).pictureFiles;
+        App()->services.pictureFiles = platform::qtServices({folder.path()}).pictureFiles;
         App()->forgetPictures();
 
         ControlWnd* main = launchToMain(); // ROCtitle corrupt, ROC2 missing

@@ -60,30 +60,30 @@ const TopMenuSpec kMenus[] = {
     {"UntitledMenu4", "", {}},
 };
 
-QAction* buildItem(const ItemSpec& spec, QObject* parent) {
-    auto* action = new QAction(QString::fromUtf8(spec.text), parent);
-    action->setObjectName(spec.name);
+QAction* buildItem(const ItemSpec& entry, QObject* parent) {
+    auto* action = new QAction(QString::fromUtf8(entry.text), parent);
+    action->setObjectName(entry.name);
     if (action->text() == "-") {
         action->setSeparator(true);
         return action;
     }
-    action->setShortcut(QKeySequence(spec.shortcut));
-    switch (spec.itemClass) {
+    action->setShortcut(QKeySequence(entry.shortcut));
+    switch (entry.itemClass) {
     case ItemClass::Quit:
         action->setMenuRole(QAction::QuitRole);
         // Quit works from every window, dialogs without a bar included.
         action->setShortcutContext(Qt::ApplicationShortcut);
         break;
     case ItemClass::ApplicationMenu:
-        action->setMenuRole(spec.name == QString("AboutROC") ? QAction::AboutRole
-                                                             : QAction::ApplicationSpecificRole);
+        action->setMenuRole(entry.name == QString("AboutROC") ? QAction::AboutRole
+                                                              : QAction::ApplicationSpecificRole);
         break;
     case ItemClass::Plain:
         action->setMenuRole(QAction::NoRole);
         break;
     }
     // Only the quit item enables itself; the windows' enabling steps set the others.
-    action->setEnabled(spec.itemClass == ItemClass::Quit);
+    action->setEnabled(entry.itemClass == ItemClass::Quit);
     return action;
 }
 
@@ -100,9 +100,9 @@ void MenuClient::addMenuHandler(const QString& item, std::function<bool()> handl
 
 Menu::Menu(QObject* parent) : QObject(parent) {
     setObjectName("Menu");
-    for (const TopMenuSpec& spec : kMenus) {
-        TopMenu top{spec.name, spec.text, {}};
-        for (const ItemSpec& itemSpec : spec.items) {
+    for (const TopMenuSpec& entry : kMenus) {
+        TopMenu top{entry.name, entry.text, {}};
+        for (const ItemSpec& itemSpec : entry.items) {
             QAction* action = buildItem(itemSpec, this);
             const QString name = action->objectName();
             if (itemSpec.itemClass == ItemClass::Quit)

@@ -73,7 +73,11 @@ void GraphWnd::AddMenuHandlers() {
 
 void GraphWnd::roccanvas_Open(platform::Canvas* canvas) {
     // Drawn once: the window keeps showing this analysis even if a later Calculate changes it.
-    canvas->setBackdrop(graph::graphPicture(graph::graphData(*App(), pictures::tpr(), {})));
+    const graph::GraphData data = graph::graphData(*App(), pictures::tpr(), {});
+    canvas->setBackdrop(graph::graphPicture(data));
+    // The picture stays 500 x 370 for copy, save and print; a dense screen shows it finer.
+    if (const qreal scale = devicePixelRatioF(); scale > 1)
+        canvas->setDisplayPicture(graph::graphPicture(data, scale));
 }
 
 void GraphWnd::CopyBtn_Action() {

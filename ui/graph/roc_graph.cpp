@@ -138,8 +138,8 @@ void drawRocGraph(platform::DrawingSurface& surface, const GraphData& data, Medi
     drawCurve(surface, data);
 }
 
-QImage graphPicture(const GraphData& data) {
-    QImage picture = platform::newPicture(kPictureWidth, kPictureHeight);
+QImage graphPicture(const GraphData& data, qreal scale) {
+    QImage picture = platform::newPicture(kPictureWidth, kPictureHeight, scale);
     QPainter painter(&picture);
     platform::PainterSurface surface(painter);
     drawRocGraph(surface, data, Medium::Screen);

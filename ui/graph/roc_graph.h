@@ -36,8 +36,9 @@ enum class Medium { Screen, Page };
 // The whole graph in the fixed layout: plot area (100, 25)-(425, 300).
 void drawRocGraph(platform::DrawingSurface& surface, const GraphData& data, Medium medium);
 
-// The 500 x 370 picture the graph window shows, copies and saves.
-QImage graphPicture(const GraphData& data);
+// The 500 x 370 picture the graph window shows, copies and saves; at a larger scale, the same
+// graph drawn finer for a dense screen.
+QImage graphPicture(const GraphData& data, qreal scale = 1);
 
 // Pixel of a ROC point before clamping: truncated toward zero, as the layout defines it.
 int pointX(double fpr);

@@ -48,22 +48,22 @@ ControlWnd::ControlWnd(QWidget* parent) : QMainWindow(parent) {
 
 void ControlWnd::buildControls(QWidget* content) {
     std::map<QString, QWidget*> byName;
-    for (const control_layout::Control& spec : control_layout::controls()) {
+    for (const control_layout::Control& design : control_layout::controls()) {
         QWidget* widget = nullptr;
-        const QFont font = spec.size <= 0 ? QFont()
-                           : spec.face == control_layout::Face::Courier
-                               ? courierFont(spec.size)
-                               : systemFont(spec.size, spec.bold);
-        switch (spec.kind) {
+        const QFont font = design.size <= 0 ? QFont()
+                           : design.face == control_layout::Face::Courier
+                               ? courierFont(design.size)
+                               : systemFont(design.size, design.bold);
+        switch (design.kind) {
         case Kind::Canvas:
             widget = new platform::Canvas(content);
             break;
         case Kind::Label:
         case Kind::CreditLabel: {
-            auto* label = new QLabel(spec.text, content);
-            label->setAlignment(spec.align | Qt::AlignVCenter);
-            setTextColour(label, spec.color);
-            if (spec.kind == Kind::CreditLabel) {
+            auto* label = new QLabel(design.text, content);
+            label->setAlignment(design.align | Qt::AlignVCenter);
+            setTextColour(label, design.color);
+            if (design.kind == Kind::CreditLabel) {
                 label->setAutoFillBackground(true); // covers the foot of the header picture
                 setWhiteBackground(label);
             }
@@ -71,7 +71,7 @@ void ControlWnd::buildControls(QWidget* content) {
             break;
         }
         case Kind::Button: {
-            auto* button = new QPushButton(spec.text, content);
+            auto* button = new QPushButton(design.text, content);
             button->setFocusPolicy(Qt::NoFocus); // skipped by Tab
             button->setAutoDefault(false);
             widget = button;
@@ -79,13 +79,13 @@ void ControlWnd::buildControls(QWidget* content) {
         }
         case Kind::ArrowLeft:
         case Kind::ArrowRight:
-            widget = new ArrowHead(spec.kind == Kind::ArrowLeft, content);
+            widget = new ArrowHead(design.kind == Kind::ArrowLeft, content);
             break;
         case Kind::Line:
             widget = new LineShape(content);
             break;
         case Kind::Rectangle:
-            widget = new RectangleShape(spec.color, content);
+            widget = new RectangleShape(design.color, content);
             break;
         case Kind::CountField: {
             auto* field = new CountField(content);
@@ -98,7 +98,7 @@ void ControlWnd::buildControls(QWidget* content) {
             field->setFocusPolicy(Qt::ClickFocus); // never a Tab stop
             field->setStyleSheet(QString("QLineEdit { border: 1px solid #808080; background: white;"
                                          " color: %1; padding: 0px 1px; }")
-                                     .arg(spec.color.name()));
+                                     .arg(design.color.name()));
             field->hide();
             widget = field;
             break;
@@ -113,12 +113,14 @@ void ControlWnd::buildControls(QWidget* content) {
             widget = new ResultArea(content);
             break;
         }
-        widget->setObjectName(spec.name);
-        widget->setGeometry(spec.rect);
-        if (spec.size > 0) widget->setFont(font);
-        if (spec.kind == Kind::Label || spec.kind == Kind::Button)
-            shrinkFontToFit(widget, spec.text);
-        byName[spec.name] = widget;
+        widget->setObjectName(design.name);
+        widget->setGeometry(design.rect);
+        if (design.size > 0) widget->setFont(font);
+        if (const QString spoken = control_layout::accessibleName(design.name); !spoken.isEmpty())
+            widget->setAccessibleName(spoken);
+        if (design.kind == Kind::Label || design.kind == Kind::Button)
+            shrinkFontToFit(widget, design.text);
+        byName[design.name] = widget;
     }
 
     const auto named = [&](const QString& name) { return byName.at(name); };
@@ -169,6 +171,12 @@ void ControlWnd::wireControls() {
                     [this, field] { Normal1_TextChange(field); });
         }
     }
+    // Return in a count field or the title calculates, as the default button would.
+    for (int k = 1; k <= 10; ++k)
+        for (QLineEdit* field :
+             {static_cast<QLineEdit*>(Normal[k]), static_cast<QLineEdit*>(Nnormal[k])})
+            connect(field, &QLineEdit::returnPressed, CalcBtn, &QPushButton::click);
+    connect(titlefld, &QLineEdit::returnPressed, CalcBtn, &QPushButton::click);
     connect(CalcBtn, &QPushButton::clicked, this, &ControlWnd::CalcBtn_Action);
     connect(ClearBtn, &QPushButton::clicked, this, &ControlWnd::ClearBtn_Action);
     connect(GraphBtn, &QPushButton::clicked, this, &ControlWnd::GraphBtn_Action);

@@ -1,5 +1,9 @@
 #include "control_wnd_layout.h"
 
+#include <QRegularExpression>
+
+#include <map>
+
 namespace dalvira::control_layout {
 
 QColor accent(int strength) {
@@ -130,6 +134,26 @@ std::vector<Control> build() {
 }
 
 } // namespace
+
+QString accessibleName(const QString& controlName) {
+    static const QRegularExpression numbered("^(Normal|Nnormal|Col)(\\d+)$");
+    if (const auto match = numbered.match(controlName); match.hasMatch()) {
+        const QString kind = match.captured(1);
+        const QString cut = match.captured(2);
+        if (kind == "Normal") return "Normal cases, cut score " + cut;
+        if (kind == "Nnormal") return "Abnormal cases, cut score " + cut;
+        return "Total of cut score " + cut;
+    }
+    static const std::map<QString, QString> named = {
+        {"titlefld", "Title of the analysis"},   {"AUCfld", "Area under the curve"},
+        {"SEfld", "Standard error of the area"}, {"zFld", "z statistic"},
+        {"pFld", "Two-tailed p value"},          {"Row1", "Total of normal cases"},
+        {"Row2", "Total of abnormal cases"},     {"total", "Total of all cases"},
+        {"Qbtn", "Description of ROC analysis"}, {"ROCtitle2", "Dalvira"},
+    };
+    const auto it = named.find(controlName);
+    return it == named.end() ? QString() : it->second;
+}
 
 const std::vector<Control>& controls() {
     static const std::vector<Control> layout = build();

@@ -49,6 +49,9 @@ inline constexpr int columnLeft(int k) {
 // Every control of the main window in creation order: later ones lie on top.
 const std::vector<Control>& controls();
 
+// What a screen reader says for a control; empty where the visible text says it already.
+QString accessibleName(const QString& controlName);
+
 // The window's dark accent colour, at the two strengths it is used in.
 QColor accent(int strength);
 

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs into a scratch prefix and checks the tree: the executable, its pictures in the data
+# folder, a valid desktop entry, the icon sizes and valid AppStream metadata.
+# Usage: install_tree.sh build-folder
+set -euo pipefail
+build=$1
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+cmake --install "$build" --prefix "$prefix" >/dev/null
+fail() { echo "FAIL: $*" >&2; exit 1; }
+[ -x "$prefix/bin/dalvira" ] || fail "no executable"
+for picture in ROCtitle ROC2 tpr fpr ROC Analysis Stop; do
+    [ -f "$prefix/share/dalvira/$picture.png" ] || fail "no $picture.png"
+done
+for size in 16 24 32 48 64 128 256; do
+    [ -f "$prefix/share/icons/hicolor/${size}x${size}/apps/org.dalvira.dalvira.png" ] || fail "no ${size}px icon"
+done
+desktop-file-validate "$prefix/share/applications/org.dalvira.dalvira.desktop" || fail "desktop entry"
+out=$(appstreamcli validate --no-net --pedantic "$prefix/share/metainfo/org.dalvira.dalvira.metainfo.xml")
+echo "$out"
+grep -q 'Validation was successful\.$' <<<"$out" || fail "metainfo not clean"
+echo "install tree passed"

@@ -1,0 +1,52 @@
+// Run with QT_SCALE_FACTOR=2: the windows keep their layout, and the graph picture that is
+// copied, saved and printed stays 500 x 370 while the screen shows a finer one.
+#include "support/test_app.h"
+
+#include "platform/canvas.h"
+#include "ui/common/app_context.h"
+#include "ui/graph/graph_wnd.h"
+#include "ui/info/about_wnd.h"
+#include "ui/main/control_wnd.h"
+#include "ui/main/controls.h"
+
+#include <QPushButton>
+
+using namespace dalvira;
+using namespace dalvira::test;
+
+class HiDpiTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void layoutKeptAndGraphPictureUnscaled() {
+        resetApplication();
+        application().openDefaultWindow();
+        AboutWnd::shared()->Event_MouseDown();
+        ControlWnd* main = ControlWnd::shared();
+        QVERIFY(QTest::qWaitForWindowExposed(main));
+        QCOMPARE(main->devicePixelRatioF(), 2.0);
+        QCOMPARE(main->centralWidget()->size(), QSize(620, 410));
+        QCOMPARE(main->GraphBtn->geometry(), QRect(492, 360, 100, 30));
+
+        const char* normal[] = {"33", "6", "6", "11", "2"};
+        const char* abnormal[] = {"3", "2", "2", "11", "33"};
+        for (int k = 1; k <= 5; ++k) {
+            QTest::keyClicks(main->Normal[k], normal[k - 1]);
+            QTest::keyClicks(main->Nnormal[k], abnormal[k - 1]);
+        }
+        QTest::mouseClick(main->CalcBtn, Qt::LeftButton);
+        QTest::mouseClick(main->GraphBtn, Qt::LeftButton);
+        auto* graph = GraphWnd::shared();
+        QCOMPARE(graph->roccanvas->backdrop().size(), QSize(500, 370));
+        QCOMPARE(graph->roccanvas->backdrop().devicePixelRatio(), 1.0);
+        QTest::mouseClick(graph->CopyBtn, Qt::LeftButton);
+        QCOMPARE(clipboard().picture.size(), QSize(500, 370));
+        // What the canvas shows on this screen: twice the pixels, the same 500 x 370 layout.
+        const QImage shown = graph->roccanvas->grab().toImage();
+        QCOMPARE(shown.size(), QSize(1000, 740));
+        resetApplication();
+    }
+};
+
+DALVIRA_TEST_MAIN(HiDpiTest)
+#include "hidpi_test.moc"
