@@ -19,10 +19,7 @@ using namespace dalvira::test;
 namespace {
 
 ControlWnd* mainWithFirstExample() {
-    resetApplication();
-    application().openDefaultWindow();
-    AboutWnd::shared()->Event_MouseDown();
-    ControlWnd* main = ControlWnd::shared();
+    ControlWnd* main = launchToMainWindow();
     const char* normal[] = {"6", "45", "172", "441", "650", "551", "236", "49", "8"};
     const char* abnormal[] = {"0", "3", "20", "51", "94", "106", "71", "16", "2"};
     for (int k = 1; k <= 9; ++k) {

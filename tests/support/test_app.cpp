@@ -2,6 +2,8 @@
 
 #include "core/analysis_state.h"
 #include "ui/common/app_context.h"
+#include "ui/info/about_wnd.h"
+#include "ui/main/control_wnd.h"
 
 #include <QApplication>
 
@@ -63,6 +65,15 @@ ScriptedPrinter& printer() {
 TestApp::TestApp(int& argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     app_ = std::make_unique<app>(argc, argv, recordingServices());
+}
+
+ControlWnd* launchToMainWindow() {
+    resetApplication();
+    static_cast<app&>(*App()).openDefaultWindow();
+    AboutWnd::shared()->Event_MouseDown();
+    ControlWnd* main = ControlWnd::shared();
+    if (!QTest::qWaitForWindowActive(main)) qWarning("the main window never became active");
+    return main;
 }
 
 RecordingMessageBox& messages() {

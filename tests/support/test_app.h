@@ -29,6 +29,18 @@ ScriptedPrinter& printer();
 // analysis state back to start-up values, so each test starts from launch.
 void resetApplication();
 
+} // namespace dalvira::test
+
+namespace dalvira {
+class ControlWnd;
+}
+
+namespace dalvira::test {
+
+// From launch as a user sees it: the splash, dismissed by a click, then the main window,
+// active. Starts from resetApplication().
+ControlWnd* launchToMainWindow();
+
 template <class T = QWidget> T* child(QWidget* window, const QString& name) {
     T* found = window->findChild<T*>(name);
     if (!found) qFatal("no control named %s", qPrintable(name));

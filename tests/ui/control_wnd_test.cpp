@@ -96,12 +96,8 @@ class ControlWndTest : public QObject {
 
 private slots:
     void init() {
-        resetApplication();
-        // As at launch: the splash first, dismissed into the main window.
-        application().openDefaultWindow();
-        AboutWnd::shared()->Event_MouseDown();
-        w = ControlWnd::shared();
-        QVERIFY(QTest::qWaitForWindowActive(w));
+        w = launchToMainWindow();
+        QVERIFY(w->isActiveWindow());
     }
 
     void layoutAsDesigned() {

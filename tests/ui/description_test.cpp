@@ -81,11 +81,8 @@ class DescriptionTest : public QObject {
 
 private slots:
     void init() {
-        resetApplication();
-        application().openDefaultWindow();
-        AboutWnd::shared()->Event_MouseDown();
-        main = ControlWnd::shared();
-        QVERIFY(QTest::qWaitForWindowActive(main));
+        main = launchToMainWindow();
+        QVERIFY(main->isActiveWindow());
     }
 
     void documentShape() {

@@ -121,11 +121,8 @@ class GraphWndTest : public QObject {
 
 private slots:
     void init() {
-        resetApplication();
-        application().openDefaultWindow();
-        AboutWnd::shared()->Event_MouseDown();
-        main = ControlWnd::shared();
-        QVERIFY(QTest::qWaitForWindowActive(main));
+        main = launchToMainWindow();
+        QVERIFY(main->isActiveWindow());
         calculate(kExample1Normal, kExample1Abnormal);
     }
 

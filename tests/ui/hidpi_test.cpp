@@ -19,11 +19,7 @@ class HiDpiTest : public QObject {
 
 private slots:
     void layoutKeptAndGraphPictureUnscaled() {
-        resetApplication();
-        application().openDefaultWindow();
-        AboutWnd::shared()->Event_MouseDown();
-        ControlWnd* main = ControlWnd::shared();
-        QVERIFY(QTest::qWaitForWindowExposed(main));
+        ControlWnd* main = launchToMainWindow();
         QCOMPARE(main->devicePixelRatioF(), 2.0);
         QCOMPARE(main->centralWidget()->size(), QSize(620, 410));
         QCOMPARE(main->GraphBtn->geometry(), QRect(492, 360, 100, 30));

@@ -231,10 +231,7 @@ private slots:
                                  ? qEnvironmentVariable("DALVIRA_SESSION_SEED").toULongLong()
                                  : 20261213;
         Rng rng(seed);
-        resetApplication();
-        application().openDefaultWindow();
-        AboutWnd::shared()->Event_MouseDown();
-        main = ControlWnd::shared();
+        main = launchToMainWindow();
 
         const std::vector<Action> all = actions();
         std::vector<int> weights;

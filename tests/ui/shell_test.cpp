@@ -52,13 +52,7 @@ public:
 class ShellTest : public QObject {
     Q_OBJECT
 
-    ControlWnd* launchToMain() {
-        application().openDefaultWindow();
-        AboutWnd::shared()->Event_MouseDown();
-        ControlWnd* main = ControlWnd::shared();
-        if (!QTest::qWaitForWindowActive(main)) qWarning("main window never became active");
-        return main;
-    }
+    ControlWnd* launchToMain() { return launchToMainWindow(); }
 
 private slots:
     void init() { resetApplication(); }
