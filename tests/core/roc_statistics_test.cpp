@@ -121,12 +121,12 @@ double exactP(double x) {
 }
 
 TEST(TwoTailedP, SeriesMatchesTheNormalTail) {
-    // Ten significant digits through x = 4; the series cancels digits beyond, and still
-    // keeps well inside 3e-4 relative at 6.8, where p is below 1e-11.
+    // Ten significant digits through x = 4 (1.5e-11 at worst); the series cancels digits
+    // beyond, and stays inside 1e-4 relative (7.6e-5 at worst) up to 6.8, where p < 1e-11.
     for (double x = 0.001; x <= 4.0; x += 0.001)
         ASSERT_NEAR(twoTailedP(x), exactP(x), 1e-9 * exactP(x)) << x;
     for (double x = 4.0; x <= 6.8; x += 0.001)
-        ASSERT_NEAR(twoTailedP(x), exactP(x), 3e-4 * exactP(x)) << x;
+        ASSERT_NEAR(twoTailedP(x), exactP(x), 1e-4 * exactP(x)) << x;
 }
 
 TEST(TwoTailedP, AsymptoticRangeAndSpecialValues) {
