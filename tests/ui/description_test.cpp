@@ -50,6 +50,32 @@ QList<QRegularExpressionMatch> rowsOf(const QStringList& table, const QString& p
     return rows;
 }
 
+// A table's rows as Calculate's field texts and as category counts.
+struct TableCounts {
+    core::CountTexts texts;
+    core::CategoryCounts counts;
+};
+TableCounts countsOf(const QList<QRegularExpressionMatch>& rows, int normalGroup,
+                     int abnormalGroup) {
+    TableCounts table;
+    for (int k = 1; k <= int(rows.size()); ++k) {
+        const QString normal = rows[k - 1].captured(normalGroup);
+        const QString abnormal = rows[k - 1].captured(abnormalGroup);
+        table.texts.normal[k] = normal.toStdString();
+        table.texts.abnormal[k] = abnormal.toStdString();
+        table.counts.normal.push_back(normal.toLongLong());
+        table.counts.abnormal.push_back(abnormal.toLongLong());
+    }
+    return table;
+}
+
+// Where the printout of the window's text breaks pages, as printing lays it out.
+std::vector<PrintBlock> printedBlocks(DescriptionWnd* window) {
+    std::unique_ptr<QTextDocument> copy(window->DescribeFld2->document()->clone());
+    copy->setTextWidth(492);
+    return printBlocks(*copy, 600);
+}
+
 bool hasInk(const QImage& page) {
     for (int y = 0; y < page.height(); y += 2)
         for (int x = 0; x < page.width(); x += 2)
@@ -155,15 +181,9 @@ private slots:
         const QStringList t1 = tableLines(lines, "Table 1");
         const auto rows1 = rowsOf(t1, R"(^\s*(\d+)\s+\d+-\d+\s+(\d+)\s+(\d+)$)");
         QCOMPARE(rows1.size(), 9);
-        core::CountTexts first;
-        core::CategoryCounts firstCounts;
-        for (int k = 1; k <= 9; ++k) {
+        for (int k = 1; k <= 9; ++k)
             QCOMPARE(rows1[k - 1].captured(1).toInt(), k);
-            first.abnormal[k] = rows1[k - 1].captured(2).toStdString();
-            first.normal[k] = rows1[k - 1].captured(3).toStdString();
-            firstCounts.abnormal.push_back(rows1[k - 1].captured(2).toLongLong());
-            firstCounts.normal.push_back(rows1[k - 1].captured(3).toLongLong());
-        }
+        const auto [first, firstCounts] = countsOf(rows1, 3, 2);
         core::AnalysisState state;
         const core::CalcOutcome one = core::calculate(state, first);
         QCOMPARE(t1.last(), QString("Area under the curve = %1     Standard error = %2")
@@ -173,14 +193,7 @@ private slots:
         const QStringList t2 = tableLines(lines, "Table 2");
         const auto rows2 = rowsOf(t2, R"(^\s*(\d)\s+[A-Za-z ]+?\s+(\d+)\s+(\d+)$)");
         QCOMPARE(rows2.size(), 5);
-        core::CountTexts second;
-        core::CategoryCounts secondCounts;
-        for (int k = 1; k <= 5; ++k) {
-            second.normal[k] = rows2[k - 1].captured(2).toStdString();
-            second.abnormal[k] = rows2[k - 1].captured(3).toStdString();
-            secondCounts.normal.push_back(rows2[k - 1].captured(2).toLongLong());
-            secondCounts.abnormal.push_back(rows2[k - 1].captured(3).toLongLong());
-        }
+        const auto [second, secondCounts] = countsOf(rows2, 2, 3);
         const core::CalcOutcome two = core::calculate(state, second);
         const double secondArea = state.area, secondSe = state.se;
         QCOMPARE(t2.last(), QString("Area under the curve = %1     Standard error = %2")
@@ -285,9 +298,7 @@ private slots:
 
         printer().cancel = false;
         d->_FilePrint_Action();
-        std::unique_ptr<QTextDocument> copy(d->DescribeFld2->document()->clone());
-        copy->setTextWidth(492);
-        const auto blocks = printBlocks(*copy, 600);
+        const auto blocks = printedBlocks(d);
         QVERIFY(blocks.size() >= 5);
         QCOMPARE(printer().pages.size(), blocks.size());
         for (const QImage& page : printer().pages)
@@ -308,11 +319,9 @@ private slots:
         d->_FilePrint_Action();
         App()->services.printer = std::move(saved);
 
-        std::unique_ptr<QTextDocument> copy(d->DescribeFld2->document()->clone());
-        copy->setTextWidth(492);
         const QString info = run("pdfinfo", {pdf});
-        QVERIFY2(info.contains(QRegularExpression(
-                     QString("Pages:\\s+%1\\n").arg(printBlocks(*copy, 600).size()))),
+        QVERIFY2(info.contains(
+                     QRegularExpression(QString("Pages:\\s+%1\\n").arg(printedBlocks(d).size()))),
                  qPrintable(info));
         const QString words = run("pdftotext", {pdf, "-"});
         QVERIFY(words.contains("Receiver Operating Characteristic Curve Analysis"));
