@@ -119,7 +119,8 @@ private slots:
         QCOMPARE(details()->windowTitle(), QString("Details"));
         const QString summary = details()->SummaryFld->text();
         QVERIFY2(summary.contains("CT scans"), qPrintable(summary));
-        QVERIFY2(summary.contains(".0307   95% CI .8330 to .9534"), qPrintable(summary));
+        QVERIFY2(summary.contains(".0307&nbsp;&nbsp;&nbsp;95% CI .8330 to .9534"),
+                 qPrintable(summary));
         QVERIFY(details()->BinormalFld->text().contains(".2093 on 2 df, p .9006"));
         QCOMPARE(details()->CutScoreTable->rowCount(), 5);
         QCOMPARE(details()->CutScoreTable->horizontalHeaderItem(1)->text(), QString("Sensitivity"));
@@ -196,7 +197,11 @@ private slots:
             for (QWidget* w : QApplication::topLevelWidgets())
                 if (auto* dialog = qobject_cast<QFileDialog*>(w); dialog && dialog->isVisible()) {
                     answer.stop();
-                    dialog->selectFile(typed);
+                    // Typed into the name field, as a user does; the dialog's own selection
+                    // may still be settling while its folder loads.
+                    auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+                    QVERIFY(name);
+                    name->setText(typed);
                     static_cast<QDialog*>(dialog)->accept();
                 }
         });

@@ -17,12 +17,15 @@
 namespace dalvira {
 namespace {
 
+// Label and value; the blanks that set an interval off from its value stay as wide as typed.
 QString linesAsTable(const std::vector<core::ReportLine>& lines) {
     QString html = "<table cellspacing=\"0\" cellpadding=\"2\">";
     for (const core::ReportLine& line : lines)
         html += QString("<tr><td>%1</td><td>&nbsp;&nbsp;%2</td></tr>")
                     .arg(QString::fromStdString(line.label).toHtmlEscaped(),
-                         QString::fromStdString(line.value).toHtmlEscaped());
+                         QString::fromStdString(line.value)
+                             .toHtmlEscaped()
+                             .replace("   ", "&nbsp;&nbsp;&nbsp;"));
     return html + "</table>";
 }
 
@@ -63,6 +66,8 @@ DetailsWnd::DetailsWnd(QWidget* parent) : QMainWindow(parent) {
     CutScoreTable->setObjectName("CutScoreTable");
     CutScoreTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     CutScoreTable->verticalHeader()->hide();
+    CutScoreTable->verticalHeader()->setDefaultSectionSize(CutScoreTable->fontMetrics().height() +
+                                                           6);
     CutScoreTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     CopyBtn = new QPushButton("Copy", content);
     CopyBtn->setObjectName("CopyBtn");
@@ -79,7 +84,14 @@ DetailsWnd::DetailsWnd(QWidget* parent) : QMainWindow(parent) {
     numbers->addStretch();
     auto* top = new QHBoxLayout;
     top->addLayout(numbers, 1);
-    top->addWidget(DetailsPlot);
+    auto* picture = new QVBoxLayout;
+    picture->addWidget(DetailsPlot);
+    auto* key = new QLabel("Points: the cut scores. Blue: the binormal fit.", content);
+    key->setObjectName("PlotKey");
+    key->setWordWrap(true);
+    picture->addWidget(key);
+    picture->addStretch();
+    top->addLayout(picture);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(CopyBtn);
