@@ -38,7 +38,8 @@ app::app(int& argc, char** argv, platform::Services services) : QApplication(arg
 void app::setUp(platform::Services services) {
     this->services = std::move(services);
     setApplicationName("Dalvira");
-    setApplicationDisplayName("Dalvira");
+    // No display name: Qt would append it to every window title, and each window's title is
+    // exactly its own. The desktop knows the program by its desktop file name.
     setApplicationVersion("2.0");
     setOrganizationName("Dalvira");
     setDesktopFileName("org.dalvira.dalvira");

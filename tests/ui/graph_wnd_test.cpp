@@ -221,10 +221,13 @@ private slots:
         QCOMPARE(clipboard().picture, graph()->roccanvas->backdrop());
         QCOMPARE(clipboard().picture.size(), QSize(500, 370));
         QCOMPARE(messages().texts, QStringList{"Copied to clipboard"});
-        // Edit > Copy in front of the graph is not the Copy button.
-        App()->menu().item("EditCopy")->setEnabled(true);
-        App()->menu().dispatch("EditCopy");
+        // Ctrl+C copies the same picture, quietly.
+        clipboard() = {};
+        QVERIFY(QTest::qWaitForWindowActive(graph()));
+        QTest::keyClick(graph(), Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(clipboard().puts, 1);
+        QCOMPARE(clipboard().picture, graph()->roccanvas->backdrop());
+        QCOMPARE(messages().texts.size(), 1);
     }
 
     void saveWritesThePictureOrSaysWhyNot() {

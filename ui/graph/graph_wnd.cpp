@@ -115,7 +115,10 @@ void GraphWnd::PrintBtn_Action() {
 }
 
 bool GraphWnd::_EditCopy_Action() {
-    return false;
+    // Edit > Copy and Ctrl+C copy the graph as the Copy button does, but quietly, as copying
+    // does everywhere else on the desktop.
+    App()->services.clipboard->setPicture(roccanvas->backdrop());
+    return true;
 }
 
 void GraphWnd::CloseBtn_Action() {

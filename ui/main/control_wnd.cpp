@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
+#include <QShortcut>
 
 #include <map>
 
@@ -146,6 +147,14 @@ void ControlWnd::buildControls(QWidget* content) {
 
     ROCtitle2->setBackdrop(pictures::ROCtitle());
 
+    // The two ends of the scale are one pair: when either had to shrink, both take that size.
+    auto* mostNormal = named("StaticText12");
+    auto* mostAbnormal = named("StaticText13");
+    QFont pair = mostNormal->font();
+    pair.setPixelSize(std::min(pair.pixelSize(), mostAbnormal->font().pixelSize()));
+    mostNormal->setFont(pair);
+    mostAbnormal->setFont(pair);
+
     // Tab runs through the counts row by row, then the title and the results.
     QWidget* previous = nullptr;
     const auto chain = [&previous](QWidget* next) {
@@ -181,6 +190,28 @@ void ControlWnd::wireControls() {
     connect(ClearBtn, &QPushButton::clicked, this, &ControlWnd::ClearBtn_Action);
     connect(GraphBtn, &QPushButton::clicked, this, &ControlWnd::GraphBtn_Action);
     Qbtn->installEventFilter(this);
+
+    // The buttons stay out of the Tab cycle; these keys reach them from the keyboard.
+    const struct {
+        QPushButton* button;
+        const char* keys;
+        void (ControlWnd::*action)();
+    } keys[] = {
+        {GraphBtn, "Ctrl+G", &ControlWnd::GraphBtn_Action},
+        {ClearBtn, "Ctrl+L", &ControlWnd::ClearBtn_Action},
+        {Qbtn, "F1", nullptr},
+    };
+    for (const auto& k : keys) {
+        const QKeySequence sequence(k.keys);
+        auto* shortcut = new QShortcut(sequence, this);
+        if (k.action)
+            connect(shortcut, &QShortcut::activated, this, k.action);
+        else
+            connect(shortcut, &QShortcut::activated, this, [this] { Qbtn_MouseDown(); });
+        const QString name = k.button == Qbtn ? QString("Description") : k.button->text();
+        k.button->setToolTip(
+            QString("%1 (%2)").arg(name, sequence.toString(QKeySequence::NativeText)));
+    }
 }
 
 void ControlWnd::AddMenuHandlers() {
