@@ -1,5 +1,7 @@
 #include "app.h"
 
+#include "command_line.h"
+
 #include "ui/common/menu.h"
 #include "ui/graph/caution_wnd.h"
 #include "ui/graph/graph_wnd.h"
@@ -40,7 +42,7 @@ void app::setUp(platform::Services services) {
     setApplicationName("Dalvira");
     // No display name: Qt would append it to every window title, and each window's title is
     // exactly its own. The desktop knows the program by its desktop file name.
-    setApplicationVersion("2.0");
+    setApplicationVersion(QString::fromLatin1(cli::kVersion));
     setOrganizationName("Dalvira");
     setDesktopFileName("org.dalvira.dalvira");
     // Quitting is explicit: closing the main window or choosing Quit.

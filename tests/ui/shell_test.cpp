@@ -13,13 +13,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QTextEdit>
 #include <QFile>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QTimer>
 
 using namespace dalvira;
@@ -60,7 +60,6 @@ void calculateExample(ControlWnd* main) {
     }
     QTest::mouseClick(main->CalcBtn, Qt::LeftButton);
 }
-
 
 class CountingPictures final : public platform::PictureFiles {
 public:
@@ -296,13 +295,16 @@ private slots:
             for (const auto& item : items) {
                 ControlWnd* main = launchToMain();
                 calculateExample(main);
-                if (front == WindowKind::Graph) main->GraphBtn_Action();
-                else if (front != WindowKind::Control) showInFront(App()->shared(front));
+                if (front == WindowKind::Graph)
+                    main->GraphBtn_Action();
+                else if (front != WindowKind::Control)
+                    showInFront(App()->shared(front));
                 auto* window = static_cast<QMainWindow*>(App()->existing(front));
                 QVERIFY(QTest::qWaitForWindowActive(window));
                 openMenu(window, "WindowMenu");
                 QAction* action = App()->menu().item(item.item);
-                const QByteArray where = QByteArray(item.item) + " from " + window->objectName().toLatin1();
+                const QByteArray where =
+                    QByteArray(item.item) + " from " + window->objectName().toLatin1();
                 QVERIFY2(action->isEnabled() == (front != item.opens), where);
                 if (!action->isEnabled()) continue;
                 action->trigger();

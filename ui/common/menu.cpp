@@ -263,8 +263,8 @@ void Menu::refreshEditItems() {
     if (!client) return;
     const EditState state = editState(front->focusWidget());
     for (const auto& entry : kEditItems)
-        item(entry.item)->setEnabled(client->hasMenuHandler(entry.item) ||
-                                     applies(state, entry.item));
+        item(entry.item)
+            ->setEnabled(client->hasMenuHandler(entry.item) || applies(state, entry.item));
 }
 
 bool Menu::eventFilter(QObject* watched, QEvent* event) {
