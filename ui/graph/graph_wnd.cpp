@@ -2,6 +2,7 @@
 
 #include "platform/canvas.h"
 #include "platform/drawing_surface.h"
+#include "platform/services.h"
 #include "roc_graph.h"
 #include "ui/common/app_context.h"
 #include "ui/common/pictures.h"
@@ -92,7 +93,8 @@ void GraphWnd::SaveBtn_Action() {
         if (!writer.write(roccanvas->backdrop()))
             App()->services.messageBox->show(this,
                                              QString("The graph could not be saved as \"%1\": %2.")
-                                                 .arg(choice->path, writer.errorString()));
+                                                 .arg(choice->path, writer.errorString()),
+                                             platform::MessageKind::Warning);
     }
     // As designed, the graph counts as kept once the save dialog has been answered.
     App()->dirty = "no";

@@ -4,6 +4,7 @@
 #include "controls.h"
 #include "core/calculate.h"
 #include "platform/canvas.h"
+#include "platform/services.h"
 #include "ui/common/app_context.h"
 #include "ui/common/pictures.h"
 #include "ui/common/window_style.h"
@@ -220,8 +221,8 @@ void ControlWnd::AddMenuHandlers() {
     addMenuHandler("AboutROC", [this] { return _AboutROC_Action(); });
 }
 
-void ControlWnd::message(const std::string& text) {
-    App()->services.messageBox->show(this, QString::fromStdString(text));
+void ControlWnd::message(const std::string& text, platform::MessageKind kind) {
+    App()->services.messageBox->show(this, QString::fromStdString(text), kind);
 }
 
 void ControlWnd::hideTotals() {
@@ -240,7 +241,11 @@ void ControlWnd::CalcBtn_Action() {
     }
     hideTotals();
     const core::CalcOutcome outcome = core::calculate(*App(), texts);
-    if (outcome.message) message(outcome.message->text);
+    // A stop refuses the table; the note on few cut scores comes with results.
+    if (outcome.message)
+        message(outcome.message->text, outcome.message->kind == core::CalcMessage::Kind::Stop
+                                           ? platform::MessageKind::Warning
+                                           : platform::MessageKind::Information);
     if (outcome.stopped) return;
 
     const core::TotalTexts& totals = outcome.totals;
@@ -309,7 +314,8 @@ void ControlWnd::GraphBtn_Action() {
         App()->dirty = "yes";
         showInFront(App()->shared(WindowKind::Graph));
     } else {
-        message("Enter data and Calculate before asking for a Graph");
+        message("Enter data and Calculate before asking for a Graph",
+                platform::MessageKind::Warning);
     }
 }
 
