@@ -119,6 +119,9 @@ private slots:
         QCOMPARE(child<QLabel>(w, "ttText")->text(), QString("two-tailed"));
         QCOMPARE(w->titlefld->maxLength(), 52);
         QVERIFY(!w->ROCtitle2->backdrop().isNull());
+        // The two ends of the scale are set at one size, whatever fitting either needed.
+        QCOMPARE(w->findChild<QLabel*>("StaticText12")->font().pixelSize(),
+                 w->findChild<QLabel*>("StaticText13")->font().pixelSize());
     }
 
     void tabRunsThroughCountsTitleAndShownResults() {

@@ -285,6 +285,13 @@ private slots:
         info.start("pdfinfo", {pdf});
         QVERIFY(info.waitForFinished());
         QVERIFY(info.readAllStandardOutput().contains("Pages:           1"));
+        // Captions and logos are drawings on the page, not pictures the PDF would keep as
+        // 72 ppi JPEG: the page holds no pixel picture at all.
+        QProcess images;
+        images.start("pdfimages", {"-list", pdf});
+        QVERIFY(images.waitForFinished());
+        const QList<QByteArray> rows = images.readAllStandardOutput().trimmed().split('\n');
+        QCOMPARE(rows.size(), 2); // the two heading lines only
         if (!qEnvironmentVariableIsEmpty("DALVIRA_KEEP_PDF"))
             QFile::copy(pdf, qEnvironmentVariable("DALVIRA_KEEP_PDF"));
     }

@@ -147,6 +147,7 @@ void ControlWnd::buildControls(QWidget* content) {
     GraphBtn = static_cast<QPushButton*>(named("GraphBtn"));
 
     ROCtitle2->setBackdrop(pictures::ROCtitle());
+    ROCtitle2->setDisplayPicture(pictures::twice("ROCtitle.png"));
 
     // The two ends of the scale are one pair: when either had to shrink, both take that size.
     auto* mostNormal = named("StaticText12");
