@@ -206,6 +206,8 @@ void ControlWnd::wireControls() {
     for (const auto& k : keys) {
         const QKeySequence sequence(k.keys);
         auto* shortcut = new QShortcut(sequence, this);
+        // Help answers from every window, as F1 does everywhere.
+        if (k.button == Qbtn) shortcut->setContext(Qt::ApplicationShortcut);
         if (k.action)
             connect(shortcut, &QShortcut::activated, this, k.action);
         else
