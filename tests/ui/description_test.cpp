@@ -309,13 +309,16 @@ private slots:
     void tableLinesNeverWrap() {
         DescriptionWnd* d = open();
         QVERIFY(QTest::qWaitForWindowExposed(d));
+        // Laid out to the end, as the user scrolling there sees it.
+        QTest::keyClick(d->DescribeFld2, Qt::Key_End, Qt::ControlModifier);
+        QTest::qWait(50);
         QTextBlock block = d->DescribeFld2->document()->begin();
         while (block.isValid() && block.text() != "Table 1")
             block = block.next();
         QVERIFY(block.isValid());
         int rows = 0;
         for (; block.isValid() && !block.text().startsWith("*****"); block = block.next()) {
-            QVERIFY2(block.layout()->lineCount() <= 1, qPrintable(block.text()));
+            QVERIFY2(block.layout()->lineCount() == 1, qPrintable(block.text()));
             ++rows;
         }
         QVERIFY(rows > 30);

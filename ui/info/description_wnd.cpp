@@ -150,7 +150,7 @@ void DescriptionWnd::setTablesFixedPitch() {
     if (!first.isValid() || !last.isValid()) return;
     QTextCursor tables(document);
     tables.setPosition(first.position());
-    tables.setPosition(last.position(), QTextCursor::KeepAnchor);
+    tables.setPosition(last.position() - 1, QTextCursor::KeepAnchor); // up to the rule of stars
     // The largest size up to 11 pixels at which a 68-column table line fits the window's
     // text width, so the rows read as rows.
     const int available = kDescribeFld2.design.width() -
