@@ -1,5 +1,7 @@
 #include "app.h"
 
+#include "command_line.h"
+
 #include "ui/common/menu.h"
 #include "ui/graph/caution_wnd.h"
 #include "ui/graph/graph_wnd.h"
@@ -39,8 +41,9 @@ app::app(int& argc, char** argv, platform::Services services) : QApplication(arg
 void app::setUp(platform::Services services) {
     this->services = std::move(services);
     setApplicationName("Dalvira");
-    setApplicationDisplayName("Dalvira");
-    setApplicationVersion("2.0");
+    // No display name: Qt would append it to every window title, and each window's title is
+    // exactly its own. The desktop knows the program by its desktop file name.
+    setApplicationVersion(QString::fromLatin1(cli::kVersion));
     setOrganizationName("Dalvira");
     setDesktopFileName("org.dalvira.dalvira");
     // Quitting is explicit: closing the main window or choosing Quit.

@@ -1,10 +1,32 @@
 #include "app.h"
+#include "command_line.h"
 #include "report_command.h"
 
 #include <QTimer>
 
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
 int main(int argc, char** argv) {
-    if (const auto status = dalvira::reportFromArguments(argc, argv)) return *status;
+    // Answered before the toolkit starts: these work from scripts and without a display.
+    const dalvira::cli::Request request = dalvira::cli::parse(argc, argv);
+    if (request.exit) {
+        std::fputs(request.out.c_str(), stdout);
+        std::fputs(request.err.c_str(), stderr);
+        return request.exitCode;
+    }
+    if (request.report)
+        return dalvira::runReport(*request.report, request.format, std::cin, std::cout, std::cerr);
+    const std::string noDisplay = dalvira::cli::missingDisplay(request, [](const char* name) {
+        const char* value = std::getenv(name);
+        return std::string(value ? value : "");
+    });
+    if (!noDisplay.empty()) {
+        std::fprintf(stderr, "%s: %s\n", dalvira::cli::kProgram.data(), noDisplay.c_str());
+        return 1;
+    }
+
     QApplication::setHighDpiScaleFactorRoundingPolicy(
         Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     dalvira::app application(argc, argv);

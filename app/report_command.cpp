@@ -71,30 +71,4 @@ int runReport(const std::string& fileName, const std::string& format, std::istre
     return kReportDone;
 }
 
-std::optional<int> reportFromArguments(int argc, const char* const* argv) {
-    std::optional<std::string> fileName;
-    std::string format = "text";
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        // Each option takes its value as the next argument or after '='.
-        const auto value = [&](std::string_view option) -> std::optional<std::string> {
-            if (arg == option && i + 1 < argc) return std::string(argv[++i]);
-            if (arg.size() > option.size() && arg.substr(0, option.size()) == option &&
-                arg[option.size()] == '=')
-                return std::string(arg.substr(option.size() + 1));
-            return std::nullopt;
-        };
-        if (arg == "--report" && i + 1 >= argc) {
-            std::cerr << "dalvira: --report needs a file name (or - for standard input)\n";
-            return kReportUnreadable;
-        }
-        if (auto v = value("--report"))
-            fileName = std::move(v);
-        else if (auto f = value("--format"))
-            format = std::move(*f);
-    }
-    if (!fileName) return std::nullopt;
-    return runReport(*fileName, format, std::cin, std::cout, std::cerr);
-}
-
 } // namespace dalvira

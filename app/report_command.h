@@ -16,8 +16,4 @@ inline constexpr int kReportUnreadable = 2; // no file, not a table, or a bad co
 int runReport(const std::string& fileName, const std::string& format, std::istream& in,
               std::ostream& out, std::ostream& err);
 
-// The report run when the command line asks for one (--report FILE [--format F]), else nothing,
-// and the program goes on to open its windows.
-std::optional<int> reportFromArguments(int argc, const char* const* argv);
-
 } // namespace dalvira

@@ -20,9 +20,12 @@ void Canvas::setDisplayPicture(const QImage& picture) {
 }
 
 void Canvas::paintEvent(QPaintEvent*) {
-    const QImage& shown = display_.isNull() ? backdrop_ : display_;
+    // The finer rendering only where the screen is finer than the layout.
+    const bool fine = !display_.isNull() && devicePixelRatioF() > 1;
+    const QImage& shown = fine ? display_ : backdrop_;
     if (shown.isNull()) return;
     QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     // Drawn at its own size in layout pixels, whatever the screen's scale.
     painter.drawImage(QRectF(QPointF(0, 0), shown.deviceIndependentSize()), shown);
 }

@@ -15,7 +15,8 @@ public:
     explicit Canvas(QWidget* parent = nullptr);
     QImage backdrop() const { return backdrop_; }
     void setBackdrop(const QImage& picture);
-    // A finer rendering of the backdrop for a dense screen; shown instead of it, never exported.
+    // A finer rendering of the backdrop (a device pixel ratio above 1) for a dense screen;
+    // shown instead of it there, never exported.
     void setDisplayPicture(const QImage& picture);
 
 protected:

@@ -1,6 +1,9 @@
 #include "drawing_surface.h"
 
+#include "artwork.h"
+
 #include <QApplication>
+#include <QPaintEngine>
 #include <QPainter>
 
 #include <cstdlib>
@@ -84,6 +87,14 @@ void PainterSurface::drawText(const QString& text, int x, int y) {
 
 void PainterSurface::drawPicture(const QImage& picture, int x, int y) {
     if (picture.isNull()) return;
+    // One of the program's own pictures is drawn as the drawing it was made from where its
+    // pixels would show: on a printed page (PDF stores pictures as lossy JPEG at their own
+    // 72 ppi) and on a surface denser than the picture.
+    const QString artworkName = picture.text(artwork::kTextKey);
+    const bool finer = painter_.paintEngine()->type() == QPaintEngine::Pdf ||
+                       painter_.device()->devicePixelRatioF() > picture.devicePixelRatio();
+    if (!artworkName.isEmpty() && finer && artwork::paint(painter_, artworkName, QPointF(x, y)))
+        return;
     painter_.drawImage(QRect(QPoint(x, y), picture.size() / picture.devicePixelRatio()), picture);
 }
 

@@ -14,9 +14,10 @@ namespace {
 
 class QtMessageBox final : public MessageBox {
 public:
-    void show(QWidget* parent, const QString& text) override {
-        QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), text, QMessageBox::Ok,
-                        parent);
+    void show(QWidget* parent, const QString& text, MessageKind kind) override {
+        const QMessageBox::Icon icon =
+            kind == MessageKind::Warning ? QMessageBox::Warning : QMessageBox::Information;
+        QMessageBox box(icon, QApplication::applicationName(), text, QMessageBox::Ok, parent);
         box.setObjectName("MessageBox");
         box.exec();
     }

@@ -15,11 +15,15 @@ class QWidget;
 
 namespace dalvira::platform {
 
+// What a message is, for the platform's icon: a note, or a warning that something was refused.
+enum class MessageKind { Information, Warning };
+
 // A modal box with one text and an OK button; returns once the user has dismissed it.
 class MessageBox {
 public:
     virtual ~MessageBox() = default;
-    virtual void show(QWidget* parent, const QString& text) = 0;
+    virtual void show(QWidget* parent, const QString& text,
+                      MessageKind kind = MessageKind::Information) = 0;
 };
 
 // The system beep, for keys a field refuses.

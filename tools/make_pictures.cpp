@@ -1,174 +1,17 @@
-// Draws the seven pictures Dalvira ships beside its executable. Run it with the resources
-// folder as its argument to remake them: make_pictures resources
+// Draws the seven pictures Dalvira ships beside its executable, at 1x and at 2x for scaled
+// displays, and the application icon. Run it with the resources folder as its argument to
+// remake them: make_pictures resources
+#include "platform/artwork.h"
+
 #include <QDir>
-#include <QFont>
 #include <QGuiApplication>
 #include <QImage>
-#include <QLinearGradient>
 #include <QPainter>
-#include <QPainterPath>
 
-#include <cmath>
+#include <algorithm>
 #include <cstdio>
-#include <functional>
 
 namespace {
-
-const QColor kInk(0, 0, 110);
-const QColor kAccent(0, 0, 147);
-const QColor kCurve(200, 60, 40);
-
-QFont sans(int pixels, bool bold = false) {
-    QFont font("DejaVu Sans");
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
-
-QImage blank(int w, int h, const QColor& fill = Qt::white) {
-    QImage image(w, h, QImage::Format_ARGB32);
-    image.fill(fill);
-    return image;
-}
-
-// A small ROC plot: frame, chance diagonal and a bowed curve through a few operating points.
-void drawEmblem(QPainter& p, const QRectF& box, qreal line) {
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(kInk, line));
-    p.setBrush(QColor(238, 242, 255));
-    p.drawRoundedRect(box, box.width() * 0.08, box.width() * 0.08);
-    const QRectF plot = box.adjusted(box.width() * 0.16, box.height() * 0.12, -box.width() * 0.1,
-                                     -box.height() * 0.16);
-    const auto at = [&](qreal fpr, qreal tpr) {
-        return QPointF(plot.left() + fpr * plot.width(), plot.bottom() - tpr * plot.height());
-    };
-    p.setPen(QPen(QColor(150, 150, 170), line * 0.6, Qt::DashLine));
-    p.drawLine(at(0, 0), at(1, 1));
-    p.setPen(QPen(kInk, line * 0.8));
-    p.setBrush(Qt::NoBrush);
-    p.drawLine(at(0, 0), at(0, 1));
-    p.drawLine(at(0, 0), at(1, 0));
-    const QPointF points[] = {at(0, 0),       at(0.05, 0.45), at(0.15, 0.7),
-                              at(0.35, 0.88), at(0.65, 0.97), at(1, 1)};
-    QPainterPath curve(points[0]);
-    for (const QPointF& point : points)
-        curve.lineTo(point);
-    QPainterPath area = curve;
-    area.lineTo(at(1, 0));
-    area.closeSubpath();
-    p.fillPath(area, QColor(200, 60, 40, 40));
-    p.setPen(QPen(kCurve, line * 1.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.drawPath(curve);
-    p.setBrush(kCurve);
-    for (const QPointF& point : points)
-        p.drawEllipse(point, line * 1.3, line * 1.3);
-    p.restore();
-}
-
-QImage titleArtwork() {
-    QImage image = blank(482, 64);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    drawEmblem(p, QRectF(6, 3, 42, 42), 1.6);
-    QFont name = sans(34, true);
-    name.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
-    p.setFont(name);
-    p.setPen(kInk);
-    p.drawText(QRectF(58, 0, 190, 46), Qt::AlignLeft | Qt::AlignVCenter, "Dalvira");
-    p.setPen(QPen(kCurve, 2));
-    p.drawLine(QPointF(60, 42), QPointF(206, 42));
-    p.setFont(sans(15));
-    p.setPen(QColor(60, 60, 80));
-    p.drawText(QRectF(214, 4, 262, 22), Qt::AlignRight | Qt::AlignVCenter,
-               "ROC Analysis of Rated Data");
-    p.setFont(sans(11));
-    p.setPen(QColor(110, 110, 130));
-    p.drawText(QRectF(214, 24, 262, 18), Qt::AlignRight | Qt::AlignVCenter,
-               "area \u00b7 standard error \u00b7 z \u00b7 p \u00b7 curve");
-    // The lowest band: a quiet rule, where the main window lays its credit line.
-    QLinearGradient band(0, 48, 482, 48);
-    band.setColorAt(0, QColor(232, 236, 250));
-    band.setColorAt(1, Qt::white);
-    p.fillRect(QRectF(0, 50, 482, 14), band);
-    return image;
-}
-
-QImage emblem() {
-    QImage image = blank(135, 133);
-    QPainter p(&image);
-    drawEmblem(p, QRectF(4, 3, 127, 127), 3);
-    return image;
-}
-
-QImage verticalCaption() {
-    QImage image = blank(20, 200);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    p.translate(0, 200);
-    p.rotate(-90);
-    p.setFont(sans(14));
-    p.setPen(Qt::black);
-    p.drawText(QRectF(0, 0, 200, 20), Qt::AlignCenter, "True Positive Rate");
-    return image;
-}
-
-QImage horizontalCaption() {
-    QImage image = blank(185, 20);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    p.setFont(sans(14));
-    p.setPen(Qt::black);
-    p.drawText(QRectF(0, 0, 185, 20), Qt::AlignCenter, "False Positive Rate");
-    return image;
-}
-
-QImage rocLogo() {
-    QImage image = blank(112, 42);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    drawEmblem(p, QRectF(1, 1, 40, 40), 1.4);
-    p.setFont(sans(26, true));
-    p.setPen(kInk);
-    p.drawText(QRectF(46, 0, 66, 42), Qt::AlignLeft | Qt::AlignVCenter, "ROC");
-    return image;
-}
-
-QImage analysisLogo() {
-    QImage image = blank(110, 26);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    p.setFont(sans(20));
-    p.setPen(kInk);
-    p.drawText(QRectF(0, 0, 110, 26), Qt::AlignLeft | Qt::AlignVCenter, "Analysis");
-    return image;
-}
-
-QImage stopSign() {
-    QImage image = blank(38, 38, Qt::white);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    QPolygonF octagon;
-    for (int i = 0; i < 8; ++i) {
-        const double angle = (22.5 + 45 * i) * M_PI / 180;
-        octagon << QPointF(19 + 18 * std::cos(angle), 19 + 18 * std::sin(angle));
-    }
-    p.setPen(QPen(Qt::white, 1.5));
-    p.setBrush(QColor(196, 24, 24));
-    p.drawPolygon(octagon);
-    p.setPen(QPen(QColor(120, 0, 0), 1));
-    p.setBrush(Qt::NoBrush);
-    p.drawPolygon(octagon);
-    QFont font = sans(10, true);
-    font.setLetterSpacing(QFont::AbsoluteSpacing, -0.3);
-    p.setFont(font);
-    p.setPen(Qt::white);
-    p.drawText(QRectF(0, 0, 38, 38), Qt::AlignCenter, "STOP");
-    return image;
-}
 
 // The application icon: the emblem on a transparent square.
 QImage icon(int size) {
@@ -176,9 +19,16 @@ QImage icon(int size) {
     image.fill(Qt::transparent);
     QPainter p(&image);
     const qreal margin = size / 16.0;
-    drawEmblem(p, QRectF(margin, margin, size - 2 * margin, size - 2 * margin),
-               std::max(1.0, size / 40.0));
+    dalvira::platform::artwork::paintEmblem(
+        p, QRectF(margin, margin, size - 2 * margin, size - 2 * margin),
+        std::max(1.0, size / 40.0));
     return image;
+}
+
+bool save(const QImage& image, const QString& path) {
+    if (image.save(path)) return true;
+    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    return false;
 }
 
 } // namespace
@@ -186,28 +36,16 @@ QImage icon(int size) {
 int main(int argc, char** argv) {
     QGuiApplication application(argc, argv);
     const QDir folder(argc > 1 ? argv[1] : ".");
-    const struct {
-        const char* file;
-        std::function<QImage()> draw;
-    } pictures[] = {
-        {"ROCtitle.png", titleArtwork}, {"ROC2.png", emblem}, {"tpr.png", verticalCaption},
-        {"fpr.png", horizontalCaption}, {"ROC.png", rocLogo}, {"Analysis.png", analysisLogo},
-        {"Stop.png", stopSign},
-    };
-    for (const auto& picture : pictures) {
-        const QString path = folder.filePath(picture.file);
-        if (!picture.draw().convertToFormat(QImage::Format_RGB32).save(path)) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    using namespace dalvira::platform;
+    for (const QString& file : artwork::fileNames()) {
+        QString twice = file;
+        twice.insert(file.lastIndexOf('.'), "@2x");
+        if (!save(artwork::render(file, 1), folder.filePath(file)) ||
+            !save(artwork::render(file, 2), folder.filePath(twice)))
             return 1;
-        }
     }
     QDir(folder).mkpath("icons");
-    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
-        const QString path = folder.filePath(QString("icons/dalvira-%1.png").arg(size));
-        if (!icon(size).save(path)) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-            return 1;
-        }
-    }
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+        if (!save(icon(size), folder.filePath(QString("icons/dalvira-%1.png").arg(size)))) return 1;
     return 0;
 }

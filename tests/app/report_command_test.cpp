@@ -138,13 +138,4 @@ TEST(ReportCommand, ReadsFilesAndRefusesMissingOnes) {
     EXPECT_NE(err3.str().find("unknown report format \"xml\""), std::string::npos);
 }
 
-TEST(ReportCommand, ArgumentsSelectTheReport) {
-    const char* none[] = {"dalvira"};
-    EXPECT_FALSE(dalvira::reportFromArguments(1, none));
-    const char* missing[] = {"dalvira", "--format=csv", "--report", "/nonexistent/table.csv"};
-    EXPECT_EQ(dalvira::reportFromArguments(4, missing), 2);
-    const char* noName[] = {"dalvira", "--report"};
-    EXPECT_EQ(dalvira::reportFromArguments(2, noName), 2);
-}
-
 } // namespace

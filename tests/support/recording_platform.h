@@ -16,9 +16,11 @@ namespace dalvira::test {
 class RecordingMessageBox final : public platform::MessageBox {
 public:
     QStringList texts;
+    std::vector<platform::MessageKind> kinds;
     std::function<void(const QString&)> onShow;
-    void show(QWidget*, const QString& text) override {
+    void show(QWidget*, const QString& text, platform::MessageKind kind) override {
         texts << text;
+        kinds.push_back(kind);
         if (onShow) onShow(text);
     }
 };

@@ -93,6 +93,7 @@ void resetApplication() {
     App()->dirty.clear();
     App()->quitting = false;
     messages().texts.clear();
+    messages().kinds.clear();
     messages().onShow = nullptr;
     beeps().count = 0;
     clipboard() = {};

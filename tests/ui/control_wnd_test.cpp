@@ -11,7 +11,9 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 
 using namespace dalvira;
 using namespace dalvira::test;
@@ -117,6 +119,9 @@ private slots:
         QCOMPARE(child<QLabel>(w, "ttText")->text(), QString("two-tailed"));
         QCOMPARE(w->titlefld->maxLength(), 52);
         QVERIFY(!w->ROCtitle2->backdrop().isNull());
+        // The two ends of the scale are set at one size, whatever fitting either needed.
+        QCOMPARE(w->findChild<QLabel*>("StaticText12")->font().pixelSize(),
+                 w->findChild<QLabel*>("StaticText13")->font().pixelSize());
     }
 
     void tabRunsThroughCountsTitleAndShownResults() {
@@ -220,6 +225,7 @@ private slots:
         QCOMPARE(
             messages().texts,
             QStringList{"There must be data for both Normal and Nonnormal cases at Cut Score 3"});
+        QVERIFY(messages().kinds == std::vector{platform::MessageKind::Warning}); // a stop
         QVERIFY(w->Row1->isHidden() && w->total->isHidden() && w->Col[1]->isHidden());
         QCOMPARE(App()->area, 0.0);
         QCOMPARE(App()->roc[1][2], 6);
@@ -236,6 +242,7 @@ private slots:
         QCOMPARE(
             messages().texts,
             QStringList{"2 cutpoints may not reliably define a curve. Use 5 or more if possible."});
+        QVERIFY(messages().kinds == std::vector{platform::MessageKind::Information}); // a note
         QVERIFY(!resultsShownDuringWarning);
         QCOMPARE(w->AUCfld->text(), QString(".75"));
         QCOMPARE(w->pFld->text(), QString(".0252"));
@@ -281,6 +288,7 @@ private slots:
         QTest::mouseClick(w->GraphBtn, Qt::LeftButton);
         QCOMPARE(messages().texts,
                  QStringList{"Enter data and Calculate before asking for a Graph"});
+        QVERIFY(messages().kinds == std::vector{platform::MessageKind::Warning});
         QCOMPARE(App()->dirty, std::string()); // unchanged
 
         fill(w, {"0", "0", "5"}, {"5", "5", "0"}); // an area of exactly 0 counts as none
@@ -330,6 +338,31 @@ private slots:
         QTest::keyClick(w->Nnormal[4], Qt::Key_Return);
         QCOMPARE(w->AUCfld->text(), QString(".5949"));
         QCOMPARE(beeps().count, 0);
+    }
+
+    // The real box, as the program shows it: the platform's icon for each kind, text as given.
+    void realMessageBoxShowsTheIconOfItsKind() {
+        const std::unique_ptr<platform::MessageBox> box = platform::qtServices({}).messageBox;
+        const struct {
+            platform::MessageKind kind;
+            QMessageBox::Icon icon;
+        } kinds[] = {{platform::MessageKind::Warning, QMessageBox::Warning},
+                     {platform::MessageKind::Information, QMessageBox::Information}};
+        for (const auto& k : kinds) {
+            QMessageBox::Icon seen = QMessageBox::NoIcon;
+            QString text;
+            QTimer::singleShot(0, [&] {
+                auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (!shown) return;
+                seen = shown->icon();
+                text = shown->text();
+                QVERIFY(!shown->iconPixmap().isNull());
+                shown->accept();
+            });
+            box->show(w, "No data. Enter data for cutscores.", k.kind);
+            QCOMPARE(seen, k.icon);
+            QCOMPARE(text, QString("No data. Enter data for cutscores."));
+        }
     }
 
     void cleanupTestCase() { resetApplication(); }

@@ -11,11 +11,14 @@
 #include "ui/main/control_wnd.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -241,7 +244,7 @@ private slots:
         QCOMPARE(d->DescribeFld2->geometry(), QRect(-1, -1, 429, 476));
         QVERIFY(!(d->windowFlags() & Qt::WindowMaximizeButtonHint));
         QCOMPARE(d->minimumSize(), QSize(64, 64));
-        QVERIFY(d->DescribeFld->isReadOnly() && !d->DescribeFld2->isReadOnly());
+        QVERIFY(d->DescribeFld->isReadOnly() && d->DescribeFld2->isReadOnly());
         QVERIFY(d->DescribeFld->focusPolicy() & Qt::TabFocus);
         QVERIFY(!(d->DescribeFld2->focusPolicy() & Qt::TabFocus));
 
@@ -263,15 +266,63 @@ private slots:
 
     void openedOnceAndBroughtForward() {
         DescriptionWnd* d = open();
-        QTest::keyClicks(d->DescribeFld2, "ZZZ");
-        QCOMPARE(open(), d); // the "?" again brings the same window, edits kept
+        d->DescribeFld2->verticalScrollBar()->setValue(200);
+        QCOMPARE(open(), d); // the "?" again brings the same window, as the user left it
         App()->menu().dispatch("DescriptionMenuItem");
-        QVERIFY(d->DescribeFld2->toPlainText().contains("ZZZ"));
+        QCOMPARE(d->DescribeFld2->verticalScrollBar()->value(), 200);
 
         d->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         DescriptionWnd* fresh = open();
-        QVERIFY(!fresh->DescribeFld2->toPlainText().contains("ZZZ"));
+        QVERIFY(fresh != nullptr);
+        QCOMPARE(fresh->DescribeFld2->verticalScrollBar()->value(), 0);
+    }
+
+    // Fresh from the "?", the keyboard reads the document: the focus is in it, Page Down
+    // scrolls, keys type nothing, and a selection copies.
+    void readByKeyboardAtOnce() {
+        DescriptionWnd* d = open();
+        QVERIFY(QTest::qWaitForWindowActive(d));
+        QCOMPARE(QApplication::focusWidget(), d->DescribeFld2);
+        QCOMPARE(d->DescribeFld2->verticalScrollBar()->value(), 0);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
+        QVERIFY(d->DescribeFld2->verticalScrollBar()->value() > 0);
+
+        const QString before = d->DescribeFld2->toPlainText();
+        QTest::keyClicks(d->DescribeFld2, "ZZZ");
+        QTest::keyClick(d->DescribeFld2, Qt::Key_Delete);
+        QCOMPARE(d->DescribeFld2->toPlainText(), before);
+
+        QApplication::clipboard()->clear();
+        QTest::keyClick(d->DescribeFld2, Qt::Key_Home, Qt::ControlModifier);
+        QTest::keyClick(d->DescribeFld2, Qt::Key_End, Qt::ShiftModifier);
+        QTest::keyClick(d->DescribeFld2, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), lines[0]);
+        emit d->menuBar()->findChild<QMenu*>("UntitledMenu0")->aboutToShow();
+        QVERIFY(App()->menu().item("EditCopy")->isEnabled());
+        QVERIFY(!App()->menu().item("EditCut")->isEnabled());
+        QVERIFY(!App()->menu().item("EditPaste")->isEnabled());
+        QVERIFY(!App()->menu().item("EditUndo")->isEnabled());
+    }
+
+    // At the window's size each table line is one line on screen, its columns aligned.
+    void tableLinesNeverWrap() {
+        DescriptionWnd* d = open();
+        QVERIFY(QTest::qWaitForWindowExposed(d));
+        // Laid out to the end, as the user scrolling there sees it.
+        QTest::keyClick(d->DescribeFld2, Qt::Key_End, Qt::ControlModifier);
+        QTest::qWait(50);
+        QTextBlock block = d->DescribeFld2->document()->begin();
+        while (block.isValid() && block.text() != "Table 1")
+            block = block.next();
+        QVERIFY(block.isValid());
+        int rows = 0;
+        for (; block.isValid() && !block.text().startsWith("*****"); block = block.next()) {
+            QVERIFY2(block.layout()->lineCount() == 1, qPrintable(block.text()));
+            ++rows;
+        }
+        QVERIFY(rows > 30);
+        QCOMPARE(d->DescribeFld2->horizontalScrollBar()->maximum(), 0); // nothing hidden aside
     }
 
     void menusWhileInFrontAndAfterClosing() {

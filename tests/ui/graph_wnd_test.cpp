@@ -221,10 +221,13 @@ private slots:
         QCOMPARE(clipboard().picture, graph()->roccanvas->backdrop());
         QCOMPARE(clipboard().picture.size(), QSize(500, 370));
         QCOMPARE(messages().texts, QStringList{"Copied to clipboard"});
-        // Edit > Copy in front of the graph is not the Copy button.
-        App()->menu().item("EditCopy")->setEnabled(true);
-        App()->menu().dispatch("EditCopy");
+        // Ctrl+C copies the same picture, quietly.
+        clipboard() = {};
+        QVERIFY(QTest::qWaitForWindowActive(graph()));
+        QTest::keyClick(graph(), Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(clipboard().puts, 1);
+        QCOMPARE(clipboard().picture, graph()->roccanvas->backdrop());
+        QCOMPARE(messages().texts.size(), 1);
     }
 
     void saveWritesThePictureOrSaysWhyNot() {
@@ -282,6 +285,13 @@ private slots:
         info.start("pdfinfo", {pdf});
         QVERIFY(info.waitForFinished());
         QVERIFY(info.readAllStandardOutput().contains("Pages:           1"));
+        // Captions and logos are drawings on the page, not pictures the PDF would keep as
+        // 72 ppi JPEG: the page holds no pixel picture at all.
+        QProcess images;
+        images.start("pdfimages", {"-list", pdf});
+        QVERIFY(images.waitForFinished());
+        const QList<QByteArray> rows = images.readAllStandardOutput().trimmed().split('\n');
+        QCOMPARE(rows.size(), 2); // the two heading lines only
         if (!qEnvironmentVariableIsEmpty("DALVIRA_KEEP_PDF"))
             QFile::copy(pdf, qEnvironmentVariable("DALVIRA_KEEP_PDF"));
     }

@@ -42,6 +42,21 @@ private slots:
         QCOMPARE(shown.size(), QSize(1000, 740));
         resetApplication();
     }
+
+    // The pictures come in a 2x form, and the canvases show it pixel for pixel on this screen.
+    void picturesShownAtTwiceTheirPixels() {
+        ControlWnd* main = launchToMainWindow();
+        QImage twice(QString(DALVIRA_PICTURE_FOLDER) + "/ROCtitle@2x.png");
+        twice.setDevicePixelRatio(1);
+        QCOMPARE(twice.size(), QSize(964, 128));
+        QImage shown = main->ROCtitle2->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        shown.setDevicePixelRatio(1);
+        QCOMPARE(shown.size(), QSize(964, 128));
+        // The credit line covers the lowest 16 rows.
+        QCOMPARE(shown.copy(0, 0, 964, 96),
+                 twice.convertToFormat(QImage::Format_RGB32).copy(0, 0, 964, 96));
+        resetApplication();
+    }
 };
 
 DALVIRA_TEST_MAIN(HiDpiTest)

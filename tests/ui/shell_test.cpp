@@ -3,15 +3,23 @@
 #include "platform/canvas.h"
 #include "ui/common/app_context.h"
 #include "ui/common/menu.h"
+#include "ui/graph/caution_wnd.h"
+#include "ui/graph/graph_wnd.h"
 #include "ui/info/about_wnd.h"
+#include "ui/info/description_wnd.h"
 #include "ui/main/control_wnd.h"
+#include "ui/main/controls.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QFile>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QTimer>
 
 using namespace dalvira;
@@ -30,11 +38,27 @@ void openMenu(QMainWindow* window, const QString& name) {
     emit menu->aboutToShow();
 }
 
+// Texts as the menu shows them: mnemonic marks are underlines, not characters.
+QString shown(const QString& text) {
+    return QString(text).remove('&');
+}
+
 QStringList itemTexts(QMenu* menu) {
     QStringList texts;
     for (QAction* a : menu->actions())
-        texts << (a->isSeparator() ? "-" : a->text());
+        texts << (a->isSeparator() ? "-" : shown(a->text()));
     return texts;
+}
+
+// Types the first worked example and calculates, so Graph has something to show.
+void calculateExample(ControlWnd* main) {
+    const QStringList normal = {"6", "45", "172", "441", "650", "551", "236", "49", "8"};
+    const QStringList abnormal = {"0", "3", "20", "51", "94", "106", "71", "16", "2"};
+    for (int i = 0; i < normal.size(); ++i) {
+        QTest::keyClicks(main->Normal[i + 1], normal[i]);
+        QTest::keyClicks(main->Nnormal[i + 1], abnormal[i]);
+    }
+    QTest::mouseClick(main->CalcBtn, Qt::LeftButton);
 }
 
 class CountingPictures final : public platform::PictureFiles {
@@ -114,7 +138,7 @@ private slots:
         QStringList titles;
         QStringList names;
         for (QAction* a : main->menuBar()->actions()) {
-            titles << a->text();
+            titles << shown(a->text());
             names << a->objectName();
         }
         QCOMPARE(titles, (QStringList{"", "File", "Edit", "Window", ""}));
@@ -136,6 +160,7 @@ private slots:
             QCOMPARE(App()->menu().item(s.item)->shortcut(), QKeySequence(s.shortcut));
         QCOMPARE(App()->menu().item("FileQuit")->menuRole(), QAction::QuitRole);
         QVERIFY(App()->menu().item("UntitledMenu1")->isSeparator());
+        QVERIFY(App()->menu().item("UntitledMenu1")->text().isEmpty()); // no heading drawn
 
         // Every window shows the same items: one action, many bars.
         QCOMPARE(menuOf(AboutWnd::shared(), "WindowMenu")->actions(),
@@ -228,6 +253,142 @@ private slots:
 
         App()->services.pictureFiles = std::move(saved);
         App()->forgetPictures();
+    }
+
+    void everyWindowHasItsOwnTitle() {
+        ControlWnd* main = launchToMain();
+        calculateExample(main);
+        QTest::keyClick(main, Qt::Key_G, Qt::ControlModifier);
+        App()->menu().dispatch("DescriptionMenuItem");
+        showInFront(App()->shared(WindowKind::Caution));
+        App()->menu().dispatch("AboutMenuItem");
+        // The title the window system shows, not only the widget's own.
+        const struct {
+            WindowKind kind;
+            const char* title;
+        } windows[] = {{WindowKind::Control, "Dalvira"},
+                       {WindowKind::Graph, "ROC Graph"},
+                       {WindowKind::Description, "Description"},
+                       {WindowKind::Caution, "Untitled"},
+                       {WindowKind::About, " "}};
+        for (const auto& w : windows) {
+            QWidget* window = App()->existing(w.kind);
+            QVERIFY(window && window->windowHandle());
+            QCOMPARE(window->windowHandle()->title(), QString(w.title));
+        }
+        static_cast<QWidget*>(App()->existing(WindowKind::Caution))->close();
+    }
+
+    // From each window in front, each Window item: enabled exactly when it brings another
+    // window forward, and then it does.
+    void windowItemsWorkFromEveryWindow() {
+        const WindowKind fronts[] = {WindowKind::Control, WindowKind::Graph,
+                                     WindowKind::Description, WindowKind::About};
+        const struct {
+            const char* item;
+            WindowKind opens;
+        } items[] = {{"ControlMenuItem", WindowKind::Control},
+                     {"DescriptionMenuItem", WindowKind::Description},
+                     {"AboutMenuItem", WindowKind::About},
+                     {"AboutROC", WindowKind::About}};
+        for (WindowKind front : fronts) {
+            for (const auto& item : items) {
+                ControlWnd* main = launchToMain();
+                calculateExample(main);
+                if (front == WindowKind::Graph)
+                    main->GraphBtn_Action();
+                else if (front != WindowKind::Control)
+                    showInFront(App()->shared(front));
+                auto* window = static_cast<QMainWindow*>(App()->existing(front));
+                QVERIFY(QTest::qWaitForWindowActive(window));
+                openMenu(window, "WindowMenu");
+                QAction* action = App()->menu().item(item.item);
+                const QByteArray where =
+                    QByteArray(item.item) + " from " + window->objectName().toLatin1();
+                QVERIFY2(action->isEnabled() == (front != item.opens), where);
+                if (!action->isEnabled()) continue;
+                action->trigger();
+                QWidget* opened = App()->existing(item.opens);
+                QVERIFY2(opened && opened->isVisible(), where);
+                QVERIFY2(QTest::qWaitForWindowActive(opened), where);
+            }
+        }
+    }
+
+    void editItemsActInTheFocusedField() {
+        ControlWnd* main = launchToMain();
+        QLineEdit* title = main->titlefld;
+        title->setFocus();
+        QApplication::clipboard()->clear();
+        const auto enabled = [main](const char* item) {
+            openMenu(main, "UntitledMenu0");
+            return App()->menu().item(item)->isEnabled();
+        };
+        QVERIFY(!enabled("EditUndo") && !enabled("EditCut") && !enabled("EditCopy") &&
+                !enabled("EditPaste"));
+
+        QTest::keyClicks(title, "Study A");
+        QVERIFY(enabled("EditUndo"));
+        QVERIFY(!enabled("EditCopy")); // nothing selected
+        title->selectAll();
+        QVERIFY(enabled("EditCut") && enabled("EditCopy"));
+        App()->menu().item("EditCut")->trigger();
+        QCOMPARE(title->text(), QString());
+        QCOMPARE(QApplication::clipboard()->text(), QString("Study A"));
+        QVERIFY(enabled("EditPaste"));
+        App()->menu().item("EditPaste")->trigger();
+        App()->menu().item("EditPaste")->trigger();
+        QCOMPARE(title->text(), QString("Study AStudy A"));
+        App()->menu().item("EditUndo")->trigger();
+        QCOMPARE(title->text(), QString("Study A"));
+
+        // A read-only field copies but takes nothing; the field's own keys work whatever the
+        // menu's state.
+        title->setReadOnly(true);
+        title->selectAll();
+        QVERIFY(enabled("EditCopy") && !enabled("EditCut") && !enabled("EditPaste"));
+        title->setReadOnly(false);
+        QApplication::clipboard()->setText("B");
+        App()->menu().item("EditPaste")->setEnabled(false);
+        title->selectAll();
+        QTest::keyClick(title, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(title->text(), QString("B"));
+    }
+
+    void altOpensMenusAndNeverTypes() {
+        ControlWnd* main = launchToMain();
+        QTest::keyClicks(main->titlefld, "Study A");
+        QTest::keyClick(main->titlefld, Qt::Key_F, Qt::AltModifier);
+        QMenu* file = menuOf(main, "UntitledMenu2");
+        QTRY_VERIFY(file->isVisible());
+        QTest::keyClick(file, Qt::Key_Escape);
+        QTest::keyClick(file, Qt::Key_Escape);
+        QTRY_VERIFY(!file->isVisible());
+        main->titlefld->setFocus();
+        QTest::keyClick(main->titlefld, Qt::Key_X, Qt::AltModifier); // names no menu
+        QCOMPARE(main->titlefld->text(), QString("Study A"));
+    }
+
+    void buttonsOutsideTheTabCycleHaveKeys() {
+        ControlWnd* main = launchToMain();
+        QVERIFY(main->GraphBtn->toolTip().contains("Ctrl+G"));
+        QVERIFY(main->ClearBtn->toolTip().contains("Ctrl+L"));
+        QVERIFY(main->Qbtn->toolTip().contains("F1"));
+
+        QTest::keyClick(main->Normal[1], Qt::Key_F1);
+        QVERIFY(App()->existing(WindowKind::Description));
+        QVERIFY(QTest::qWaitForWindowActive(App()->existing(WindowKind::Description)));
+
+        showInFront(main);
+        QVERIFY(QTest::qWaitForWindowActive(main));
+        calculateExample(main);
+        QTest::keyClick(main->titlefld, Qt::Key_G, Qt::ControlModifier);
+        QVERIFY(App()->existing(WindowKind::Graph));
+        static_cast<GraphWnd*>(App()->existing(WindowKind::Graph))->closeWithoutAsking();
+        QVERIFY(QTest::qWaitForWindowActive(main));
+        QTest::keyClick(main->titlefld, Qt::Key_L, Qt::ControlModifier);
+        QCOMPARE(main->Normal[1]->text(), QString());
+        QVERIFY(main->Normal[1]->hasFocus());
     }
 
     // These two end the event loop, so they run last.

@@ -4,9 +4,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 
 namespace dalvira {
 namespace {
@@ -27,17 +32,18 @@ struct TopMenuSpec {
 };
 
 // Menus left to right, items top to bottom. Empty texts are placeholders that keep their place.
+// The ampersands give File, Edit and Window their Alt mnemonics; they are not shown.
 const TopMenuSpec kMenus[] = {
     {"UntitledMenu3", "", {}},
     {"UntitledMenu2",
-     "File",
+     "&File",
      {
          {"FilePrint", "Print", ""},
          {"FileQuit", "Quit", "Ctrl+Q", ItemClass::Quit},
          {"UntitledMenu8", "", ""},
      }},
     {"UntitledMenu0",
-     "Edit",
+     "&Edit",
      {
          {"EditUndo", "Undo", "Ctrl+Z"},
          {"UntitledMenu1", "-", ""},
@@ -48,7 +54,7 @@ const TopMenuSpec kMenus[] = {
          {"UntitledMenu7", "", ""},
      }},
     {"WindowMenu",
-     "Window",
+     "&Window",
      {
          {"ControlMenuItem", "Control", ""},
          {"DescriptionMenuItem", "Description", ""},
@@ -65,6 +71,8 @@ QAction* buildItem(const ItemSpec& entry, QObject* parent) {
     auto* action = new QAction(QString::fromUtf8(entry.text), parent);
     action->setObjectName(entry.name);
     if (action->text() == "-") {
+        // A separator with text is drawn as a section heading by some styles.
+        action->setText({});
         action->setSeparator(true);
         return action;
     }
@@ -86,6 +94,68 @@ QAction* buildItem(const ItemSpec& entry, QObject* parent) {
     // Only the quit item enables itself; the windows' enabling steps set the others.
     action->setEnabled(entry.itemClass == ItemClass::Quit);
     return action;
+}
+
+// The Window items and the window each one brings forward.
+const struct {
+    const char* item;
+    WindowKind window;
+} kWindowItems[] = {
+    {"ControlMenuItem", WindowKind::Control},
+    {"DescriptionMenuItem", WindowKind::Description},
+    {"AboutMenuItem", WindowKind::About},
+    {"AboutROC", WindowKind::About},
+};
+
+// The Edit items, each named as the editing slot it runs in a text field.
+const struct {
+    const char* item;
+    const char* slot;
+} kEditItems[] = {
+    {"EditUndo", "undo"},
+    {"EditCut", "cut"},
+    {"EditCopy", "copy"},
+    {"EditPaste", "paste"},
+};
+
+bool isTextField(const QObject* object) {
+    return qobject_cast<const QLineEdit*>(object) || qobject_cast<const QTextEdit*>(object) ||
+           qobject_cast<const QPlainTextEdit*>(object);
+}
+
+// Which editing commands apply to `field` as it stands.
+struct EditState {
+    bool undo = false, cut = false, copy = false, paste = false;
+};
+
+EditState editState(QWidget* field) {
+    if (!field || !field->isEnabled() || !isTextField(field)) return {};
+    bool readOnly = false, selection = false, undo = false, copyable = true;
+    if (auto* line = qobject_cast<QLineEdit*>(field)) {
+        readOnly = line->isReadOnly();
+        selection = line->hasSelectedText();
+        undo = line->isUndoAvailable();
+        copyable = line->echoMode() == QLineEdit::Normal;
+    } else if (auto* text = qobject_cast<QTextEdit*>(field)) {
+        readOnly = text->isReadOnly();
+        selection = text->textCursor().hasSelection();
+        undo = text->document()->isUndoAvailable();
+    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(field)) {
+        readOnly = plain->isReadOnly();
+        selection = plain->textCursor().hasSelection();
+        undo = plain->document()->isUndoAvailable();
+    }
+    const bool clipboardText = !QApplication::clipboard()->text().isEmpty();
+    return {undo && !readOnly, selection && copyable && !readOnly, selection && copyable,
+            clipboardText && !readOnly};
+}
+
+bool applies(const EditState& state, const QString& item) {
+    if (item == "EditUndo") return state.undo;
+    if (item == "EditCut") return state.cut;
+    if (item == "EditCopy") return state.copy;
+    if (item == "EditPaste") return state.paste;
+    return false;
 }
 
 } // namespace
@@ -115,6 +185,9 @@ Menu::Menu(QObject* parent) : QObject(parent) {
         }
         topMenus_.push_back(std::move(top));
     }
+    // The Edit shortcuts act in whichever window has the focus, so their state follows it.
+    connect(qApp, &QApplication::focusChanged, this, [this] { refreshEditItems(); });
+    qApp->installEventFilter(this);
 }
 
 QAction* Menu::item(const QString& name) const {
@@ -139,7 +212,7 @@ QMenuBar* Menu::installOn(QMainWindow* window, MenuClient* client) {
             if (!owner) return;
             lastMenuWindow_ = owner;
             client->Event_EnableMenuItems();
-            refreshSharedItems();
+            refreshItems();
         });
         bar->addMenu(menu);
     }
@@ -158,18 +231,72 @@ void Menu::refreshSharedItems() {
         if (QAction* action = item(name)) action->setEnabled(shared.enabled());
 }
 
+QWidget* Menu::frontWindow() const {
+    // The active window is the front one; without a window manager nothing may be active,
+    // and then the window whose menu was opened last is taken.
+    QWidget* front = QApplication::activeWindow();
+    if (!dynamic_cast<MenuClient*>(front)) front = lastMenuWindow_.data();
+    return front;
+}
+
 void Menu::dispatch(const QString& item) {
     if (const auto it = sharedItems_.find(item); it != sharedItems_.end()) {
         it->second.action();
         return;
     }
-    // The active window is the front one; without a window manager nothing may be active,
-    // and then the window whose menu was opened last is taken.
-    QWidget* front = QApplication::activeWindow();
+    QWidget* front = frontWindow();
+    if (auto* client = dynamic_cast<MenuClient*>(front); client && client->hasMenuHandler(item)) {
+        client->handleMenuCommand(item);
+        return;
+    }
+    // What no window handles does the same from every window.
+    for (const auto& entry : kWindowItems)
+        if (item == entry.item) {
+            if (front && front == App()->existing(entry.window)) return;
+            showInFront(App()->shared(entry.window));
+            return;
+        }
+    for (const auto& entry : kEditItems)
+        if (item == entry.item && front) {
+            QWidget* field = front->focusWidget();
+            if (applies(editState(field), item)) QMetaObject::invokeMethod(field, entry.slot);
+            return;
+        }
+}
+
+void Menu::refreshItems() {
+    refreshSharedItems();
+    QWidget* front = frontWindow();
+    if (!front) return;
+    // A Window item does something everywhere but in the window it brings forward.
+    for (const auto& entry : kWindowItems)
+        item(entry.item)->setEnabled(front != App()->existing(entry.window));
+    refreshEditItems();
+}
+
+void Menu::refreshEditItems() {
+    QWidget* front = frontWindow();
     auto* client = dynamic_cast<MenuClient*>(front);
-    if (!client) client = dynamic_cast<MenuClient*>(lastMenuWindow_.data());
-    if (client) client->handleMenuCommand(item);
-    // An unhandled command ends here: the application object installs no handlers.
+    if (!client) return;
+    const EditState state = editState(front->focusWidget());
+    for (const auto& entry : kEditItems)
+        item(entry.item)
+            ->setEnabled(client->hasMenuHandler(entry.item) || applies(state, entry.item));
+}
+
+bool Menu::eventFilter(QObject* watched, QEvent* event) {
+#ifndef Q_OS_MACOS
+    // Alt with a letter is for menus; where it names none, it must not type the letter into
+    // the field. (Ctrl+Alt is AltGr on some systems and types characters; macOS's Option key
+    // types characters too.)
+    if (event->type() == QEvent::KeyPress && isTextField(watched)) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->modifiers() & Qt::AltModifier) && !(key->modifiers() & Qt::ControlModifier) &&
+            !key->text().isEmpty())
+            return true;
+    }
+#endif
+    return QObject::eventFilter(watched, event);
 }
 
 QAction* AboutROC() {

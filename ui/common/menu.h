@@ -23,6 +23,7 @@ public:
     virtual void Event_EnableMenuItems() {}
     // Runs the handler installed for `item`; false when there is none or it declined.
     bool handleMenuCommand(const QString& item);
+    bool hasMenuHandler(const QString& item) const { return handlers_.count(item) > 0; }
 
 protected:
     void addMenuHandler(const QString& item, std::function<bool()> handler);
@@ -33,7 +34,8 @@ private:
 
 // The application's one menu bar: five menus whose items exist once and are shared by every
 // window's bar, so enabling an item anywhere enables it everywhere. A command goes to the
-// frontmost window's handler.
+// frontmost window's handler. Commands no window takes are the same everywhere: the Window
+// items bring their window forward, and the Edit items edit the focused text field.
 class Menu : public QObject {
     Q_OBJECT
 
@@ -54,6 +56,8 @@ public:
     void addSharedItem(const QString& item, std::function<bool()> enabled,
                        std::function<void()> action);
     void refreshSharedItems();
+    // Sets the Window and Edit items for the frontmost window and its focused field.
+    void refreshItems();
 
     struct TopMenu {
         QString name;
@@ -62,7 +66,12 @@ public:
     };
     const std::vector<TopMenu>& topMenus() const { return topMenus_; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    QWidget* frontWindow() const;
+    void refreshEditItems();
     std::vector<TopMenu> topMenus_;
     QPointer<QWidget> lastMenuWindow_;
     struct SharedItem {

@@ -24,4 +24,11 @@ QImage Analysis() {
 QImage Stop() {
     return App()->picture("Stop.png");
 }
+QImage twice(const QString& fileName) {
+    QString name = fileName;
+    name.insert(name.lastIndexOf('.'), "@2x");
+    QImage picture = App()->picture(name);
+    picture.setDevicePixelRatio(2);
+    return picture;
+}
 } // namespace dalvira::pictures

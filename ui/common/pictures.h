@@ -12,4 +12,8 @@ QImage fpr();
 QImage ROC();
 QImage Analysis();
 QImage Stop();
+
+// The 2x form of a picture ("ROCtitle@2x.png" for "ROCtitle.png"), its device pixel ratio 2,
+// for dense screens; null where there is none.
+QImage twice(const QString& fileName);
 } // namespace dalvira::pictures

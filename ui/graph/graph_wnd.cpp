@@ -2,6 +2,7 @@
 
 #include "platform/canvas.h"
 #include "platform/drawing_surface.h"
+#include "platform/services.h"
 #include "roc_graph.h"
 #include "ui/common/app_context.h"
 #include "ui/common/pictures.h"
@@ -92,7 +93,8 @@ void GraphWnd::SaveBtn_Action() {
         if (!writer.write(roccanvas->backdrop()))
             App()->services.messageBox->show(this,
                                              QString("The graph could not be saved as \"%1\": %2.")
-                                                 .arg(choice->path, writer.errorString()));
+                                                 .arg(choice->path, writer.errorString()),
+                                             platform::MessageKind::Warning);
     }
     // As designed, the graph counts as kept once the save dialog has been answered.
     App()->dirty = "no";
@@ -115,7 +117,10 @@ void GraphWnd::PrintBtn_Action() {
 }
 
 bool GraphWnd::_EditCopy_Action() {
-    return false;
+    // Edit > Copy and Ctrl+C copy the graph as the Copy button does, but quietly, as copying
+    // does everywhere else on the desktop.
+    App()->services.clipboard->setPicture(roccanvas->backdrop());
+    return true;
 }
 
 void GraphWnd::CloseBtn_Action() {

@@ -7,7 +7,9 @@
 #include <QAbstractTextDocumentLayout>
 #include <QCloseEvent>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -20,6 +22,7 @@ namespace dalvira {
 namespace {
 
 constexpr QSize kDesignSize(427, 491);
+constexpr int kTableColumns = 68; // the width of the example tables' rules
 
 // Text areas keep their distance to every edge as the window is resized.
 struct Anchored {
@@ -87,6 +90,11 @@ DescriptionWnd::DescriptionWnd(QWidget* parent) : QMainWindow(parent) {
     DescribeFld2 = textArea(content, "DescribeFld2");
     DescribeFld2->setFrameStyle(QFrame::NoFrame);
     DescribeFld2->setAcceptRichText(true);
+    // A document to read: selectable and copyable by mouse and keyboard, never changed.
+    DescribeFld2->setReadOnly(true);
+    DescribeFld2->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    // Table lines never wrap; where the window is made narrower than they are, they scroll.
+    DescribeFld2->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     DescribeFld2->setFont(systemFont(11));
     QString text = documentText();
     text.replace("\r\n", "\n");
@@ -99,6 +107,8 @@ DescriptionWnd::DescriptionWnd(QWidget* parent) : QMainWindow(parent) {
     setMinimumSize(64, 64);
     resize(kDesignSize.width(), kDesignSize.height() + menuWidget()->sizeHint().height());
     Event_Open();
+    // The keyboard reads the document at once: Page Down, arrows, Ctrl+End.
+    DescribeFld2->setFocus();
 }
 
 void DescriptionWnd::AddMenuHandlers() {
@@ -121,6 +131,9 @@ void DescriptionWnd::Event_Open() {
     QTextCharFormat bold;
     bold.setFontWeight(QFont::Bold);
     cursor.mergeCharFormat(bold);
+    // The document opens with the focus, where a selection would show: the cursor rests at
+    // the start instead.
+    cursor.setPosition(0);
     DescribeFld2->setTextCursor(cursor);
     setTablesFixedPitch();
 }
@@ -137,11 +150,23 @@ void DescriptionWnd::setTablesFixedPitch() {
     if (!first.isValid() || !last.isValid()) return;
     QTextCursor tables(document);
     tables.setPosition(first.position());
-    tables.setPosition(last.position(), QTextCursor::KeepAnchor);
+    tables.setPosition(last.position() - 1, QTextCursor::KeepAnchor); // up to the rule of stars
+    // The largest size up to 11 pixels at which a 68-column table line fits the window's
+    // text width, so the rows read as rows.
+    const int available = kDescribeFld2.design.width() -
+                          DescribeFld2->verticalScrollBar()->sizeHint().width() -
+                          2 * static_cast<int>(std::ceil(document->documentMargin()));
+    QFont face = fontNamed("Courier", 11);
+    while (face.pixelSize() > 7 &&
+           QFontMetricsF(face).horizontalAdvance(QString(kTableColumns, '-')) > available)
+        face.setPixelSize(face.pixelSize() - 1);
     QTextCharFormat fixed;
-    fixed.setFont(fontNamed("Courier", 11), QTextCharFormat::FontPropertiesSpecifiedOnly);
+    fixed.setFont(face, QTextCharFormat::FontPropertiesSpecifiedOnly);
     fixed.setFontFixedPitch(true);
     tables.mergeCharFormat(fixed);
+    QTextBlockFormat unbroken;
+    unbroken.setNonBreakableLines(true);
+    tables.mergeBlockFormat(unbroken);
 }
 
 void DescriptionWnd::Event_Close() {

@@ -4,6 +4,7 @@
 #include "controls.h"
 #include "core/calculate.h"
 #include "platform/canvas.h"
+#include "platform/services.h"
 #include "ui/common/app_context.h"
 #include "ui/common/pictures.h"
 #include "ui/common/window_style.h"
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
+#include <QShortcut>
 
 #include <map>
 
@@ -145,6 +147,15 @@ void ControlWnd::buildControls(QWidget* content) {
     GraphBtn = static_cast<QPushButton*>(named("GraphBtn"));
 
     ROCtitle2->setBackdrop(pictures::ROCtitle());
+    ROCtitle2->setDisplayPicture(pictures::twice("ROCtitle.png"));
+
+    // The two ends of the scale are one pair: when either had to shrink, both take that size.
+    auto* mostNormal = named("StaticText12");
+    auto* mostAbnormal = named("StaticText13");
+    QFont pair = mostNormal->font();
+    pair.setPixelSize(std::min(pair.pixelSize(), mostAbnormal->font().pixelSize()));
+    mostNormal->setFont(pair);
+    mostAbnormal->setFont(pair);
 
     // Tab runs through the counts row by row, then the title and the results.
     QWidget* previous = nullptr;
@@ -181,6 +192,30 @@ void ControlWnd::wireControls() {
     connect(ClearBtn, &QPushButton::clicked, this, &ControlWnd::ClearBtn_Action);
     connect(GraphBtn, &QPushButton::clicked, this, &ControlWnd::GraphBtn_Action);
     Qbtn->installEventFilter(this);
+
+    // The buttons stay out of the Tab cycle; these keys reach them from the keyboard.
+    const struct {
+        QPushButton* button;
+        const char* keys;
+        void (ControlWnd::*action)();
+    } keys[] = {
+        {GraphBtn, "Ctrl+G", &ControlWnd::GraphBtn_Action},
+        {ClearBtn, "Ctrl+L", &ControlWnd::ClearBtn_Action},
+        {Qbtn, "F1", nullptr},
+    };
+    for (const auto& k : keys) {
+        const QKeySequence sequence(k.keys);
+        auto* shortcut = new QShortcut(sequence, this);
+        // Help answers from every window, as F1 does everywhere.
+        if (k.button == Qbtn) shortcut->setContext(Qt::ApplicationShortcut);
+        if (k.action)
+            connect(shortcut, &QShortcut::activated, this, k.action);
+        else
+            connect(shortcut, &QShortcut::activated, this, [this] { Qbtn_MouseDown(); });
+        const QString name = k.button == Qbtn ? QString("Description") : k.button->text();
+        k.button->setToolTip(
+            QString("%1 (%2)").arg(name, sequence.toString(QKeySequence::NativeText)));
+    }
 }
 
 void ControlWnd::AddMenuHandlers() {
@@ -189,8 +224,8 @@ void ControlWnd::AddMenuHandlers() {
     addMenuHandler("AboutROC", [this] { return _AboutROC_Action(); });
 }
 
-void ControlWnd::message(const std::string& text) {
-    App()->services.messageBox->show(this, QString::fromStdString(text));
+void ControlWnd::message(const std::string& text, platform::MessageKind kind) {
+    App()->services.messageBox->show(this, QString::fromStdString(text), kind);
 }
 
 void ControlWnd::hideTotals() {
@@ -210,7 +245,11 @@ void ControlWnd::CalcBtn_Action() {
     hideTotals();
     const core::CalcOutcome outcome = core::calculate(*App(), texts);
     emit App()->analysisEvents().changed();
-    if (outcome.message) message(outcome.message->text);
+    // A stop refuses the table; the note on few cut scores comes with results.
+    if (outcome.message)
+        message(outcome.message->text, outcome.message->kind == core::CalcMessage::Kind::Stop
+                                           ? platform::MessageKind::Warning
+                                           : platform::MessageKind::Information);
     if (outcome.stopped) return;
 
     const core::TotalTexts& totals = outcome.totals;
@@ -280,7 +319,8 @@ void ControlWnd::GraphBtn_Action() {
         App()->dirty = "yes";
         showInFront(App()->shared(WindowKind::Graph));
     } else {
-        message("Enter data and Calculate before asking for a Graph");
+        message("Enter data and Calculate before asking for a Graph",
+                platform::MessageKind::Warning);
     }
 }
 

@@ -14,7 +14,8 @@ namespace dalvira {
 
 namespace platform {
 class Canvas;
-}
+enum class MessageKind;
+} // namespace platform
 class CountField;
 class ResultArea;
 
@@ -71,7 +72,7 @@ private:
     void AddMenuHandlers();
     void hideTotals();
     void withdrawResults();
-    void message(const std::string& text);
+    void message(const std::string& text, platform::MessageKind kind);
 };
 
 } // namespace dalvira

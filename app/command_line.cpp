@@ -1,0 +1,172 @@
+#include "command_line.h"
+
+namespace dalvira::cli {
+namespace {
+
+void answer(Request& request, std::string text) {
+    request.exit = true;
+    request.exitCode = 0;
+    request.out = std::move(text);
+}
+
+void refuse(Request& request, const std::string& why) {
+    request.exit = true;
+    request.exitCode = 2;
+    request.out.clear();
+    request.err = std::string(kProgram) + ": " + why + "\n" + usage();
+}
+
+// Options the toolkit reads itself; those marked take the next word as their value.
+struct ToolkitOption {
+    std::string_view name;
+    bool takesValue;
+    std::string Request::*keep = nullptr;
+};
+const ToolkitOption kToolkitOptions[] = {
+    {"-platform", true, &Request::platform},
+    {"-display", true, &Request::display},
+    {"-platformpluginpath", true},
+    {"-platformtheme", true},
+    {"-plugin", true},
+    {"-qwindowgeometry", true},
+    {"-geometry", true},
+    {"-qwindowtitle", true},
+    {"-title", true},
+    {"-qwindowicon", true},
+    {"-icon", true},
+    {"-style", true},
+    {"-stylesheet", true},
+    {"-session", true},
+    {"-name", true},
+    {"-reverse", false},
+    {"-widgetcount", false},
+    {"-nograb", false},
+    {"-dograb", false},
+    {"-sync", false},
+};
+
+// Takes the option at argv[i] if it is the toolkit's, moving i past its value.
+bool takeToolkitOption(Request& request, int argc, const char* const* argv, int& i) {
+    std::string_view word = argv[i];
+    std::string_view value;
+    bool inlineValue = false;
+    if (const auto equals = word.find('='); equals != std::string_view::npos) {
+        value = word.substr(equals + 1);
+        word = word.substr(0, equals);
+        inlineValue = true;
+    }
+    for (const ToolkitOption& option : kToolkitOptions) {
+        if (word != option.name) continue;
+        if (option.takesValue && !inlineValue) {
+            if (i + 1 >= argc) {
+                refuse(request, std::string(word) + " needs a value");
+                return true;
+            }
+            value = argv[++i];
+        }
+        if (option.keep) request.*option.keep = std::string(value);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+const std::vector<Option>& options() {
+    static const std::vector<Option> table = {
+        {"--help", "", "show this help and exit",
+         [](Request& r, std::string_view) { answer(r, usage()); }},
+        {"--version", "", "show the version and exit",
+         [](Request& r, std::string_view) {
+             answer(r, "Dalvira " + std::string(kVersion) + "\n");
+         }},
+        {"--report", "FILE", "print the report of the table in FILE (- for standard input)",
+         [](Request& r, std::string_view file) { r.report = std::string(file); }},
+        {"--format", "FORMAT", "the report as text (the default), csv or json",
+         [](Request& r, std::string_view format) { r.format = std::string(format); }},
+    };
+    return table;
+}
+
+std::string usage() {
+    std::string text = "Usage: " + std::string(kProgram) +
+                       " [OPTION]...\n"
+                       "ROC analysis of rated data.\n\nOptions:\n";
+    for (const Option& option : options()) {
+        std::string left = "  " + std::string(option.name);
+        if (!option.value.empty()) left += " " + std::string(option.value);
+        if (left.size() < 24)
+            left.resize(24, ' ');
+        else
+            left += "  ";
+        text += left + std::string(option.help) + "\n";
+    }
+    return text;
+}
+
+Request parse(int argc, const char* const* argv) {
+    Request request;
+    bool optionsEnd = false;
+    for (int i = 1; i < argc && !request.exit; ++i) {
+        const std::string_view word = argv[i];
+        if (optionsEnd || word.size() < 2 || word[0] != '-') {
+            request.arguments.emplace_back(word);
+            continue;
+        }
+        if (word == "--") {
+            optionsEnd = true;
+            continue;
+        }
+        const std::string_view name = word.substr(0, word.find('='));
+        const Option* found = nullptr;
+        for (const Option& option : options())
+            if (option.name == name) found = &option;
+        if (!found) {
+            if (!takeToolkitOption(request, argc, argv, i))
+                refuse(request, "unknown option '" + std::string(word) + "'");
+            continue;
+        }
+        std::string_view value;
+        if (name.size() < word.size()) {
+            if (found->value.empty()) {
+                refuse(request, "option '" + std::string(name) + "' takes no value");
+                continue;
+            }
+            value = word.substr(name.size() + 1);
+        } else if (!found->value.empty()) {
+            if (i + 1 >= argc) {
+                refuse(request, "option '" + std::string(name) + "' needs a value");
+                continue;
+            }
+            value = argv[++i];
+        }
+        found->apply(request, value);
+    }
+    if (!request.exit && !request.arguments.empty())
+        refuse(request, "unexpected argument '" + request.arguments.front() + "'");
+    return request;
+}
+
+std::string missingDisplay(const Request& request, const Environment& env) {
+#if defined(__APPLE__) || defined(_WIN32)
+    (void)request;
+    (void)env;
+    return {}; // the desktop is always there
+#else
+    // The first platform asked for decides ("xcb;wayland", "xcb:option=..." name lists).
+    std::string platform = request.platform.empty() ? env("QT_QPA_PLATFORM") : request.platform;
+    platform = platform.substr(0, platform.find(';'));
+    platform = platform.substr(0, platform.find(':'));
+    const bool x11 = platform.empty() || platform == "xcb";
+    const bool wayland = platform.empty() || platform.starts_with("wayland");
+    if (!x11 && !wayland) return {}; // offscreen, vnc, framebuffers: nothing to connect to
+
+    const std::string display = request.display.empty() ? env("DISPLAY") : request.display;
+    if (x11 && !display.empty()) return {};
+    if (wayland && !env("WAYLAND_DISPLAY").empty()) return {};
+    if (x11 && wayland) return "no display: DISPLAY and WAYLAND_DISPLAY are not set";
+    return x11 ? "no display: DISPLAY is not set" : "no display: WAYLAND_DISPLAY is not set";
+#endif
+}
+
+} // namespace dalvira::cli

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The command line, read before the toolkit starts, so that --help and --version answer
+// without a display and a missing display is reported instead of crashing the toolkit.
+// Plain C++: it runs before any application object exists.
+namespace dalvira::cli {
+
+inline constexpr std::string_view kProgram = "dalvira";
+inline constexpr std::string_view kVersion = "2.0";
+
+// What the command line asks for. Options fill in the fields they own.
+struct Request {
+    bool exit = false; // answered already: print `out` and `err`, end with `exitCode`
+    int exitCode = 0;
+    std::string out; // for standard output
+    std::string err; // for standard error
+
+    std::optional<std::string> report; // --report FILE: print the report, open no window
+    std::string format = "text";       // --format of that report
+
+    std::string platform;               // the toolkit's -platform value, if given
+    std::string display;                // the toolkit's -display value, if given
+    std::vector<std::string> arguments; // words that are not options, in order
+};
+
+// One option of the program: `--name`, or `--name VALUE` when `value` names a value (also
+// written `--name=VALUE`). Add an option by adding a row to the table in command_line.cpp.
+struct Option {
+    std::string_view name;
+    std::string_view value; // empty for a flag
+    std::string_view help;
+    std::function<void(Request&, std::string_view value)> apply;
+};
+
+const std::vector<Option>& options();
+
+// The usage text: one line of synopsis, then one line per option.
+std::string usage();
+
+// Reads argv[1..argc-1]. The toolkit's own options (-platform, -style, ...) are let through
+// for it to act on; anything else starting with '-' that is not in the table is an error.
+Request parse(int argc, const char* const* argv);
+
+// Why no window can be opened, or empty when a display looks reachable. `env` reads an
+// environment variable (empty when unset).
+using Environment = std::function<std::string(const char* name)>;
+std::string missingDisplay(const Request& request, const Environment& env);
+
+} // namespace dalvira::cli

@@ -1,0 +1,111 @@
+#include "app/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace dalvira::cli;
+
+namespace {
+
+Request parseWords(std::vector<const char*> words) {
+    words.insert(words.begin(), "dalvira");
+    return parse(static_cast<int>(words.size()), words.data());
+}
+
+struct Case {
+    const char* name;
+    std::vector<const char*> words;
+    bool exit;
+    int code;
+    const char* out; // a part of standard output, or null for none at all
+    const char* err; // a part of standard error, or null for none at all
+};
+
+const Case kCases[] = {
+    {"nothing", {}, false, 0, nullptr, nullptr},
+    {"help", {"--help"}, true, 0, "Usage: dalvira", nullptr},
+    {"version", {"--version"}, true, 0, "Dalvira 2.0\n", nullptr},
+    {"first answer wins", {"--version", "--bogus"}, true, 0, "Dalvira 2.0", nullptr},
+    {"unknown", {"--bogus"}, true, 2, nullptr, "unknown option '--bogus'\nUsage: dalvira"},
+    {"unknown short", {"-x"}, true, 2, nullptr, "unknown option '-x'"},
+    {"flag with a value", {"--help=yes"}, true, 2, nullptr, "takes no value"},
+    {"stray word", {"table.txt"}, true, 2, nullptr, "unexpected argument 'table.txt'"},
+    {"toolkit options pass",
+     {"-platform", "offscreen", "-style=fusion", "-reverse"},
+     false,
+     0,
+     nullptr,
+     nullptr},
+    {"toolkit option missing its value", {"-platform"}, true, 2, nullptr, "-platform needs"},
+    {"report without its file", {"--report"}, true, 2, nullptr, "'--report' needs a value"},
+};
+
+class CommandLine : public testing::TestWithParam<Case> {};
+
+TEST_P(CommandLine, AnswersOrRunsOn) {
+    const Case& c = GetParam();
+    const Request r = parseWords(c.words);
+    EXPECT_EQ(r.exit, c.exit);
+    EXPECT_EQ(r.exitCode, c.code);
+    EXPECT_EQ(r.out.empty(), !c.out) << r.out;
+    EXPECT_EQ(r.err.empty(), !c.err) << r.err;
+    if (c.out) {
+        EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
+    }
+    if (c.err) {
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CommandLine, testing::ValuesIn(kCases), [](const auto& info) {
+    std::string name = info.param.name;
+    for (char& ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return name;
+});
+
+TEST(CommandLine, ReportTakesItsFileAndFormat) {
+    const Request plain = parseWords({});
+    EXPECT_FALSE(plain.report);
+    const Request report = parseWords({"--format=csv", "--report", "-"});
+    EXPECT_FALSE(report.exit);
+    EXPECT_EQ(report.report, "-");
+    EXPECT_EQ(report.format, "csv");
+    EXPECT_EQ(parseWords({"--report", "t.csv"}).format, "text");
+}
+
+TEST(CommandLine, UsageListsEveryOption) {
+    for (const Option& option : options())
+        EXPECT_NE(usage().find(option.name), std::string::npos) << option.name;
+}
+
+struct DisplayCase {
+    std::map<std::string, std::string> env;
+    std::vector<const char*> words;
+    bool reachable;
+};
+
+TEST(CommandLine, NoDisplayIsNamedNotCrashedInto) {
+    const DisplayCase cases[] = {
+        {{}, {}, false},
+        {{{"DISPLAY", ":0"}}, {}, true},
+        {{{"WAYLAND_DISPLAY", "wayland-0"}}, {}, true},
+        {{{"QT_QPA_PLATFORM", "offscreen"}}, {}, true},
+        {{{"QT_QPA_PLATFORM", "xcb"}, {"WAYLAND_DISPLAY", "wayland-0"}}, {}, false},
+        {{{"QT_QPA_PLATFORM", "wayland;xcb"}, {"DISPLAY", ":1"}}, {}, false},
+        {{}, {"-platform", "offscreen"}, true},
+        {{}, {"-display", ":3"}, true},
+    };
+    for (const DisplayCase& c : cases) {
+        const auto env = [&c](const char* name) {
+            const auto it = c.env.find(name);
+            return it == c.env.end() ? std::string() : it->second;
+        };
+        const std::string why = missingDisplay(parseWords(c.words), env);
+        EXPECT_EQ(why.empty(), c.reachable) << why;
+        EXPECT_EQ(why.find('\n'), std::string::npos); // one line
+    }
+}
+
+} // namespace
