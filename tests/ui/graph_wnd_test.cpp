@@ -36,8 +36,10 @@ enum class Step {
     Copy,
     SaveCancelled,
     Saved,
+    SaveFailed,
     PrintCancelled,
     Printed,
+    PrintFailed,
     Calculate,
     Clear
 };
@@ -47,7 +49,6 @@ struct Order {
     std::vector<Step> steps;
     bool graphOpen;
     bool asking; // the confirmation is on screen
-    const char* dirty;
 };
 
 } // namespace
@@ -101,6 +102,15 @@ class GraphWndTest : public QObject {
             saveDialog().next = platform::SaveChoice{folder.filePath("graph.png"), "png"};
             QTest::mouseClick(graph()->SaveBtn, Qt::LeftButton);
             break;
+        case Step::SaveFailed:
+            saveDialog().next = platform::SaveChoice{folder.filePath("no-such/graph.png"), "png"};
+            QTest::mouseClick(graph()->SaveBtn, Qt::LeftButton);
+            break;
+        case Step::PrintFailed:
+            printer().failure = platform::PrintFailure{{}, "out of paper"};
+            QTest::mouseClick(graph()->PrintBtn, Qt::LeftButton);
+            printer().failure.reset();
+            break;
         case Step::PrintCancelled:
             printer().cancel = true;
             QTest::mouseClick(graph()->PrintBtn, Qt::LeftButton);
@@ -129,28 +139,30 @@ private slots:
     void closeYesNoCopySaveAndPrintOrders() {
         using enum Step;
         const Order orders[] = {
-            {"Close at once asks", {Graph, Close}, true, true, "yes"},
-            {"No leaves everything", {Graph, Close, No}, true, false, "yes"},
-            {"Yes closes both", {Graph, Close, Yes}, false, false, "no"},
-            {"after No Close asks again", {Graph, Close, No, Close}, true, true, "yes"},
-            {"the close box answers nothing", {Graph, Close, CautionCloseBox}, true, false, "yes"},
+            {"Close at once asks", {Graph, Close}, true, true},
+            {"No leaves everything", {Graph, Close, No}, true, false},
+            {"Yes closes both", {Graph, Close, Yes}, false, false},
+            {"after No Close asks again", {Graph, Close, No, Close}, true, true},
+            {"the close box answers nothing", {Graph, Close, CautionCloseBox}, true, false},
             {"after the close box Close asks again",
              {Graph, Close, CautionCloseBox, Close},
              true,
-             true,
-             "yes"},
-            {"Copy keeps the question", {Graph, Copy, Close}, true, true, "yes"},
-            {"a cancelled Save still counts", {Graph, SaveCancelled, Close}, false, false, "no"},
-            {"Save then Close", {Graph, Saved, Close}, false, false, "no"},
-            {"Print then Close", {Graph, Printed, Close}, false, false, "no"},
-            {"a cancelled Print keeps the question",
-             {Graph, PrintCancelled, Close},
-             true,
-             true,
-             "yes"},
-            {"Calculate then Close", {Graph, Calculate, Close}, false, false, "no"},
-            {"Clear then Close", {Graph, Clear, Close}, false, false, "no"},
-            {"Graph twice is one window", {Graph, Printed, Graph}, true, false, "yes"},
+             true},
+            {"Copy keeps the question", {Graph, Copy, Close}, true, true},
+            {"a cancelled Save keeps the question", {Graph, SaveCancelled, Close}, true, true},
+            {"a failed Save keeps the question", {Graph, SaveFailed, Close}, true, true},
+            {"Save then Close", {Graph, Saved, Close}, false, false},
+            {"a failed then a good Save", {Graph, SaveFailed, Saved, Close}, false, false},
+            {"Print then Close", {Graph, Printed, Close}, false, false},
+            {"a cancelled Print keeps the question", {Graph, PrintCancelled, Close}, true, true},
+            {"a failed Print keeps the question", {Graph, PrintFailed, Close}, true, true},
+            {"Calculate keeps the question", {Graph, Calculate, Close}, true, true},
+            {"Clear keeps the question", {Graph, Clear, Close}, true, true},
+            {"Graph twice is one window, still printed",
+             {Graph, Printed, Graph, Close},
+             false,
+             false},
+            {"a new graph after Yes asks again", {Graph, Close, Yes, Graph, Close}, true, true},
         };
         for (const Order& order : orders) {
             init();
@@ -158,7 +170,6 @@ private slots:
                 perform(step);
             QVERIFY2((graph() != nullptr) == order.graphOpen, order.name);
             QVERIFY2((caution() && caution()->isVisible()) == order.asking, order.name);
-            QVERIFY2(App()->dirty == order.dirty, order.name);
             if (order.asking) {
                 QCOMPARE(caution()->StaticText1->text(),
                          QString("Close window and\r\nlose ROC graph?"));
