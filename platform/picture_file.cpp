@@ -1,5 +1,6 @@
 #include "picture_file.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -50,20 +51,33 @@ PictureName resolvePictureName(const QString& typed, const QByteArray& chosenFor
     return {path + "." + QString(chosenFormat), chosenFormat, {}};
 }
 
-QString writePictureFile(const QImage& picture, const QString& path, const QByteArray& format) {
-    if (QFileInfo(path).isDir()) return "a folder of that name is in the way";
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return withoutFinalDot(file.errorString());
-    QImageWriter writer(&file, format);
-    if (!writer.write(picture)) {
-        // A device error says more than the writer's own, which is often "Unknown error".
-        const QString reason =
-            file.error() != QFileDevice::NoError ? file.errorString() : writer.errorString();
+QString commitWholeFile(QSaveFile& file, const QByteArray& bytes) {
+    // One write of everything, checked by its count: a full disk may take part of a write
+    // without reporting an error.
+    if (file.write(bytes) != bytes.size()) {
+        const QString reason = file.error() != QFileDevice::NoError
+                                   ? withoutFinalDot(file.errorString())
+                                   : QString("the disk is full");
         file.cancelWriting();
-        return withoutFinalDot(reason);
+        return reason;
     }
     if (!file.commit()) return withoutFinalDot(file.errorString());
     return {};
+}
+
+QString writePictureFile(const QImage& picture, const QString& path, const QByteArray& format) {
+    if (QFileInfo(path).isDir()) return "a folder of that name is in the way";
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return withoutFinalDot(file.errorString());
+    QBuffer encoded;
+    encoded.open(QIODevice::WriteOnly);
+    QImageWriter writer(&encoded, format);
+    if (!writer.write(picture)) {
+        file.cancelWriting();
+        return withoutFinalDot(writer.errorString());
+    }
+    return commitWholeFile(file, encoded.data());
 }
 
 QString proposedFolder() {

@@ -2,6 +2,7 @@
 
 #include "picture_file.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QPainter>
 #include <QPdfWriter>
@@ -53,14 +54,17 @@ private:
     QPainter painter_;
 };
 
-// A job into a PDF file, written beside the target and moved into place only when complete,
-// so that a failed print never leaves a broken file behind or destroys an older one.
+// A job into a PDF file. The document is made in memory and the file written beside the target
+// and moved into place only when complete, so a failed print never leaves a broken file behind
+// or destroys an older one.
 class PdfFileJob final : public PrintJob {
 public:
     PdfFileJob(const QString& path, const QPageLayout& layout, int resolution)
         : file_(path), resolution_(resolution) {
-        if (!file_.open(QIODevice::WriteOnly)) return;
-        writer_ = std::make_unique<QPdfWriter>(&file_);
+        // Opened now so that a file that cannot be made fails before anything is drawn.
+        if (!file_.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return;
+        document_.open(QIODevice::WriteOnly);
+        writer_ = std::make_unique<QPdfWriter>(&document_);
         writer_->setPageLayout(layout);
         writer_->setResolution(resolution);
         writer_->setCreator("Dalvira");
@@ -73,26 +77,22 @@ public:
         return true;
     }
     std::optional<PrintFailure> finish() override {
-        if (!file_.isOpen()) return failure();
+        if (!file_.isOpen())
+            return PrintFailure{file_.fileName(), withoutFinalDot(file_.errorString())};
         if (!painter_.isActive() || !painter_.end()) {
             file_.cancelWriting();
-            return failure();
+            return PrintFailure{file_.fileName(), "the page could not be drawn"};
         }
         writer_.reset();
-        if (!file_.commit()) return failure();
+        if (const QString problem = commitWholeFile(file_, document_.data()); !problem.isEmpty())
+            return PrintFailure{file_.fileName(), problem};
         return std::nullopt;
     }
 
 private:
-    PrintFailure failure() const {
-        const QString reason = file_.error() != QFileDevice::NoError
-                                   ? withoutFinalDot(file_.errorString())
-                                   : QString("the page could not be drawn");
-        return {file_.fileName(), reason};
-    }
-
     QSaveFile file_;
     int resolution_;
+    QBuffer document_;
     std::unique_ptr<QPdfWriter> writer_;
     QPainter painter_;
 };

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QLineEdit>
 #include <QMessageBox>
 
 namespace dalvira::platform {
@@ -74,7 +75,10 @@ public:
     SaveChoice choice() const { return choice_; }
 
     void accept() override {
-        const QString typed = selectedFiles().value(0);
+        // The name field is what the user confirms: picking a file in the list fills it in.
+        const auto* field = findChild<QLineEdit*>("fileNameEdit");
+        const QString text = field ? field->text().trimmed() : QString();
+        const QString typed = text.isEmpty() ? QString() : QDir(directory()).absoluteFilePath(text);
         if (typed.isEmpty() || QFileInfo(typed).isDir()) return QFileDialog::accept();
         const qsizetype filter = nameFilters().indexOf(selectedNameFilter());
         const PictureName name =
@@ -83,9 +87,17 @@ public:
             QMessageBox::warning(this, windowTitle(), name.problem);
             return;
         }
+        // The question is about the file that will really be written, ending and all.
+        const QFileInfo settled(name.path);
+        if (settled.exists() &&
+            QMessageBox::warning(this, windowTitle(),
+                                 QFileDialog::tr("%1 already exists.\nDo you want to replace it?")
+                                     .arg(settled.fileName()),
+                                 QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) != QMessageBox::Yes)
+            return;
         choice_ = {name.path, name.format};
-        if (name.path != typed) selectFile(name.path);
-        QFileDialog::accept();
+        QDialog::accept();
     }
 
 private:
