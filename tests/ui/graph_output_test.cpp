@@ -1,3 +1,4 @@
+#include "support/file_size_limit.h"
 #include "support/test_app.h"
 
 #include "platform/picture_file.h"
@@ -21,11 +22,10 @@
 #include <QTimer>
 
 #include <functional>
-#include <signal.h>
-#include <sys/resource.h>
 
 using namespace dalvira;
 using namespace dalvira::platform;
+using dalvira::test::FileSizeLimit;
 
 namespace {
 
@@ -49,23 +49,6 @@ QImage smallPicture() {
             picture.setPixel(x, y, noise.generate() | 0xff000000u);
     return picture;
 }
-
-// Lets files in this process grow only to `bytes`; writes beyond fail with EFBIG, as on a full
-// disk, instead of killing the process.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
-
-private:
-    rlimit saved_{};
-};
 
 // Types a name into the file dialog and confirms it, as Return does.
 void typeName(QFileDialog* files, const QString& name) {

@@ -1,3 +1,4 @@
+#include "support/file_size_limit.h"
 #include "support/test_app.h"
 
 #include "platform/canvas.h"
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 using namespace dalvira;
@@ -26,6 +28,35 @@ namespace {
 
 const QStringList kExample1Normal = {"6", "45", "172", "441", "650", "551", "236", "49", "8"};
 const QStringList kExample1Abnormal = {"0", "3", "20", "51", "94", "106", "71", "16", "2"};
+
+// A word of a PDF page with its box in points, from pdftotext -bbox.
+struct Word {
+    QString text;
+    double xMin, yMin, xMax, yMax;
+};
+
+std::vector<Word> pdfWords(const QString& pdf) {
+    QProcess process;
+    process.start("pdftotext", {"-bbox", pdf, "-"});
+    process.waitForFinished();
+    const QString html = QString::fromUtf8(process.readAllStandardOutput());
+    static const QRegularExpression word(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
+    std::vector<Word> words;
+    for (const auto& m : word.globalMatch(html))
+        words.push_back({m.captured(5), m.captured(1).toDouble(), m.captured(2).toDouble(),
+                         m.captured(3).toDouble(), m.captured(4).toDouble()});
+    return words;
+}
+
+const Word* find(const std::vector<Word>& words, const QString& text) {
+    for (const Word& w : words)
+        if (w.text == text) return &w;
+    return nullptr;
+}
+
+// The page's layout origin on the paper: PdfFilePrinter's half-inch margins.
+constexpr double kMargin = 36;
 
 enum class Step {
     Graph,
@@ -295,6 +326,103 @@ private slots:
         QVERIFY(info.readAllStandardOutput().contains("Pages:           1"));
         if (!qEnvironmentVariableIsEmpty("DALVIRA_KEEP_PDF"))
             QFile::copy(pdf, qEnvironmentVariable("DALVIRA_KEEP_PDF"));
+    }
+
+    // Prints the open graph into a PDF file and returns its words.
+    std::vector<Word> printToPdf(const QString& name) {
+        const QString pdf = folder.filePath(name);
+        auto saved = std::move(App()->services.printer);
+        App()->services.printer = std::make_unique<platform::PdfFilePrinter>(pdf);
+        QTest::mouseClick(graph()->PrintBtn, Qt::LeftButton);
+        App()->services.printer = std::move(saved);
+        return pdfWords(pdf);
+    }
+
+    void thePageLiesWhereTheLayoutPutsIt() {
+        QTest::keyClicks(main->titlefld, "Sample A");
+        perform(Step::Graph);
+        const auto words = printToPdf("layout.pdf");
+        const struct {
+            const char* word;
+            int x, baseline;
+        } expected[] = {{"AUC", 330, 275}, {"Title:", 52, 440},   {"Cut", 54, 468},
+                        {"True", 54, 612}, {"Printed", 325, 715}, {"z", 54, 650}};
+        for (const auto& e : expected) {
+            const Word* w = find(words, e.word);
+            QVERIFY2(w, e.word);
+            QVERIFY2(std::abs(w->xMin - (kMargin + e.x)) < 1.5, e.word);
+            QVERIFY2(w->yMin < kMargin + e.baseline && kMargin + e.baseline < w->yMax, e.word);
+        }
+    }
+
+    void printsTheGraphItDrewWhateverTheMainWindowHoldsSince() {
+        perform(Step::Graph);
+        const QString auc = main->AUCfld->text(), z = main->zFld->text(), p = main->pFld->text();
+        QVERIFY(!auc.isEmpty() && !z.isEmpty() && !p.isEmpty());
+        const auto own = [&](const std::vector<Word>& words) {
+            return find(words, auc) && find(words, z) && find(words, p) &&
+                   find(words, "1234") == nullptr &&
+                   find(words, "650"); // a count of the drawn table
+        };
+        perform(Step::Clear);
+        QVERIFY(own(printToPdf("after-clear.pdf")));
+        calculate({"1234", "6", "6", "11", "2"}, {"3", "2", "2", "11", "33"});
+        QVERIFY(own(printToPdf("after-calculate.pdf")));
+    }
+
+    void fourDigitCountsStayInsideTheTable() {
+        for (int nc = 2; nc <= 10; ++nc) {
+            init();
+            const QStringList counts(nc, "9999");
+            calculate(counts, counts);
+            perform(Step::Graph);
+            const auto words = printToPdf(QString("wide%1.pdf").arg(nc));
+            std::vector<Word> cells;
+            for (const Word& w : words)
+                if (w.text == "9999") cells.push_back(w);
+            QCOMPARE(int(cells.size()), 2 * nc);
+            for (std::size_t i = 0; i < cells.size(); ++i) {
+                QVERIFY2(cells[i].xMax < kMargin + 499, qPrintable(QString::number(nc)));
+                QVERIFY2(cells[i].xMin > kMargin + 51, qPrintable(QString::number(nc)));
+                if (i % nc != 0) // no cell runs into the next one on its row
+                    QVERIFY(cells[i].xMin > cells[i - 1].xMax);
+            }
+        }
+    }
+
+    void aFullDiskKeepsTheOldFileAndTheQuestion() {
+        perform(Step::Graph);
+        const QString target = folder.filePath("kept.png");
+        {
+            QFile old(target);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("last week's graph");
+        }
+        saveDialog().next = platform::SaveChoice{target, "png"};
+        {
+            FileSizeLimit full(1000);
+            QTest::mouseClick(graph()->SaveBtn, Qt::LeftButton);
+        }
+        QCOMPARE(messages().texts.size(), 1);
+        QVERIFY(messages().texts[0].startsWith(
+            QString("The graph could not be saved as \"%1\": ").arg(target)));
+        QFile old(target);
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), QByteArray("last week's graph"));
+        QCOMPARE(QDir(folder.path()).entryList({"kept*"}, QDir::Files | QDir::Hidden),
+                 QStringList{"kept.png"});
+
+        // A PDF that cannot be written is reported the same way.
+        auto saved = std::move(App()->services.printer);
+        App()->services.printer = std::make_unique<platform::PdfFilePrinter>("/proc/graph.pdf");
+        QTest::mouseClick(graph()->PrintBtn, Qt::LeftButton);
+        App()->services.printer = std::move(saved);
+        QCOMPARE(messages().texts.size(), 2);
+        QVERIFY(messages().texts[1].startsWith(
+            "The graph could not be printed to \"/proc/graph.pdf\": "));
+
+        perform(Step::Close);
+        QVERIFY(caution() && caution()->isVisible());
     }
 
     void windowManagerCloseAsksLikeTheButton() {
