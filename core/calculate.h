@@ -66,4 +66,8 @@ inline constexpr const char* kNoNonnormalCases =
 // table holds an analysis completes `state` and returns the texts to show.
 CalcOutcome calculate(AnalysisState& state, const CountTexts& fields);
 
+// The texts of the result fields for the analysis in `state` (area and SE already computed):
+// whatever shows these numbers shows them in the same form.
+ResultTexts resultTexts(const AnalysisState& state);
+
 } // namespace dalvira::core

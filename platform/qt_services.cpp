@@ -1,5 +1,7 @@
 #include "services.h"
 
+#include "picture_file.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -7,6 +9,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QLineEdit>
 #include <QMessageBox>
 
 namespace dalvira::platform {
@@ -52,25 +55,66 @@ public:
     void setText(const QString& text) override { QApplication::clipboard()->setText(text); }
 };
 
+// The file dialog settles the final name before it lets go, so that its own question about
+// replacing a file is asked about the file that will really be written.
+class PictureFileDialog final : public QFileDialog {
+public:
+    PictureFileDialog(QWidget* parent, const QString& suggestedName)
+        : QFileDialog(parent, QObject::tr("Save Graph")), formats_(writablePictureFormats()) {
+        setObjectName("SaveDialog");
+        setAcceptMode(AcceptSave);
+        setFileMode(AnyFile);
+        // Qt's own dialog, so that the name is settled here on every desktop.
+        setOption(DontUseNativeDialog);
+        QStringList filters;
+        for (const QByteArray& format : formats_)
+            filters << QString("%1 picture (*.%2)").arg(QString(format).toUpper(), format);
+        setNameFilters(filters);
+        setDirectory(proposedFolder());
+        selectFile(suggestedName + "." + QString(formats_.value(0)));
+    }
+
+    SaveChoice choice() const { return choice_; }
+
+    void accept() override {
+        // The name field is what the user confirms: picking a file in the list fills it in.
+        const auto* field = findChild<QLineEdit*>("fileNameEdit");
+        const QString text = field ? field->text().trimmed() : QString();
+        const QString typed = text.isEmpty() ? QString() : QDir(directory()).absoluteFilePath(text);
+        if (typed.isEmpty() || QFileInfo(typed).isDir()) return QFileDialog::accept();
+        const qsizetype filter = nameFilters().indexOf(selectedNameFilter());
+        const PictureName name =
+            resolvePictureName(typed, formats_.value(std::max<qsizetype>(0, filter)), formats_);
+        if (!name.problem.isEmpty()) {
+            QMessageBox::warning(this, windowTitle(), name.problem);
+            return;
+        }
+        // The question is about the file that will really be written, ending and all.
+        const QFileInfo settled(name.path);
+        if (settled.exists() &&
+            QMessageBox::warning(this, windowTitle(),
+                                 QFileDialog::tr("%1 already exists.\nDo you want to replace it?")
+                                     .arg(settled.fileName()),
+                                 QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) != QMessageBox::Yes)
+            return;
+        choice_ = {name.path, name.format};
+        QDialog::accept();
+    }
+
+private:
+    QList<QByteArray> formats_;
+    SaveChoice choice_;
+};
+
 class QtSaveDialog final : public SaveDialog {
 public:
     std::optional<SaveChoice> choose(QWidget* parent, const QString& suggestedName) override {
-        QStringList filters;
-        const QList<QByteArray> formats = writablePictureFormats();
-        for (const QByteArray& format : formats)
-            filters << QString("%1 picture (*.%2)").arg(QString(format).toUpper(), format);
-        QString chosenFilter = filters.value(0);
-        QString path = QFileDialog::getSaveFileName(
-            parent, QObject::tr("Save Graph"), suggestedName, filters.join(";;"), &chosenFilter);
-        if (path.isEmpty()) return std::nullopt;
-        QByteArray format = formats.value(std::max<qsizetype>(0, filters.indexOf(chosenFilter)));
-        // A name typed with a known ending keeps that format; otherwise the ending is added.
-        const QByteArray suffix = QFileInfo(path).suffix().toLower().toLatin1();
-        if (formats.contains(suffix))
-            format = suffix;
-        else
-            path += "." + QString(format);
-        return SaveChoice{path, format};
+        PictureFileDialog dialog(parent, suggestedName);
+        if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+        const SaveChoice choice = dialog.choice();
+        rememberFolder(QFileInfo(choice.path).absolutePath());
+        return choice;
     }
     std::optional<QString> chooseTextFile(QWidget* parent, const QString& suggestedName) override {
         QString path = QFileDialog::getSaveFileName(

@@ -55,7 +55,8 @@ struct SaveChoice {
     QByteArray format; // as QImageWriter names it: "png", "jpg", ...
 };
 
-// The save-picture dialog: asks for a file and a picture format; nothing when cancelled.
+// The save-picture dialog: asks for a file and a picture format; nothing when cancelled. It
+// proposes `suggestedName` with the first format's ending in the folder saved to last.
 class SaveDialog {
 public:
     virtual ~SaveDialog() = default;
@@ -65,27 +66,37 @@ public:
                                                   const QString& suggestedName) = 0;
 };
 
+// Why a print job did not come out: the PDF file it was writing (empty for a printer) and the
+// reason in words.
+struct PrintFailure {
+    QString file;
+    QString reason;
+};
+
 // Pages of one print job, drawn in units of 1/72 inch from the printable area's top-left
-// corner. The job is printed when the object is destroyed.
+// corner. Nothing is final until finish() says the pages went out.
 class PrintJob {
 public:
     virtual ~PrintJob() = default;
     virtual QPainter& painter() = 0;
     virtual bool newPage() = 0;
+    // Ends the job; a PDF file appears only when every byte of it was written.
+    virtual std::optional<PrintFailure> finish() = 0;
 };
 
-// The print dialog: a job to draw on, or nothing when the user cancels.
+// The print dialog: a job to draw on, or nothing when the user cancels. Printing to a file
+// proposes `suggestedName` with ".pdf" in the folder saved to last.
 class Printer {
 public:
     virtual ~Printer() = default;
-    virtual std::unique_ptr<PrintJob> begin(QWidget* parent) = 0;
+    virtual std::unique_ptr<PrintJob> begin(QWidget* parent, const QString& suggestedName = {}) = 0;
 };
 
-// Prints without a dialog into a PDF file, as a printer would lay the pages out.
+// Prints without a dialog into a PDF file on Letter paper with half-inch margins.
 class PdfFilePrinter final : public Printer {
 public:
     explicit PdfFilePrinter(QString path) : path_(std::move(path)) {}
-    std::unique_ptr<PrintJob> begin(QWidget* parent) override;
+    std::unique_ptr<PrintJob> begin(QWidget* parent, const QString& suggestedName = {}) override;
 
 private:
     QString path_;

@@ -51,8 +51,10 @@ class ScriptedSaveDialog final : public platform::SaveDialog {
 public:
     std::optional<platform::SaveChoice> next;
     int shown = 0;
-    std::optional<platform::SaveChoice> choose(QWidget*, const QString&) override {
+    QString suggested; // the name the dialog was asked to propose
+    std::optional<platform::SaveChoice> choose(QWidget*, const QString& suggestedName) override {
         ++shown;
+        suggested = suggestedName;
         return next;
     }
     std::optional<QString> nextTextFile;
@@ -64,13 +66,15 @@ public:
     }
 };
 
-// Answers the print dialog: cancelled, or printed into page images at 72 dots per inch.
+// Answers the print dialog: cancelled, or printed into page images at 72 dots per inch; a job
+// ends in `failure` when one is set, its pages then lost.
 class ScriptedPrinter final : public platform::Printer {
 public:
     bool cancel = false;
     int shown = 0;
-    std::vector<QImage> pages; // every page of every job, in order
-    std::unique_ptr<platform::PrintJob> begin(QWidget*) override;
+    std::optional<platform::PrintFailure> failure;
+    std::vector<QImage> pages; // every page of every job that went out, in order
+    std::unique_ptr<platform::PrintJob> begin(QWidget*, const QString&) override;
 };
 
 // Keeps what was drawn as data, for layout checks that do not depend on fonts.

@@ -22,13 +22,23 @@ platform::Services recordingServices() {
 
 class ImageJob final : public platform::PrintJob {
 public:
-    explicit ImageJob(std::vector<QImage>& pages) : pages_(pages) { start(); }
-    ~ImageJob() override { finish(); }
+    ImageJob(std::vector<QImage>& pages, std::optional<platform::PrintFailure> failure)
+        : pages_(pages), failure_(std::move(failure)) {
+        start();
+    }
     QPainter& painter() override { return painter_; }
     bool newPage() override {
-        finish();
+        painter_.end();
+        done_.push_back(page_);
         start();
         return true;
+    }
+    std::optional<platform::PrintFailure> finish() override {
+        painter_.end();
+        done_.push_back(page_);
+        if (failure_) return failure_;
+        pages_.insert(pages_.end(), done_.begin(), done_.end());
+        return std::nullopt;
     }
 
 private:
@@ -36,20 +46,18 @@ private:
         page_ = platform::newPicture(612, 792); // Letter at 72 dots per inch
         painter_.begin(&page_);
     }
-    void finish() {
-        painter_.end();
-        pages_.push_back(page_);
-    }
     std::vector<QImage>& pages_;
+    std::optional<platform::PrintFailure> failure_;
+    std::vector<QImage> done_;
     QImage page_;
     QPainter painter_;
 };
 } // namespace
 
-std::unique_ptr<platform::PrintJob> ScriptedPrinter::begin(QWidget*) {
+std::unique_ptr<platform::PrintJob> ScriptedPrinter::begin(QWidget*, const QString&) {
     ++shown;
     if (cancel) return nullptr;
-    return std::make_unique<ImageJob>(pages);
+    return std::make_unique<ImageJob>(pages, failure);
 }
 
 RecordingClipboard& clipboard() {
@@ -99,7 +107,9 @@ void resetApplication() {
     clipboard() = {};
     saveDialog().next.reset();
     saveDialog().shown = 0;
+    saveDialog().suggested.clear();
     printer().cancel = false;
+    printer().failure.reset();
     printer().shown = 0;
     printer().pages.clear();
 }

@@ -377,8 +377,27 @@ private slots:
         const QString words = run("pdftotext", {pdf, "-"});
         QVERIFY(words.contains("Receiver Operating Characteristic Curve Analysis"));
         QVERIFY(words.contains("ZQXW"));
+        // Every character once, in order: no line drawn on two pages, none lost at a page
+        // break. Layout is ignored: blanks, hyphens (pdftotext joins hyphenated words and rules)
+        // and ligatures.
+        const auto bare = [](const QString& text) {
+            static const QRegularExpression layout("[\\s-]+");
+            return text.normalized(QString::NormalizationForm_KC).remove(layout);
+        };
+        QCOMPARE(bare(words), bare(d->DescribeFld2->toPlainText()));
         if (!qEnvironmentVariableIsEmpty("DALVIRA_KEEP_PDF"))
             QFile::copy(pdf, qEnvironmentVariable("DALVIRA_KEEP_PDF"));
+    }
+
+    void aPdfThatCannotBeWrittenSaysSo() {
+        DescriptionWnd* d = open();
+        auto saved = std::move(App()->services.printer);
+        App()->services.printer = std::make_unique<platform::PdfFilePrinter>("/proc/d.pdf");
+        d->_FilePrint_Action();
+        App()->services.printer = std::move(saved);
+        QCOMPARE(messages().texts.size(), 1);
+        QVERIFY(messages().texts[0].startsWith(
+            "The Description could not be printed to \"/proc/d.pdf\": "));
     }
 
     void aLineTallerThanAPageStillEnds() {

@@ -1,3 +1,4 @@
+#include "support/file_size_limit.h"
 #include "support/test_app.h"
 
 #include "platform/canvas.h"
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 using namespace dalvira;
@@ -27,6 +29,35 @@ namespace {
 const QStringList kExample1Normal = {"6", "45", "172", "441", "650", "551", "236", "49", "8"};
 const QStringList kExample1Abnormal = {"0", "3", "20", "51", "94", "106", "71", "16", "2"};
 
+// A word of a PDF page with its box in points, from pdftotext -bbox.
+struct Word {
+    QString text;
+    double xMin, yMin, xMax, yMax;
+};
+
+std::vector<Word> pdfWords(const QString& pdf) {
+    QProcess process;
+    process.start("pdftotext", {"-bbox", pdf, "-"});
+    process.waitForFinished();
+    const QString html = QString::fromUtf8(process.readAllStandardOutput());
+    static const QRegularExpression word(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
+    std::vector<Word> words;
+    for (const auto& m : word.globalMatch(html))
+        words.push_back({m.captured(5), m.captured(1).toDouble(), m.captured(2).toDouble(),
+                         m.captured(3).toDouble(), m.captured(4).toDouble()});
+    return words;
+}
+
+const Word* find(const std::vector<Word>& words, const QString& text) {
+    for (const Word& w : words)
+        if (w.text == text) return &w;
+    return nullptr;
+}
+
+// The page's layout origin on the paper: PdfFilePrinter's half-inch margins.
+constexpr double kMargin = 36;
+
 enum class Step {
     Graph,
     Close,
@@ -36,8 +67,10 @@ enum class Step {
     Copy,
     SaveCancelled,
     Saved,
+    SaveFailed,
     PrintCancelled,
     Printed,
+    PrintFailed,
     Calculate,
     Clear
 };
@@ -47,7 +80,6 @@ struct Order {
     std::vector<Step> steps;
     bool graphOpen;
     bool asking; // the confirmation is on screen
-    const char* dirty;
 };
 
 } // namespace
@@ -101,6 +133,15 @@ class GraphWndTest : public QObject {
             saveDialog().next = platform::SaveChoice{folder.filePath("graph.png"), "png"};
             QTest::mouseClick(graph()->SaveBtn, Qt::LeftButton);
             break;
+        case Step::SaveFailed:
+            saveDialog().next = platform::SaveChoice{folder.filePath("no-such/graph.png"), "png"};
+            QTest::mouseClick(graph()->SaveBtn, Qt::LeftButton);
+            break;
+        case Step::PrintFailed:
+            printer().failure = platform::PrintFailure{{}, "out of paper"};
+            QTest::mouseClick(graph()->PrintBtn, Qt::LeftButton);
+            printer().failure.reset();
+            break;
         case Step::PrintCancelled:
             printer().cancel = true;
             QTest::mouseClick(graph()->PrintBtn, Qt::LeftButton);
@@ -129,28 +170,30 @@ private slots:
     void closeYesNoCopySaveAndPrintOrders() {
         using enum Step;
         const Order orders[] = {
-            {"Close at once asks", {Graph, Close}, true, true, "yes"},
-            {"No leaves everything", {Graph, Close, No}, true, false, "yes"},
-            {"Yes closes both", {Graph, Close, Yes}, false, false, "no"},
-            {"after No Close asks again", {Graph, Close, No, Close}, true, true, "yes"},
-            {"the close box answers nothing", {Graph, Close, CautionCloseBox}, true, false, "yes"},
+            {"Close at once asks", {Graph, Close}, true, true},
+            {"No leaves everything", {Graph, Close, No}, true, false},
+            {"Yes closes both", {Graph, Close, Yes}, false, false},
+            {"after No Close asks again", {Graph, Close, No, Close}, true, true},
+            {"the close box answers nothing", {Graph, Close, CautionCloseBox}, true, false},
             {"after the close box Close asks again",
              {Graph, Close, CautionCloseBox, Close},
              true,
-             true,
-             "yes"},
-            {"Copy keeps the question", {Graph, Copy, Close}, true, true, "yes"},
-            {"a cancelled Save still counts", {Graph, SaveCancelled, Close}, false, false, "no"},
-            {"Save then Close", {Graph, Saved, Close}, false, false, "no"},
-            {"Print then Close", {Graph, Printed, Close}, false, false, "no"},
-            {"a cancelled Print keeps the question",
-             {Graph, PrintCancelled, Close},
-             true,
-             true,
-             "yes"},
-            {"Calculate then Close", {Graph, Calculate, Close}, false, false, "no"},
-            {"Clear then Close", {Graph, Clear, Close}, false, false, "no"},
-            {"Graph twice is one window", {Graph, Printed, Graph}, true, false, "yes"},
+             true},
+            {"Copy keeps the question", {Graph, Copy, Close}, true, true},
+            {"a cancelled Save keeps the question", {Graph, SaveCancelled, Close}, true, true},
+            {"a failed Save keeps the question", {Graph, SaveFailed, Close}, true, true},
+            {"Save then Close", {Graph, Saved, Close}, false, false},
+            {"a failed then a good Save", {Graph, SaveFailed, Saved, Close}, false, false},
+            {"Print then Close", {Graph, Printed, Close}, false, false},
+            {"a cancelled Print keeps the question", {Graph, PrintCancelled, Close}, true, true},
+            {"a failed Print keeps the question", {Graph, PrintFailed, Close}, true, true},
+            {"Calculate keeps the question", {Graph, Calculate, Close}, true, true},
+            {"Clear keeps the question", {Graph, Clear, Close}, true, true},
+            {"Graph twice is one window, still printed",
+             {Graph, Printed, Graph, Close},
+             false,
+             false},
+            {"a new graph after Yes asks again", {Graph, Close, Yes, Graph, Close}, true, true},
         };
         for (const Order& order : orders) {
             init();
@@ -158,7 +201,6 @@ private slots:
                 perform(step);
             QVERIFY2((graph() != nullptr) == order.graphOpen, order.name);
             QVERIFY2((caution() && caution()->isVisible()) == order.asking, order.name);
-            QVERIFY2(App()->dirty == order.dirty, order.name);
             if (order.asking) {
                 QCOMPARE(caution()->StaticText1->text(),
                          QString("Close window and\r\nlose ROC graph?"));
@@ -294,6 +336,103 @@ private slots:
         QCOMPARE(rows.size(), 2); // the two heading lines only
         if (!qEnvironmentVariableIsEmpty("DALVIRA_KEEP_PDF"))
             QFile::copy(pdf, qEnvironmentVariable("DALVIRA_KEEP_PDF"));
+    }
+
+    // Prints the open graph into a PDF file and returns its words.
+    std::vector<Word> printToPdf(const QString& name) {
+        const QString pdf = folder.filePath(name);
+        auto saved = std::move(App()->services.printer);
+        App()->services.printer = std::make_unique<platform::PdfFilePrinter>(pdf);
+        QTest::mouseClick(graph()->PrintBtn, Qt::LeftButton);
+        App()->services.printer = std::move(saved);
+        return pdfWords(pdf);
+    }
+
+    void thePageLiesWhereTheLayoutPutsIt() {
+        QTest::keyClicks(main->titlefld, "Sample A");
+        perform(Step::Graph);
+        const auto words = printToPdf("layout.pdf");
+        const struct {
+            const char* word;
+            int x, baseline;
+        } expected[] = {{"AUC", 330, 275}, {"Title:", 52, 440},   {"Cut", 54, 468},
+                        {"True", 54, 612}, {"Printed", 325, 715}, {"z", 54, 650}};
+        for (const auto& e : expected) {
+            const Word* w = find(words, e.word);
+            QVERIFY2(w, e.word);
+            QVERIFY2(std::abs(w->xMin - (kMargin + e.x)) < 1.5, e.word);
+            QVERIFY2(w->yMin < kMargin + e.baseline && kMargin + e.baseline < w->yMax, e.word);
+        }
+    }
+
+    void printsTheGraphItDrewWhateverTheMainWindowHoldsSince() {
+        perform(Step::Graph);
+        const QString auc = main->AUCfld->text(), z = main->zFld->text(), p = main->pFld->text();
+        QVERIFY(!auc.isEmpty() && !z.isEmpty() && !p.isEmpty());
+        const auto own = [&](const std::vector<Word>& words) {
+            return find(words, auc) && find(words, z) && find(words, p) &&
+                   find(words, "1234") == nullptr &&
+                   find(words, "650"); // a count of the drawn table
+        };
+        perform(Step::Clear);
+        QVERIFY(own(printToPdf("after-clear.pdf")));
+        calculate({"1234", "6", "6", "11", "2"}, {"3", "2", "2", "11", "33"});
+        QVERIFY(own(printToPdf("after-calculate.pdf")));
+    }
+
+    void fourDigitCountsStayInsideTheTable() {
+        for (int nc = 2; nc <= 10; ++nc) {
+            init();
+            const QStringList counts(nc, "9999");
+            calculate(counts, counts);
+            perform(Step::Graph);
+            const auto words = printToPdf(QString("wide%1.pdf").arg(nc));
+            std::vector<Word> cells;
+            for (const Word& w : words)
+                if (w.text == "9999") cells.push_back(w);
+            QCOMPARE(int(cells.size()), 2 * nc);
+            for (std::size_t i = 0; i < cells.size(); ++i) {
+                QVERIFY2(cells[i].xMax < kMargin + 499, qPrintable(QString::number(nc)));
+                QVERIFY2(cells[i].xMin > kMargin + 51, qPrintable(QString::number(nc)));
+                if (i % nc != 0) // no cell runs into the next one on its row
+                    QVERIFY(cells[i].xMin > cells[i - 1].xMax);
+            }
+        }
+    }
+
+    void aFullDiskKeepsTheOldFileAndTheQuestion() {
+        perform(Step::Graph);
+        const QString target = folder.filePath("kept.png");
+        {
+            QFile old(target);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("last week's graph");
+        }
+        saveDialog().next = platform::SaveChoice{target, "png"};
+        {
+            FileSizeLimit full(1000);
+            QTest::mouseClick(graph()->SaveBtn, Qt::LeftButton);
+        }
+        QCOMPARE(messages().texts.size(), 1);
+        QVERIFY(messages().texts[0].startsWith(
+            QString("The graph could not be saved as \"%1\": ").arg(target)));
+        QFile old(target);
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), QByteArray("last week's graph"));
+        QCOMPARE(QDir(folder.path()).entryList({"kept*"}, QDir::Files | QDir::Hidden),
+                 QStringList{"kept.png"});
+
+        // A PDF that cannot be written is reported the same way.
+        auto saved = std::move(App()->services.printer);
+        App()->services.printer = std::make_unique<platform::PdfFilePrinter>("/proc/graph.pdf");
+        QTest::mouseClick(graph()->PrintBtn, Qt::LeftButton);
+        App()->services.printer = std::move(saved);
+        QCOMPARE(messages().texts.size(), 2);
+        QVERIFY(messages().texts[1].startsWith(
+            "The graph could not be printed to \"/proc/graph.pdf\": "));
+
+        perform(Step::Close);
+        QVERIFY(caution() && caution()->isVisible());
     }
 
     void windowManagerCloseAsksLikeTheButton() {

@@ -2,6 +2,7 @@
 
 #include "platform/canvas.h"
 #include "platform/drawing_surface.h"
+#include "platform/picture_file.h"
 #include "platform/services.h"
 #include "roc_graph.h"
 #include "ui/common/app_context.h"
@@ -9,9 +10,9 @@
 #include "ui/common/window_style.h"
 
 #include <QCloseEvent>
-#include <QImageWriter>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 
 namespace dalvira {
@@ -73,8 +74,10 @@ void GraphWnd::AddMenuHandlers() {
 }
 
 void GraphWnd::roccanvas_Open(platform::Canvas* canvas) {
-    // Drawn once: the window keeps showing this analysis even if a later Calculate changes it.
-    const graph::GraphData data = graph::graphData(*App(), pictures::tpr(), {});
+    // Drawn once: the window keeps showing this analysis even if a later Calculate changes it,
+    // and keeps it to print from.
+    drawn_ = *App();
+    const graph::GraphData data = graph::graphData(drawn_, pictures::tpr(), {});
     canvas->setBackdrop(graph::graphPicture(data));
     // The picture stays 500 x 370 for copy, save and print; a dense screen shows it finer.
     if (const qreal scale = devicePixelRatioF(); scale > 1)
@@ -86,34 +89,57 @@ void GraphWnd::CopyBtn_Action() {
     App()->services.messageBox->show(this, "Copied to clipboard");
 }
 
-void GraphWnd::SaveBtn_Action() {
-    const auto choice = App()->services.saveDialog->choose(this, "ROC Graph.png");
-    if (choice) {
-        QImageWriter writer(choice->path, choice->format);
-        if (!writer.write(roccanvas->backdrop()))
-            App()->services.messageBox->show(this,
-                                             QString("The graph could not be saved as \"%1\": %2.")
-                                                 .arg(choice->path, writer.errorString()),
-                                             platform::MessageKind::Warning);
-    }
-    // As designed, the graph counts as kept once the save dialog has been answered.
+QString GraphWnd::titleFieldText() const {
+    if (QWidget* main = App()->shared(WindowKind::Control))
+        if (auto* field = main->findChild<QLineEdit*>("titlefld")) return field->text();
+    return {};
+}
+
+void GraphWnd::markKept() {
+    kept_ = true;
     App()->dirty = "no";
 }
 
+void GraphWnd::SaveBtn_Action() {
+    const auto choice =
+        App()->services.saveDialog->choose(this, platform::fileNameFromTitle(titleFieldText()));
+    if (!choice) return; // a cancelled dialog keeps nothing
+    const QString problem =
+        platform::writePictureFile(roccanvas->backdrop(), choice->path, choice->format);
+    if (!problem.isEmpty()) {
+        App()->services.messageBox->show(
+            this,
+            QString("The graph could not be saved as \"%1\": %2.").arg(choice->path, problem),
+            platform::MessageKind::Warning);
+        return;
+    }
+    markKept();
+}
+
 void GraphWnd::PrintBtn_Action() {
-    const auto job = App()->services.printer->begin(this);
+    const QString title = titleFieldText();
+    const auto job = App()->services.printer->begin(this, platform::fileNameFromTitle(title));
     if (!job) return;
 
-    const graph::GraphData graphData = graph::graphData(*App(), pictures::tpr(), pictures::fpr());
-    QString title;
-    if (QWidget* main = App()->shared(WindowKind::Control))
-        if (auto* field = main->findChild<QLineEdit*>("titlefld")) title = field->text();
+    // The title is the one typed by now (often after seeing the graph); the numbers are the
+    // ones this window drew, whatever the main window holds since.
     setWindowTitle(title);
-
-    platform::PainterSurface surface(job->painter());
-    graph::drawGraphPage(surface, graph::pageData(*App(), graphData, windowTitle(), pictures::ROC(),
-                                                  pictures::Analysis()));
-    App()->dirty = "no";
+    const graph::GraphData graphData = graph::graphData(drawn_, pictures::tpr(), pictures::fpr());
+    if (job->painter().isActive()) {
+        platform::PainterSurface surface(job->painter());
+        graph::drawGraphPage(surface, graph::pageData(drawn_, graphData, windowTitle(),
+                                                      pictures::ROC(), pictures::Analysis()));
+    }
+    if (const auto failure = job->finish()) {
+        App()->services.messageBox->show(
+            this, failure->file.isEmpty()
+                      ? QString("The graph could not be printed: %1.").arg(failure->reason)
+                      : QString("The graph could not be printed to \"%1\": %2.")
+                            .arg(failure->file, failure->reason),
+            platform::MessageKind::Warning);
+        return;
+    }
+    markKept();
 }
 
 bool GraphWnd::_EditCopy_Action() {
@@ -124,7 +150,9 @@ bool GraphWnd::_EditCopy_Action() {
 }
 
 void GraphWnd::CloseBtn_Action() {
-    if (App()->dirty != "yes") {
+    // The window's own record decides: a Calculate or Clear since Graph changes the analysis,
+    // not whether this graph was kept.
+    if (kept_) {
         closeWithoutAsking();
         showInFront(App()->shared(WindowKind::Control));
         return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/analysis_state.h"
 #include "ui/common/menu.h"
 
 #include <QMainWindow>
@@ -13,7 +14,7 @@ class Canvas;
 }
 
 // The ROC curve of the analysis current when the window was created, with Close, Copy, Save
-// and Print. Closing asks first while the graph has been neither saved nor printed.
+// and Print. Closing asks first until the graph has really been saved or printed.
 class GraphWnd : public QMainWindow, public MenuClient {
     Q_OBJECT
 
@@ -38,12 +39,20 @@ public:
     // Closes the window for good, without asking.
     void closeWithoutAsking();
 
+    // True once this graph has really been saved or printed.
+    bool kept() const { return kept_; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void AddMenuHandlers();
+    QString titleFieldText() const;
+    void markKept();
+
     bool closingOnPurpose_ = false;
+    bool kept_ = false;
+    core::AnalysisState drawn_; // the analysis on show, for printing
 };
 
 } // namespace dalvira

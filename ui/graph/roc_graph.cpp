@@ -1,9 +1,13 @@
 #include "roc_graph.h"
 
+#include "core/calculate.h"
 #include "core/number_text.h"
 #include "platform/drawing_surface.h"
 
 #include <QPainter>
+
+#include <algorithm>
+#include <cmath>
 
 namespace dalvira::graph {
 namespace {
@@ -156,6 +160,11 @@ PageData pageData(const core::AnalysisState& state, const GraphData& graph, cons
         page.normal[i] = state.roc[1][i];
         page.abnormal[i] = state.roc[2][i];
     }
+    if (page.nc >= 2) {
+        const core::ResultTexts results = core::resultTexts(state);
+        page.z = QString::fromStdString(results.z);
+        page.p = QString::fromStdString(results.p);
+    }
     page.rocLogo = std::move(rocLogo);
     page.analysisLogo = std::move(analysisLogo);
     return page;
@@ -170,6 +179,12 @@ int columnStep(std::int64_t nc) {
 
 QString countCell(std::int64_t count) {
     return QString::number(count).rightJustified(3, ' ');
+}
+
+int cellLeft(int columnLeft, const QString& cell, int fontSize) {
+    // Every Courier face advances 0.6 em per character.
+    const qsizetype extra = std::max<qsizetype>(0, cell.size() - 3);
+    return columnLeft - static_cast<int>(std::ceil(extra * 0.6 * fontSize));
 }
 
 QString rateCell(double rate) {
@@ -231,8 +246,15 @@ void drawGraphPage(platform::DrawingSurface& s, const PageData& page) {
                 cell = rateCell(page.graph.tpr[i]);
                 break;
             }
-            s.drawText(cell, x, rows[row].baseline);
+            s.drawText(cell, cellLeft(x, cell, 11), rows[row].baseline);
         }
+    }
+
+    // The test of the area against chance, as the main window gives it, under the table.
+    if (!page.z.isEmpty()) {
+        s.setFontSize(12);
+        s.drawText("z = " + page.z, 54, 650);
+        s.drawText("p = " + page.p + " (two-tailed)", 220, 650);
     }
 
     s.drawPicture(page.rocLogo, 35, 675);

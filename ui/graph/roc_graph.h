@@ -52,6 +52,8 @@ struct PageData {
     std::int64_t nc = 0;
     std::array<std::int64_t, 11> normal{};   // [1..nc]
     std::array<std::int64_t, 11> abnormal{}; // [1..nc]
+    QString z; // as the main window shows them; empty without an analysis
+    QString p;
     QImage rocLogo;
     QImage analysisLogo;
 };
@@ -68,6 +70,9 @@ int firstColumn(std::int64_t nc);
 int columnStep(std::int64_t nc);
 // Cell texts, three characters wide in a fixed-pitch face.
 QString countCell(std::int64_t count);
+// Where a cell's text starts: a count wider than three characters grows to the left, so that
+// it ends where the column's other cells end and never runs over the table's right border.
+int cellLeft(int columnLeft, const QString& cell, int fontSize);
 QString rateCell(double rate);
 
 } // namespace dalvira::graph

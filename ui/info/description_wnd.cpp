@@ -199,15 +199,17 @@ bool DescriptionWnd::_FilePrint_Action() {
     document->setTextWidth(kPrintWidth);
     const std::vector<PrintBlock> blocks = printBlocks(*document, kPrintHeight);
     QPainter& painter = job->painter();
-    for (std::size_t i = 0; i < blocks.size(); ++i) {
+    for (std::size_t i = 0; i < blocks.size() && painter.isActive(); ++i) {
         if (i > 0 && !job->newPage()) break;
-        painter.save();
-        painter.translate(kPrintLeft, kPrintTop - blocks[i].top);
-        QAbstractTextDocumentLayout::PaintContext context;
-        context.clip = QRectF(0, blocks[i].top, kPrintWidth, blocks[i].height);
-        painter.setClipRect(context.clip);
-        document->documentLayout()->draw(&painter, context);
-        painter.restore();
+        drawPrintBlock(painter, *document, blocks[i]);
+    }
+    if (const auto failure = job->finish()) {
+        App()->services.messageBox->show(
+            this, failure->file.isEmpty()
+                      ? QString("The Description could not be printed: %1.").arg(failure->reason)
+                      : QString("The Description could not be printed to \"%1\": %2.")
+                            .arg(failure->file, failure->reason),
+            platform::MessageKind::Warning);
     }
     return false;
 }
@@ -217,20 +219,29 @@ void DescriptionWnd::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
+namespace {
+
+// Every laid-out line of the document in reading order, with its block's layout.
+template <class Visit> void forEachLine(QTextDocument& document, Visit visit) {
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        QTextLayout* text = block.layout();
+        for (int i = 0; i < text->lineCount(); ++i)
+            visit(*text, text->lineAt(i));
+    }
+}
+
+} // namespace
+
 std::vector<PrintBlock> printBlocks(QTextDocument& document, double pageHeight) {
     struct Line {
         double top, bottom;
     };
     std::vector<Line> lines;
-    QAbstractTextDocumentLayout* layout = document.documentLayout();
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        const double blockTop = layout->blockBoundingRect(block).top();
-        const QTextLayout* text = block.layout();
-        for (int i = 0; i < text->lineCount(); ++i) {
-            const QTextLine line = text->lineAt(i);
-            lines.push_back({blockTop + line.y(), blockTop + line.y() + line.height()});
-        }
-    }
+    document.size(); // lays the whole document out
+    forEachLine(document, [&](const QTextLayout& text, const QTextLine& line) {
+        const double top = text.position().y() + line.y();
+        lines.push_back({top, top + line.height()});
+    });
     std::vector<PrintBlock> blocks;
     std::size_t next = 0;
     while (next < lines.size()) {
@@ -239,10 +250,25 @@ std::vector<PrintBlock> printBlocks(QTextDocument& document, double pageHeight) 
         while (end < lines.size() && lines[end].bottom - top <= pageHeight)
             ++end;
         // A line taller than the page is cut at the page's foot rather than printed forever.
-        blocks.push_back({top, std::min(lines[end - 1].bottom - top, pageHeight)});
+        blocks.push_back({top, std::min(lines[end - 1].bottom - top, pageHeight), next, end});
         next = end;
     }
     return blocks;
+}
+
+void drawPrintBlock(QPainter& painter, QTextDocument& document, const PrintBlock& block) {
+    // Only the page's own lines are drawn: a line drawn and clipped away would still be in
+    // the printout's text, twice over at every page break.
+    painter.save();
+    painter.translate(kPrintLeft, kPrintTop - block.top);
+    painter.setClipRect(QRectF(0, block.top, kPrintWidth, block.height));
+    painter.setPen(Qt::black);
+    std::size_t index = 0;
+    forEachLine(document, [&](const QTextLayout& text, const QTextLine& line) {
+        if (index >= block.firstLine && index < block.endLine) line.draw(&painter, text.position());
+        ++index;
+    });
+    painter.restore();
 }
 
 } // namespace dalvira

@@ -6,6 +6,7 @@
 
 class QTextEdit;
 class QTextDocument;
+class QPainter;
 
 namespace dalvira {
 
@@ -48,7 +49,12 @@ private:
 struct PrintBlock {
     double top;
     double height;
+    std::size_t firstLine; // the lines of the block, counted through the whole document
+    std::size_t endLine;
 };
 std::vector<PrintBlock> printBlocks(QTextDocument& document, double pageHeight);
+
+// Draws the lines of one block on a page, from the page layout's top-left corner.
+void drawPrintBlock(QPainter& painter, QTextDocument& document, const PrintBlock& block);
 
 } // namespace dalvira
