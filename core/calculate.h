@@ -62,6 +62,9 @@ inline constexpr const char* kNoNonnormalCases =
     "There are no Nonnormal cases. Enter at least one Nonnormal case to draw a curve.";
 } // namespace messages
 
+// The text the p result area shows for a two-tailed p, four decimals.
+std::string pText(double p);
+
 // The whole Calculate operation: resets `state`, reads and validates the table, and when the
 // table holds an analysis completes `state` and returns the texts to show.
 CalcOutcome calculate(AnalysisState& state, const CountTexts& fields);

@@ -318,6 +318,15 @@ TEST(CalculateAsBefore, NumberTextsOnRandomAndEdgeValues) {
             ASSERT_EQ(formatPicture(value, pattern),
                       earlier_implementation::formatPicture(value, pattern))
                 << pattern << " " << value;
+    // Patterns longer than the read-once form holds, and one whose digits find no room.
+    const std::string longPatterns[] = {"0." + std::string(70, '#'),
+                                        "." + std::string(40, '0') + std::string(40, '#'),
+                                        "." + std::string(500, '0')};
+    for (const std::string& pattern : longPatterns)
+        for (double value : {0.0, -0.0, 0.1, -2.5, 1e-300, 1e300, -1e300, 0.3})
+            ASSERT_EQ(formatPicture(value, pattern),
+                      earlier_implementation::formatPicture(value, pattern))
+                << pattern << " " << value;
     for (std::int64_t n : {std::int64_t{0}, std::int64_t{-7}, std::int64_t{9'999'999'999},
                            std::numeric_limits<std::int64_t>::min()})
         EXPECT_EQ(integerText(n), earlier_implementation::integerText(n));
