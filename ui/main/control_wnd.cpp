@@ -94,11 +94,8 @@ void ControlWnd::buildControls(QWidget* content) {
             break;
         }
         case Kind::TotalField: {
-            auto* field = new QLineEdit(content);
+            auto* field = new TotalField(design.color, content);
             field->setFocusPolicy(Qt::ClickFocus); // never a Tab stop
-            field->setStyleSheet(QString("QLineEdit { border: 1px solid #808080; background: white;"
-                                         " color: %1; padding: 0px 1px; }")
-                                     .arg(design.color.name()));
             field->hide();
             widget = field;
             break;
@@ -246,10 +243,15 @@ bool ControlWnd::Normal1_KeyDown(CountField*, const QString& key) {
 }
 
 void ControlWnd::withdrawResults() {
-    AUCfld->setText({});
-    SEfld->setText({});
-    titlefld->setText({});
-    pFld->setText({});
+    // Every key in a count field lands here; what is already empty is left alone, since
+    // emptying a result area rebuilds its whole document.
+    const auto empty = [](ResultArea* area) {
+        if (!area->document()->isEmpty()) area->setText({});
+    };
+    empty(AUCfld);
+    empty(SEfld);
+    if (!titlefld->text().isEmpty()) titlefld->clear();
+    empty(pFld);
     AUCfld->setEnabled(false);
     SEfld->setEnabled(false);
     pFld->setEnabled(false);
