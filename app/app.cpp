@@ -11,6 +11,7 @@
 #include <QIcon>
 #include <QPixmap>
 #include <QPointer>
+#include <QTimer>
 
 namespace dalvira {
 namespace {
@@ -71,6 +72,9 @@ app::~app() {
 
 void app::openDefaultWindow() {
     shared(WindowKind::About);
+    // While the splash waits for its click, get the main window's fonts ready so that the
+    // window appears at once when the splash is dismissed.
+    QTimer::singleShot(0, this, [] { ControlWnd::prepareFonts(); });
 }
 
 bool app::event(QEvent* event) {
