@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdlib>
 
 using namespace dalvira;
@@ -190,9 +191,10 @@ private slots:
         QCOMPARE(differingPixels(nowPage, beforePage), 0);
         // The page holds the frame, the curve and the table, so a blank render cannot pass.
         int black = 0;
-        for (int y = 0; y < nowPage.height(); ++y)
-            for (int x = 0; x < nowPage.width(); ++x)
-                black += nowPage.pixel(x, y) == qRgb(0, 0, 0);
+        for (int y = 0; y < nowPage.height(); ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(nowPage.constScanLine(y));
+            black += int(std::count(row, row + nowPage.width(), qRgb(0, 0, 0)));
+        }
         QVERIFY2(black > nowPage.width() * nowPage.height() / 200,
                  qPrintable(QString::number(black)));
     }
