@@ -14,6 +14,7 @@
 #include <QIcon>
 #include <QPixmap>
 #include <QPointer>
+#include <QTimer>
 
 namespace dalvira {
 namespace {
@@ -82,6 +83,9 @@ app::~app() {
 
 void app::openDefaultWindow() {
     shared(WindowKind::About);
+    // While the splash waits for its click, get the main window's fonts ready so that the
+    // window appears at once when the splash is dismissed.
+    QTimer::singleShot(0, this, [] { ControlWnd::prepareFonts(); });
 }
 
 bool app::event(QEvent* event) {

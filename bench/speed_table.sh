@@ -23,6 +23,7 @@ median_of() { # google benchmark name -> median as "value unit"
 build/bench/core_bench --benchmark_repetitions=9 --benchmark_report_aggregates_only=true >"$work/bench.txt" 2>/dev/null
 build/bench/ui_bench --benchmark_repetitions=9 --benchmark_report_aggregates_only=true >>"$work/bench.txt" 2>/dev/null
 bench/startup.sh 9 >"$work/startup.txt"
+bench/answer.sh 9 >"$work/answer.txt"
 
 # The first worked example as single cases: category as the score, 1 for the abnormal group.
 cat >"$work/roc.R" <<'R'
@@ -53,6 +54,9 @@ hyperfine --runs 9 --warmup 1 --export-json "$work/whole.json" \
     "Rscript $work/roc.R" "/usr/bin/python3 $work/roc.py" >/dev/null 2>&1
 whole() { python3 -c "import json,sys; r=json.load(open('$work/whole.json'))['results'][$1]; print(f\"{r['median']*1000:.0f} ms\")"; }
 startup() { awk -F': *' -v k="$1" '$1 ~ k {print $2}' "$work/startup.txt" | sed 's/ (median)//'; }
+side() { # answer|window|peak -> "Dalvira X, bare Qt Y: ratio R"
+    awk -v k="$1" '$1 == k":" {gsub(",", ""); printf "%s %s / %s %s: %sx", $3, $4, $7, $8, $10}' "$work/answer.txt"
+}
 
 cat <<TABLE
 | what | median |
@@ -66,6 +70,9 @@ cat <<TABLE
 | whole process: launch to splash on screen (Xvfb) | $(startup 'launch to splash') |
 | whole process: splash dismissed to main window on screen (Xvfb) | $(startup 'dismissal') |
 | Dalvira peak resident memory | $(startup 'peak') |
+| whole process, launch to answer and exit: Dalvira / bare Qt Widgets program (Xvfb, side by side) | $(side answer) |
+| whole process, splash dismissed to main window: Dalvira / bare Qt (side by side) | $(side window) |
+| peak resident memory: Dalvira / bare Qt (side by side) | $(side peak) |
 | R with pROC, whole process: area and SE ($r_out) | $(whole 0) |
 | Python with scikit-learn, whole process: area and SE ($py_out) | $(whole 1) |
 TABLE

@@ -3,6 +3,7 @@
 #include "number_text.h"
 #include "roc_statistics.h"
 
+#include <charconv>
 #include <cmath>
 
 namespace dalvira::core {
@@ -10,11 +11,19 @@ namespace {
 
 constexpr int kCuts = AnalysisState::kCutScores;
 
-CalcOutcome stopWith(std::string text) {
-    CalcOutcome outcome;
+constexpr Picture kAreaPicture = parsePicture(".####");
+constexpr Picture kZPicture = parsePicture("#0.###");
+constexpr Picture kPPicture = parsePicture(".0000");
+
+void stopWith(CalcOutcome& outcome, std::string text) {
     outcome.message = CalcMessage{CalcMessage::Kind::Stop, std::move(text)};
     outcome.stopped = true;
-    return outcome;
+}
+
+void setCountText(std::string& text, std::int64_t value) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    text = std::string(digits, end);
 }
 
 // Reads the fields cut score by cut score; the first half-filled pair ends the reading with
@@ -47,56 +56,69 @@ Totals sumTable(AnalysisState& state) {
     return totals;
 }
 
-TotalTexts totalTexts(const AnalysisState& state, const Totals& totals) {
-    TotalTexts texts;
-    texts.row1 = integerText(totals.normal);
-    texts.row2 = integerText(totals.abnormal);
-    texts.total = integerText(totals.normal + totals.abnormal);
+void setTotalTexts(TotalTexts& texts, const AnalysisState& state, const Totals& totals) {
+    setCountText(texts.row1, totals.normal);
+    setCountText(texts.row2, totals.abnormal);
+    setCountText(texts.total, totals.normal + totals.abnormal);
     for (int n = 1; n <= kCuts; ++n)
-        texts.col[n] = integerText(state.roc[3][n]);
+        setCountText(texts.col[n], state.roc[3][n]);
     texts.shownColumns = totals.cutScoresInUse;
-    return texts;
 }
 
 } // namespace
 
+std::string pText(double p) {
+    // The display never claims a p of 0 or of 1: below .0001 reads .0001, and a p so near 1
+    // that four decimals would round it up reads .9999, as an exact 1 does.
+    const double shown = std::fmin(std::fmax(p, 0.0001), 0.9999);
+    return formatPicture(shown, kPPicture);
+}
+
 CalcOutcome calculate(AnalysisState& state, const CountTexts& fields) {
+    // One outcome for every way out, so it is built in place in the caller's.
+    CalcOutcome outcome;
     resetAnalysis(state);
 
-    if (const auto halfFilled = readTable(state, fields))
-        return stopWith(messages::kHalfFilledPrefix + integerText(*halfFilled));
+    if (const auto halfFilled = readTable(state, fields)) {
+        stopWith(outcome, messages::kHalfFilledPrefix + integerText(*halfFilled));
+        return outcome;
+    }
 
     const Totals totals = sumTable(state);
     const int c = totals.cutScoresInUse;
-    if (c == 0) return stopWith(messages::kNoData);
-    if (c == 1) return stopWith(messages::kInsufficient);
     // A row of zeros leaves its rates as 0 / 0; no curve exists, so stop before computing.
-    if (totals.normal == 0) return stopWith(messages::kNoNormalCases);
-    if (totals.abnormal == 0) return stopWith(messages::kNoNonnormalCases);
+    const char* stop = c == 0                 ? messages::kNoData
+                       : c == 1               ? messages::kInsufficient
+                       : totals.normal == 0   ? messages::kNoNormalCases
+                       : totals.abnormal == 0 ? messages::kNoNonnormalCases
+                                              : nullptr;
+    if (stop) {
+        stopWith(outcome, stop);
+        return outcome;
+    }
 
-    CalcOutcome outcome;
     outcome.stopped = false;
     if (c <= 4)
         outcome.message =
             CalcMessage{CalcMessage::Kind::Warning, integerText(c) + messages::kFewCutpointsSuffix};
-    outcome.totals = totalTexts(state, totals);
+    setTotalTexts(outcome.totals, state, totals);
 
     computeRocCurve(state, totals.normal, totals.abnormal);
     outcome.z = std::fabs((state.area - 0.5) / state.se);
     outcome.p = twoTailedP(outcome.z);
-    outcome.results = resultTexts(state);
+    outcome.results = resultTexts(state.area, state.se, outcome.z, outcome.p);
     state.nc = c;
     return outcome;
 }
 
+ResultTexts resultTexts(double area, double se, double z, double p) {
+    return {formatPicture(area, kAreaPicture), formatPicture(se, kAreaPicture),
+            formatPicture(z, kZPicture), pText(p)};
+}
+
 ResultTexts resultTexts(const AnalysisState& state) {
     const double z = std::fabs((state.area - 0.5) / state.se);
-    const double p = twoTailedP(z);
-    // The display never claims a p of 0 or of 1: below .0001 reads .0001, and a p so near 1
-    // that four decimals would round it up reads .9999, as an exact 1 does.
-    const double shownP = std::fmin(std::fmax(p, 0.0001), 0.9999);
-    return {formatPicture(state.area, ".####"), formatPicture(state.se, ".####"),
-            formatPicture(z, "#0.###"), formatPicture(shownP, ".0000")};
+    return resultTexts(state.area, state.se, z, twoTailedP(z));
 }
 
 } // namespace dalvira::core

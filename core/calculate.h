@@ -62,6 +62,9 @@ inline constexpr const char* kNoNonnormalCases =
     "There are no Nonnormal cases. Enter at least one Nonnormal case to draw a curve.";
 } // namespace messages
 
+// The text the p result area shows for a two-tailed p, four decimals.
+std::string pText(double p);
+
 // The whole Calculate operation: resets `state`, reads and validates the table, and when the
 // table holds an analysis completes `state` and returns the texts to show.
 CalcOutcome calculate(AnalysisState& state, const CountTexts& fields);
@@ -69,5 +72,7 @@ CalcOutcome calculate(AnalysisState& state, const CountTexts& fields);
 // The texts of the result fields for the analysis in `state` (area and SE already computed):
 // whatever shows these numbers shows them in the same form.
 ResultTexts resultTexts(const AnalysisState& state);
+// The same from numbers already at hand.
+ResultTexts resultTexts(double area, double se, double z, double p);
 
 } // namespace dalvira::core

@@ -1,85 +1,139 @@
 #include "number_text.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 namespace dalvira::core {
 namespace {
 
-struct Picture {
-    int minIntegerDigits = 0; // '0' positions before the point
-    std::string decimals;     // the pattern's characters after the point
-};
+// Room for the largest double's 309 integer digits and a long run of decimals.
+using DigitBuffer = std::array<char, 400>;
+constexpr std::size_t kNoRoom = 0; // the digits would not fit: the text shows zeros
 
-Picture parsePicture(std::string_view pattern) {
-    Picture picture;
-    const auto point = pattern.find('.');
-    const auto integerPart = pattern.substr(0, point);
-    for (char c : integerPart)
-        if (c == '0') ++picture.minIntegerDigits;
-    if (point != std::string_view::npos)
-        for (char c : pattern.substr(point + 1))
-            if (c == '0' || c == '#') picture.decimals += c;
-    return picture;
-}
-
-// Digits of |value| rounded half away from zero to `decimals` places, without the point.
-// to_chars rounds correctly from the exact binary value but sends exact ties to even, so a
-// true tie (0.125 to two places) is first nudged one step away from zero. fma tells a true tie
-// exactly, since it rounds x * 10^d - (k + 1/2) only once.
-std::string roundedDigits(double magnitude, int decimals) {
+// Digits of |value| rounded half away from zero to `decimals` places, without the point and
+// at least decimals + 1 of them; returns how many were written.
+//
+// Up to eight decimals and 4e15 after scaling, the rounded integer is found directly: a first
+// guess from the scaled product is checked against the halfway points with fma, which rounds
+// x * 10^d - (k +- 1/2) only once and so tells their order exactly, ties included.
+// Elsewhere to_chars rounds correctly from the exact binary value but sends exact ties to even,
+// so a true tie is first nudged one step away from zero.
+std::size_t roundedDigits(double magnitude, int decimals, DigitBuffer& buffer) {
     constexpr double kPowersOfTen[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
     constexpr double kExactIntegers = 4503599627370496.0; // 2^52
+    constexpr double kDirectLimit = 4e15;                 // k + 1/2 stays exact below 2^52
     if (decimals < static_cast<int>(std::size(kPowersOfTen))) {
         const double scale = kPowersOfTen[decimals];
-        const double whole = std::floor(magnitude * scale);
+        const double product = magnitude * scale;
+        if (product < kDirectLimit) {
+            double k = std::floor(product + 0.5);
+            if (std::fma(magnitude, scale, -(k - 0.5)) < 0)
+                k -= 1;
+            else if (std::fma(magnitude, scale, -(k + 0.5)) >= 0)
+                k += 1;
+            const auto whole = static_cast<std::uint64_t>(k);
+            char* start = buffer.data() + decimals + 1; // leave room for leading zeros
+            const auto end = std::to_chars(start, buffer.data() + buffer.size(), whole).ptr;
+            const auto written = static_cast<std::size_t>(end - start);
+            const auto wanted = static_cast<std::size_t>(decimals) + 1;
+            if (written >= wanted) {
+                std::memmove(buffer.data(), start, written);
+                return written;
+            }
+            const std::size_t pad = wanted - written;
+            std::memmove(buffer.data() + pad, start, written);
+            std::memset(buffer.data(), '0', pad);
+            return wanted;
+        }
+        const double whole = std::floor(product);
         if (whole < kExactIntegers && std::fma(magnitude, scale, -(whole + 0.5)) == 0)
             magnitude = std::nextafter(magnitude, HUGE_VAL);
     }
-    std::array<char, 400> buffer; // the largest double has 309 integer digits
     const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), magnitude,
                                             std::chars_format::fixed, decimals);
-    if (error != std::errc()) return std::string(static_cast<std::size_t>(decimals) + 1, '0');
-    std::string digits(buffer.data(), end);
-    if (const auto point = digits.find('.'); point != std::string::npos) digits.erase(point, 1);
-    return digits;
+    if (error != std::errc()) return kNoRoom;
+    auto length = static_cast<std::size_t>(end - buffer.data());
+    if (char* point = static_cast<char*>(std::memchr(buffer.data(), '.', length))) {
+        std::memmove(point, point + 1, static_cast<std::size_t>(end - point - 1));
+        --length;
+    }
+    return length;
+}
+
+// The text from the rounded digits: integer digits without leading zeros but at least
+// `minIntegerDigits` of them, then the decimals less the trailing zeros the pattern lets go.
+template <class Optional>
+std::string compose(double value, int minIntegerDigits, int decimals, Optional optional) {
+    if (std::isnan(value)) return "NaN";
+    if (std::isinf(value)) return value < 0 ? "-Inf" : "Inf";
+
+    DigitBuffer buffer;
+    std::size_t length = roundedDigits(std::fabs(value), decimals, buffer);
+    std::string zeros;
+    const char* digits = buffer.data();
+    if (length == kNoRoom) {
+        length = static_cast<std::size_t>(decimals) + 1;
+        zeros.assign(length, '0');
+        digits = zeros.data();
+    }
+    const std::size_t integerLength = length - static_cast<std::size_t>(decimals);
+
+    std::size_t firstNonZero = 0;
+    while (firstNonZero < length && digits[firstNonZero] == '0')
+        ++firstNonZero;
+    const bool isZero = firstNonZero == length;
+
+    std::size_t kept = static_cast<std::size_t>(decimals);
+    while (kept > 0 && digits[integerLength + kept - 1] == '0' && optional(kept - 1))
+        --kept;
+
+    const std::size_t shown = firstNonZero < integerLength ? integerLength - firstNonZero : 0;
+    const std::size_t leadingZeros =
+        shown < static_cast<std::size_t>(minIntegerDigits) ? minIntegerDigits - shown : 0;
+    const bool negative = value < 0 && !isZero;
+    const std::size_t size = negative + leadingZeros + shown + (kept > 0 ? kept + 1 : 0);
+    if (size == 0) return "0";
+    // The text is sized once and its characters written in place.
+    std::string text(size, '0');
+    char* out = text.data();
+    if (negative) *out++ = '-';
+    out += leadingZeros;
+    out = std::copy_n(digits + integerLength - shown, shown, out);
+    if (kept > 0) {
+        *out++ = '.';
+        std::copy_n(digits + integerLength, kept, out);
+    }
+    return text;
 }
 
 } // namespace
 
 std::string formatPicture(double value, std::string_view pattern) {
-    if (std::isnan(value)) return "NaN";
-    if (std::isinf(value)) return value < 0 ? "-Inf" : "Inf";
-
     const Picture picture = parsePicture(pattern);
-    const int decimals = static_cast<int>(picture.decimals.size());
-    const std::string digits = roundedDigits(std::fabs(value), decimals);
+    if (picture.decimals <= 64) return formatPicture(value, picture);
+    // Long patterns: which decimals are optional is read from the pattern itself.
+    std::string marks;
+    if (const auto point = pattern.find('.'); point != std::string_view::npos)
+        for (char c : pattern.substr(point + 1))
+            if (c == '0' || c == '#') marks += c;
+    return compose(value, picture.minIntegerDigits, picture.decimals,
+                   [&marks](std::size_t i) { return marks[i] == '#'; });
+}
 
-    std::string integer = digits.substr(0, digits.size() - static_cast<std::size_t>(decimals));
-    std::string fraction = digits.substr(integer.size());
-
-    const auto firstNonZero = integer.find_first_not_of('0');
-    integer = firstNonZero == std::string::npos ? std::string() : integer.substr(firstNonZero);
-    if (static_cast<int>(integer.size()) < picture.minIntegerDigits)
-        integer.insert(0, static_cast<std::size_t>(picture.minIntegerDigits) - integer.size(), '0');
-
-    while (!fraction.empty() && fraction.back() == '0' &&
-           picture.decimals[fraction.size() - 1] == '#')
-        fraction.pop_back();
-
-    std::string text = integer;
-    if (!fraction.empty()) text += "." + fraction;
-    if (text.empty()) text = "0";
-
-    const bool isZero = digits.find_first_not_of('0') == std::string::npos;
-    if (value < 0 && !isZero) text.insert(0, "-");
-    return text;
+std::string formatPicture(double value, const Picture& picture) {
+    return compose(value, picture.minIntegerDigits, picture.decimals, [&picture](std::size_t i) {
+        return i < 64 && (picture.optionalMask >> i & 1) != 0;
+    });
 }
 
 std::string integerText(std::int64_t value) {
-    return std::to_string(value);
+    std::array<char, 24> buffer;
+    const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value).ptr;
+    return std::string(buffer.data(), end);
 }
 
 std::int64_t countFromText(std::string_view text) {

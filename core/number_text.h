@@ -18,6 +18,33 @@ namespace dalvira::core {
 // - infinities read "Inf" (with a sign when negative), not-a-number reads "NaN".
 std::string formatPicture(double value, std::string_view pattern);
 
+// A pattern read once: `constexpr Picture fourDecimals = parsePicture(".####");` reads it
+// at compile time.
+struct Picture {
+    int minIntegerDigits = 0;       // '0' positions before the point
+    int decimals = 0;               // digit positions after the point
+    std::uint64_t optionalMask = 0; // bit i set: decimal i (from 0) is a '#' that may go
+};
+
+constexpr Picture parsePicture(std::string_view pattern) {
+    Picture picture;
+    const auto point = pattern.find('.');
+    for (char c : pattern.substr(0, point))
+        if (c == '0') ++picture.minIntegerDigits;
+    if (point != std::string_view::npos)
+        for (char c : pattern.substr(point + 1))
+            if (c == '0' || c == '#') {
+                if (c == '#' && picture.decimals < 64)
+                    picture.optionalMask |= std::uint64_t{1} << picture.decimals;
+                ++picture.decimals;
+            }
+    return picture;
+}
+
+// The same text for a pattern already read; patterns of more than 64 decimals need the form
+// above.
+std::string formatPicture(double value, const Picture& picture);
+
 // Plain decimal text of an integer, as counts and totals are shown.
 std::string integerText(std::int64_t value);
 

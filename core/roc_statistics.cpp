@@ -7,13 +7,14 @@ namespace dalvira::core {
 
 void computeRocCurve(AnalysisState& state, std::int64_t nN, std::int64_t nA) {
     constexpr int kCuts = AnalysisState::kCutScores;
-    for (int j = 1; j <= kCuts; ++j) {
-        for (int i = j; i <= kCuts; ++i) {
-            state.fpr[j] += static_cast<double>(state.roc[1][i]);
-            state.tpr[j] += static_cast<double>(state.roc[2][i]);
-        }
-        state.fpr[j] /= static_cast<double>(nN);
-        state.tpr[j] /= static_cast<double>(nA);
+    // The cases at or above each cut score, summed as integers from the top. Below 2^53 cases
+    // a sum of the counts as doubles is exact too, so the rates are the same to the bit.
+    std::int64_t normalAbove = 0, abnormalAbove = 0;
+    for (int j = kCuts; j >= 1; --j) {
+        normalAbove += state.roc[1][j];
+        abnormalAbove += state.roc[2][j];
+        state.fpr[j] = static_cast<double>(normalAbove) / static_cast<double>(nN);
+        state.tpr[j] = static_cast<double>(abnormalAbove) / static_cast<double>(nA);
     }
 
     // The last trapezoid runs to (0, 0), so shifting the counts by a category moves nothing.

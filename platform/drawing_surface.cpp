@@ -6,6 +6,7 @@
 #include <QPaintEngine>
 #include <QPainter>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace dalvira::platform {
@@ -62,6 +63,14 @@ void PainterSurface::drawLine(int x1, int y1, int x2, int y2) {
     }
     if (penWidth_ <= 0 || penHeight_ <= 0) return;
     const QColor colour = painter_.pen().color();
+    // A level or upright line covers exactly the rectangle its pen sweeps, so one fill draws
+    // the same pixels as stamping the pen at every step, and a printed page gets one shape
+    // instead of hundreds.
+    if (x1 == x2 || y1 == y2) {
+        painter_.fillRect(std::min(x1, x2), std::min(y1, y2), std::abs(x2 - x1) + penWidth_,
+                          std::abs(y2 - y1) + penHeight_, colour);
+        return;
+    }
     // Bresenham's walk, stamping the pen rectangle at every step.
     const int dx = std::abs(x2 - x1), sx = x1 < x2 ? 1 : -1;
     const int dy = -std::abs(y2 - y1), sy = y1 < y2 ? 1 : -1;

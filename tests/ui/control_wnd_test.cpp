@@ -4,6 +4,7 @@
 #include "ui/common/app_context.h"
 #include "ui/info/about_wnd.h"
 #include "ui/main/control_wnd.h"
+#include "ui/main/control_wnd_layout.h"
 #include "ui/main/controls.h"
 
 #include <QAccessible>
@@ -260,6 +261,12 @@ private slots:
         QVERIFY(!w->Row1->isHidden()); // totals of the last Calculate stay
         QCOMPARE(w->Row1->text(), QString("2158"));
         QVERIFY(App()->area > 0); // Graph would still show the last calculated table
+
+        // Already withdrawn, a further edit still discards a title typed since.
+        QTest::keyClicks(w->titlefld, "Sample B");
+        QTest::keyClicks(w->Normal[10], "2");
+        QVERIFY(w->titlefld->text().isEmpty());
+        QVERIFY(w->zFld->isHidden() && !w->AUCfld->isEnabled());
     }
 
     void clearEmptiesEverything() {
@@ -311,6 +318,34 @@ private slots:
         QVERIFY(!w->AUCfld->isEnabled() && !w->SEfld->isEnabled() && !w->pFld->isEnabled());
         QCOMPARE(w->AUCfld->text(), QString(".5949")); // disabled, still on show
         QVERIFY(!w->zFld->isHidden() && w->zFld->isEnabled());
+    }
+
+    void totalsLookAsTheirStyleSheetDrewThem() {
+        // The totals were once drawn by a style sheet; drawn by hand they must not move a pixel.
+        QWidget host;
+        const auto styledLike = [&host](QLineEdit* field) {
+            QColor colour;
+            for (const auto& design : control_layout::controls())
+                if (design.name == field->objectName()) colour = design.color;
+            auto* styled = new QLineEdit(&host);
+            styled->setStyleSheet(
+                QString("QLineEdit { border: 1px solid #808080; background: white;"
+                        " color: %1; padding: 0px 1px; }")
+                    .arg(colour.name()));
+            styled->setGeometry(field->geometry());
+            styled->setFont(field->font());
+            styled->setText(field->text());
+            return styled->grab().toImage();
+        };
+        calculateFirstExample();
+        QList<QLineEdit*> totals = {w->Row1, w->Row2, w->total};
+        for (int k = 1; k <= 9; ++k)
+            totals << w->Col[k];
+        for (QLineEdit* field : totals)
+            QVERIFY2(field->grab().toImage() == styledLike(field), qPrintable(field->objectName()));
+        // Wider than its column: the text runs under the border the same way.
+        w->Col[1]->setText("99999999");
+        QVERIFY(w->Col[1]->grab().toImage() == styledLike(w->Col[1]));
     }
 
     void screenReadersHearWhatEachFieldHolds() {

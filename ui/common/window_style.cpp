@@ -49,10 +49,13 @@ void setTextColour(QWidget* widget, const QColor& colour) {
 
 namespace dalvira {
 void shrinkFontToFit(QWidget* label, const QString& text) {
-    QFont font = label->font();
-    const int available = label->width() - 1;
+    label->setFont(shrunkToFit(label->font(), text, label->width()));
+}
+
+QFont shrunkToFit(QFont font, const QString& text, int width) {
+    const int available = width - 1;
     while (font.pixelSize() > 7 && QFontMetrics(font).horizontalAdvance(text) > available)
         font.setPixelSize(font.pixelSize() - 1);
-    label->setFont(font);
+    return font;
 }
 } // namespace dalvira

@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
@@ -48,14 +49,44 @@ ControlWnd::ControlWnd(QWidget* parent) : QMainWindow(parent) {
     layout()->setSizeConstraint(QLayout::SetFixedSize); // not resizable, no maximise
 }
 
+namespace {
+
+// Each control's font as the window shows it, a caption already shrunk to fit its width.
+// Finding the faces and measuring the captions is most of the cost of building the window,
+// so it is done once, while the splash is on screen, and kept: the fonts keep their loaded
+// faces alive for every later main window.
+const std::vector<QFont>& designFonts() {
+    static const std::vector<QFont> fonts = [] {
+        std::vector<QFont> list;
+        for (const control_layout::Control& design : control_layout::controls()) {
+            QFont font = design.size <= 0 ? QFont()
+                         : design.face == control_layout::Face::Courier
+                             ? courierFont(design.size)
+                             : systemFont(design.size, design.bold);
+            if (design.size > 0 && (design.kind == Kind::Label || design.kind == Kind::Button))
+                font = shrunkToFit(font, design.text, design.rect.width());
+            else if (design.size > 0)
+                QFontMetrics(font).height(); // loads the face now rather than at first paint
+            list.push_back(font);
+        }
+        return list;
+    }();
+    return fonts;
+}
+
+} // namespace
+
+void ControlWnd::prepareFonts() {
+    designFonts();
+}
+
 void ControlWnd::buildControls(QWidget* content) {
     std::map<QString, QWidget*> byName;
+    const std::vector<QFont>& fonts = designFonts();
+    std::size_t index = 0;
     for (const control_layout::Control& design : control_layout::controls()) {
         QWidget* widget = nullptr;
-        const QFont font = design.size <= 0 ? QFont()
-                           : design.face == control_layout::Face::Courier
-                               ? courierFont(design.size)
-                               : systemFont(design.size, design.bold);
+        const QFont& font = fonts[index++];
         switch (design.kind) {
         case Kind::Canvas:
             widget = new platform::Canvas(content);
@@ -96,11 +127,8 @@ void ControlWnd::buildControls(QWidget* content) {
             break;
         }
         case Kind::TotalField: {
-            auto* field = new QLineEdit(content);
+            auto* field = new TotalField(design.color, content);
             field->setFocusPolicy(Qt::ClickFocus); // never a Tab stop
-            field->setStyleSheet(QString("QLineEdit { border: 1px solid #808080; background: white;"
-                                         " color: %1; padding: 0px 1px; }")
-                                     .arg(design.color.name()));
             field->hide();
             widget = field;
             break;
@@ -120,8 +148,6 @@ void ControlWnd::buildControls(QWidget* content) {
         if (design.size > 0) widget->setFont(font);
         if (const QString spoken = control_layout::accessibleName(design.name); !spoken.isEmpty())
             widget->setAccessibleName(spoken);
-        if (design.kind == Kind::Label || design.kind == Kind::Button)
-            shrinkFontToFit(widget, design.text);
         byName[design.name] = widget;
     }
 
@@ -286,10 +312,15 @@ bool ControlWnd::Normal1_KeyDown(CountField*, const QString& key) {
 }
 
 void ControlWnd::withdrawResults() {
-    AUCfld->setText({});
-    SEfld->setText({});
-    titlefld->setText({});
-    pFld->setText({});
+    // Every key in a count field lands here; what is already empty is left alone, since
+    // emptying a result area rebuilds its whole document.
+    const auto empty = [](ResultArea* area) {
+        if (!area->document()->isEmpty()) area->setText({});
+    };
+    empty(AUCfld);
+    empty(SEfld);
+    if (!titlefld->text().isEmpty()) titlefld->clear();
+    empty(pFld);
     AUCfld->setEnabled(false);
     SEfld->setEnabled(false);
     pFld->setEnabled(false);

@@ -27,6 +27,8 @@ class ControlWnd : public QMainWindow, public MenuClient {
 public:
     // The shared instance, created and shown when none exists.
     static ControlWnd* shared();
+    // Finds and measures the window's fonts ahead of its first build; later builds reuse them.
+    static void prepareFonts();
 
     explicit ControlWnd(QWidget* parent = nullptr);
 

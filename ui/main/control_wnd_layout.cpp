@@ -1,7 +1,6 @@
 #include "control_wnd_layout.h"
 
-#include <QRegularExpression>
-
+#include <algorithm>
 #include <map>
 
 namespace dalvira::control_layout {
@@ -136,13 +135,20 @@ std::vector<Control> build() {
 } // namespace
 
 QString accessibleName(const QString& controlName) {
-    static const QRegularExpression numbered("^(Normal|Nnormal|Col)(\\d+)$");
-    if (const auto match = numbered.match(controlName); match.hasMatch()) {
-        const QString kind = match.captured(1);
-        const QString cut = match.captured(2);
-        if (kind == "Normal") return "Normal cases, cut score " + cut;
-        if (kind == "Nnormal") return "Abnormal cases, cut score " + cut;
-        return "Total of cut score " + cut;
+    // Count fields and column totals are numbered by cut score.
+    const struct {
+        const char* prefix;
+        const char* spoken;
+    } numbered[] = {{"Normal", "Normal cases, cut score "},
+                    {"Nnormal", "Abnormal cases, cut score "},
+                    {"Col", "Total of cut score "}};
+    for (const auto& kind : numbered) {
+        if (!controlName.startsWith(QLatin1String(kind.prefix))) continue;
+        const QStringView cut = QStringView(controlName).mid(qsizetype(qstrlen(kind.prefix)));
+        const bool digits = !cut.isEmpty() && std::all_of(cut.begin(), cut.end(), [](QChar c) {
+            return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        });
+        if (digits) return kind.spoken + cut.toString();
     }
     static const std::map<QString, QString> named = {
         {"titlefld", "Title of the analysis"},   {"AUCfld", "Area under the curve"},

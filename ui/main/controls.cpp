@@ -52,6 +52,30 @@ void ResultArea::setText(const QString& text) {
     setPlainText(text);
 }
 
+TotalField::TotalField(const QColor& textColour, QWidget* parent) : QLineEdit(parent) {
+    setFrame(false);
+    // The border and the pixel of padding either side.
+    setTextMargins(2, 1, 2, 1);
+    QPalette colours = palette();
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        colours.setColor(group, QPalette::Base, Qt::white);
+        colours.setColor(group, QPalette::Text, textColour);
+    }
+    setPalette(colours);
+}
+
+void TotalField::paintEvent(QPaintEvent* event) {
+    QLineEdit::paintEvent(event);
+    // Four one-pixel edges, filled so that they land on whole pixels at any screen scale.
+    QPainter painter(this);
+    const QColor grey(0x80, 0x80, 0x80);
+    const int w = width(), h = height();
+    painter.fillRect(0, 0, w, 1, grey);
+    painter.fillRect(0, h - 1, w, 1, grey);
+    painter.fillRect(0, 0, 1, h, grey);
+    painter.fillRect(w - 1, 0, 1, h, grey);
+}
+
 RectangleShape::RectangleShape(const QColor& fill, QWidget* parent)
     : QWidget(parent), fill_(fill) {}
 

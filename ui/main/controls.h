@@ -35,6 +35,19 @@ public:
     QString text() const { return toPlainText(); }
 };
 
+// A total: a one-line text in the given colour on white inside a 1-pixel grey border, with a
+// pixel of room each side. Drawn by hand rather than through a style sheet, which would make
+// every total build and lay out its own style.
+class TotalField : public QLineEdit {
+    Q_OBJECT
+
+public:
+    TotalField(const QColor& textColour, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
 // A table row: a fill with a 2-pixel black border.
 class RectangleShape : public QWidget {
     Q_OBJECT
