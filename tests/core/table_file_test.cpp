@@ -1,0 +1,132 @@
+#include "core/table_file.h"
+
+#include <gtest/gtest.h>
+
+using namespace dalvira::core;
+
+namespace {
+
+using Counts = std::vector<std::int64_t>;
+
+struct GoodCase {
+    const char* what;
+    const char* text;
+    TableFile expected;
+};
+
+const Counts kCtNormal{33, 6, 6, 11, 2};
+const Counts kCtAbnormal{3, 2, 2, 11, 33};
+
+const GoodCase kGood[] = {
+    {"two rows", "33,6,6,11,2\n3,2,2,11,33\n", {"", kCtNormal, kCtAbnormal}},
+    {"two rows, tabs, blanks, CRLF and a byte-order mark",
+     "\xEF\xBB\xBF  33\t 6\t6\t11\t2 \r\n\r\n\t3\t2\t2\t11\t33\r\n",
+     {"", kCtNormal, kCtAbnormal}},
+    {"rows padded by a spreadsheet",
+     "33,6,6,11,2,,,\n3,2,2,11,33,,,\n,,,\n",
+     {"", kCtNormal, kCtAbnormal}},
+    {"title then rows",
+     "title,CT scans, 1982\n33,6,6,11,2\n3,2,2,11,33",
+     {"CT scans, 1982", kCtNormal, kCtAbnormal}},
+    {"columns with header",
+     "normal,abnormal\n33,3\n6,2\n6,2\n11,11\n2,33\n",
+     {"", kCtNormal, kCtAbnormal}},
+    {"columns without header", "33,3\n6,2\n6,2\n11,11\n2,33\n", {"", kCtNormal, kCtAbnormal}},
+    {"numbered columns in any order, TSV, title after header",
+     "category\tnormal\tabnormal\nTitle\tMy "
+     "study\n2\t6\t2\n1\t33\t3\n3\t6\t2\n5\t2\t33\n4\t11\t11\n",
+     {"My study", kCtNormal, kCtAbnormal}},
+    {"a missing category holds no cases",
+     "category,normal,abnormal\n1,4,0\n3,0,5\n",
+     {"", {4, 0, 0}, {0, 0, 5}}},
+    {"two lines of two with a header are columns",
+     "normal,abnormal\n5,1\n2,7\n",
+     {"", {5, 2}, {1, 7}}},
+    {"two lines of two without a header are rows", "5,1\n2,7\n", {"", {5, 1}, {2, 7}}},
+    {"quoted fields and leading zeros",
+     "\"title\",\"a \"\"quoted\"\" one\"\n\"0033\",6\n3,0\n",
+     {"a \"quoted\" one", {33, 6}, {3, 0}}},
+    {"ten categories, largest counts",
+     "9999,0,0,0,0,0,0,0,0,1\n0,0,0,0,0,0,0,0,0,9999\n",
+     {"", {9999, 0, 0, 0, 0, 0, 0, 0, 0, 1}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 9999}}},
+};
+
+TEST(TableFile, ReadsEveryLayout) {
+    for (const auto& c : kGood) {
+        SCOPED_TRACE(c.what);
+        const TableFileResult result = readTable(c.text);
+        ASSERT_TRUE(result.table) << result.error.text();
+        EXPECT_EQ(*result.table, c.expected);
+    }
+}
+
+struct BadCase {
+    const char* what;
+    const char* text;
+    const char* message;
+};
+
+const BadCase kBad[] = {
+    {"a letter", "33,6,x,11,2\n3,2,2,11,33\n",
+     "line 1, field 3: \"x\" is not a whole number from 0 to 9999"},
+    {"a negative count", "\n33,6,6,11,2\n3,2,-2,11,33\n",
+     "line 3, field 3: \"-2\" is not a whole number from 0 to 9999"},
+    {"five digits", "33,6,6,11,2\n3,2,2,11,33333\n",
+     "line 2, field 5: \"33333\" is not a whole number from 0 to 9999"},
+    {"a decimal", "normal,abnormal\n1.5,2\n",
+     "line 2, field 1: \"1.5\" is not a whole number from 0 to 9999"},
+    {"an empty field inside a line", "33,,6\n3,2,2\n", "line 1, field 2: the field is empty"},
+    {"one row only", "title,x\n33,6,6,11,2\n",
+     "line 2: only one line of counts; a table needs the normal counts on one line and the "
+     "abnormal counts on the next"},
+    {"three rows", "1,2,3,4\n1,2,3,4\n1,2,3,4\n",
+     "line 3: a table written by rows has two lines of counts, normal then abnormal"},
+    {"rows of unequal length", "33,6,6,11,2\n3,2,2,11\n", "line 2: 4 fields where line 1 has 5"},
+    {"an empty file", "", "no counts: the file holds no table"},
+    {"only blanks and a header", " \n\ncategory,normal,abnormal\n\n",
+     "no counts: the file holds no table"},
+    {"eleven categories by rows", "1,1,1,1,1,1,1,1,1,1,1\n1,1,1,1,1,1,1,1,1,1,1\n",
+     "line 1, field 11: more than ten categories"},
+    {"eleven categories by columns", "1,1\n1,1\n1,1\n1,1\n1,1\n1,1\n1,1\n1,1\n1,1\n1,1\n1,1\n",
+     "line 11: more than ten categories"},
+    {"category out of range", "category,normal,abnormal\n0,1,1\n",
+     "line 2, field 1: category 0 is not from 1 to 10"},
+    {"category twice", "category,normal,abnormal\n1,1,1\n2,1,1\n1,3,3\n",
+     "line 4, field 1: category 1 is already on line 2"},
+    {"two titles", "title,a\ntitle,b\n1,2\n3,4\n", "line 2, field 1: a second title line"},
+    {"a quote left open", "title,\"abc\n1,2\n3,4\n", "line 1: a quote is not closed"},
+    {"a second line of names", "normal,abnormal\nn,a\n1,2\n",
+     "line 2, field 1: \"n\" is not a whole number from 0 to 9999"},
+};
+
+TEST(TableFile, RefusesMalformedTextNamingLineAndField) {
+    for (const auto& c : kBad) {
+        SCOPED_TRACE(c.what);
+        const TableFileResult result = readTable(c.text);
+        EXPECT_FALSE(result.table);
+        EXPECT_EQ(result.error.text(), c.message);
+    }
+}
+
+TEST(TableFile, WrittenTablesReadBackIdentically) {
+    const TableFile tables[] = {
+        {"CT scans", kCtNormal, kCtAbnormal},
+        {"", {0, 1}, {1, 0}},
+        {"  blanks, commas, \"quotes\"\t", {9999, 0, 0, 0, 0, 0, 0, 0, 0, 1}, Counts(10, 7)},
+        {"\"starts with a quote", {1, 2, 3}, {3, 2, 1}},
+        {"title", {1, 2}, {3, 4}},
+    };
+    for (const auto& table : tables) {
+        SCOPED_TRACE(table.title);
+        const std::string text = writeTable(table);
+        const TableFileResult back = readTable(text);
+        ASSERT_TRUE(back.table) << back.error.text() << "\n" << text;
+        EXPECT_EQ(*back.table, table);
+    }
+    EXPECT_EQ(writeTable({"CT", {33, 6}, {3, 2}}),
+              "title,CT\ncategory,normal,abnormal\n1,33,3\n2,6,2\n");
+    // A title is one line: a line break in it is written as a blank.
+    EXPECT_EQ(readTable(writeTable({"two\nlines", {1, 2}, {2, 1}})).table->title, "two lines");
+}
+
+} // namespace
