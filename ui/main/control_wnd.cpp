@@ -43,6 +43,7 @@ ControlWnd::ControlWnd(QWidget* parent) : QMainWindow(parent) {
 
     App()->menu().installOn(this, this);
     AddMenuHandlers();
+    setAcceptDrops(true); // a table file dropped on the window opens
     layout()->setSizeConstraint(QLayout::SetFixedSize); // not resizable, no maximise
 }
 
@@ -187,6 +188,9 @@ void ControlWnd::AddMenuHandlers() {
     addMenuHandler("DescriptionMenuItem", [this] { return _DescriptionMenuItem_Action(); });
     addMenuHandler("AboutMenuItem", [this] { return _AboutMenuItem_Action(); });
     addMenuHandler("AboutROC", [this] { return _AboutROC_Action(); });
+    addMenuHandler("FileOpenTable", [this] { return _FileOpenTable_Action(); });
+    addMenuHandler("FileSaveTable", [this] { return _FileSaveTable_Action(); });
+    addMenuHandler("FileImportScores", [this] { return _FileImportScores_Action(); });
 }
 
 void ControlWnd::message(const std::string& text) {
@@ -303,6 +307,8 @@ void ControlWnd::Event_EnableMenuItems() {
     DescriptionMenuItem()->setEnabled(true);
     AboutMenuItem()->setEnabled(true);
     AboutROC()->setEnabled(true);
+    for (const char* item : {"FileOpenTable", "FileSaveTable", "FileImportScores"})
+        App()->menu().item(item)->setEnabled(true);
 }
 
 bool ControlWnd::_DescriptionMenuItem_Action() {
@@ -325,6 +331,11 @@ bool ControlWnd::event(QEvent* event) {
 }
 
 void ControlWnd::closeEvent(QCloseEvent* event) {
+    // A changed table is not lost without a word; once quitting, the application has asked.
+    if (!App()->quitting && !mayReplaceTable()) {
+        event->ignore();
+        return;
+    }
     Event_Close();
     event->accept();
 }
