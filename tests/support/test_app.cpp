@@ -17,6 +17,9 @@ platform::Services recordingServices() {
     services.clipboard = std::make_unique<RecordingClipboard>();
     services.saveDialog = std::make_unique<ScriptedSaveDialog>();
     services.printer = std::make_unique<ScriptedPrinter>();
+    services.fileDialog = std::make_unique<ScriptedFileDialog>();
+    services.unsavedQuestion = std::make_unique<ScriptedQuestion>();
+    services.dialogRunner = std::make_unique<ScriptedDialogRunner>();
     return services;
 }
 
@@ -76,6 +79,16 @@ ControlWnd* launchToMainWindow() {
     return main;
 }
 
+ScriptedFileDialog& fileDialog() {
+    return dynamic_cast<ScriptedFileDialog&>(*App()->services.fileDialog);
+}
+ScriptedQuestion& unsavedQuestion() {
+    return dynamic_cast<ScriptedQuestion&>(*App()->services.unsavedQuestion);
+}
+ScriptedDialogRunner& dialogRunner() {
+    return dynamic_cast<ScriptedDialogRunner&>(*App()->services.dialogRunner);
+}
+
 RecordingMessageBox& messages() {
     return dynamic_cast<RecordingMessageBox&>(*App()->services.messageBox);
 }
@@ -101,6 +114,9 @@ void resetApplication() {
     printer().cancel = false;
     printer().shown = 0;
     printer().pages.clear();
+    fileDialog() = {};
+    unsavedQuestion() = {};
+    dialogRunner() = {};
 }
 
 } // namespace dalvira::test

@@ -68,7 +68,8 @@ bool ControlWnd::tableChanged() const {
     // Nothing typed yet counts as the empty table the window starts with.
     if (savedTexts_.isEmpty()) {
         const QStringList texts = tableTexts();
-        return std::any_of(texts.begin(), texts.end(), [](const QString& t) { return !t.isEmpty(); });
+        return std::any_of(texts.begin(), texts.end(),
+                           [](const QString& t) { return !t.isEmpty(); });
     }
     return tableTexts() != savedTexts_;
 }
@@ -88,8 +89,9 @@ void ControlWnd::fillTable(const core::TableFile& table) {
 }
 
 QString ControlWnd::lastFolder() const {
-    return QSettings().value(
-        kFolderKey, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).toString();
+    return QSettings()
+        .value(kFolderKey, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+        .toString();
 }
 
 void ControlWnd::rememberFolder(const QString& path) {
@@ -126,7 +128,7 @@ bool ControlWnd::openTable(const QString& path) {
     const core::TableFileResult read = core::readTable(bytes->toStdString());
     if (!read.table) {
         tell(tr("\u201c%1\u201d is not a table Dalvira can open: %2.")
-                    .arg(shownName(path), QString::fromStdString(read.error.text())));
+                 .arg(shownName(path), QString::fromStdString(read.error.text())));
         return false;
     }
     if (!mayReplaceTable()) return false;
@@ -151,8 +153,8 @@ bool ControlWnd::saveTable() {
         // ones holds no cases, as Calculate reads it.
         if (Normal[k]->text().isEmpty() != Nnormal[k]->text().isEmpty()) {
             tell(tr("Cut Score %1 has a count for only one group. Fill in both or neither "
-                       "before saving.")
-                        .arg(k));
+                    "before saving.")
+                     .arg(k));
             return false;
         }
         table.normal.push_back(core::countFromText(Normal[k]->text().toStdString()));
@@ -170,7 +172,7 @@ bool ControlWnd::saveTable() {
     const QByteArray text = QByteArray::fromStdString(core::writeTable(table));
     if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
         tell(tr("Cannot save the table to \u201c%1\u201d: %2")
-                    .arg(QDir::toNativeSeparators(*path), file.errorString()));
+                 .arg(QDir::toNativeSeparators(*path), file.errorString()));
         return false;
     }
     savedTexts_ = tableTexts();
@@ -191,8 +193,8 @@ bool ControlWnd::_FileSaveTable_Action() {
 }
 
 bool ControlWnd::_FileImportScores_Action() {
-    const auto path = App()->services.fileDialog->open(this, tr("Import Scores"), lastFolder(),
-                                                       tr(kScoreFilter));
+    const auto path =
+        App()->services.fileDialog->open(this, tr("Import Scores"), lastFolder(), tr(kScoreFilter));
     if (!path) return false;
     QString error;
     const std::optional<QByteArray> bytes = readWhole(*path, error);

@@ -223,10 +223,10 @@ void ImportScoresDlg::showCategories() {
     Categories->setRowCount(static_cast<int>(categories_.size()));
     for (int row = 0; row < static_cast<int>(categories_.size()); ++row) {
         const core::ScoreCategory& category = categories_[row];
-        const QString range = category.lowest == category.highest
-                                  ? scoreText(category.lowest)
-                                  : tr("%1 to %2").arg(scoreText(category.lowest),
-                                                       scoreText(category.highest));
+        const QString range =
+            category.lowest == category.highest
+                ? scoreText(category.lowest)
+                : tr("%1 to %2").arg(scoreText(category.lowest), scoreText(category.highest));
         setCell(Categories, row, 0, QString::number(row + 1));
         setCell(Categories, row, 1, range);
         setCell(Categories, row, 2, countText(category.normal));
@@ -236,8 +236,7 @@ void ImportScoresDlg::showCategories() {
 }
 
 void ImportScoresDlg::showAreas(const core::ScoreCases& cases) {
-    const auto raw =
-        core::mannWhitneyArea(cases.normal, cases.abnormal, choice_.higherIsAbnormal);
+    const auto raw = core::mannWhitneyArea(cases.normal, cases.abnormal, choice_.higherIsAbnormal);
     const auto grouped = core::groupedArea(categories_);
     const auto text = [](const std::optional<double>& area) {
         return area ? QString::fromStdString(core::formatPicture(*area, ".####"))
@@ -246,13 +245,13 @@ void ImportScoresDlg::showAreas(const core::ScoreCases& cases) {
     Areas->setText(tr("Area of the ungrouped scores: %1     Area of the grouped table: %2")
                        .arg(text(raw), text(grouped)));
     if (!raw)
-        Areas->setText(Areas->text() + "\n" +
-                       tr("An area needs both normal and abnormal cases."));
+        Areas->setText(Areas->text() + "\n" + tr("An area needs both normal and abnormal cases."));
 }
 
 void ImportScoresDlg::showUnreadable(const core::ScoreCases& cases) {
     const auto& lines = cases.unreadableLines;
-    const std::int64_t read = static_cast<std::int64_t>(cases.normal.size() + cases.abnormal.size());
+    const std::int64_t read =
+        static_cast<std::int64_t>(cases.normal.size() + cases.abnormal.size());
     if (lines.empty()) {
         Unreadable->setText(tr("All %1 cases read.").arg(countText(read)));
         UnreadableLines->hide();
