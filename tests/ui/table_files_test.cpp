@@ -30,6 +30,9 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <QRegularExpression>
+
+#include <cmath>
 #include <random>
 
 using namespace dalvira;
@@ -359,6 +362,141 @@ private slots:
         QTRY_COMPARE(w_->titlefld->text(), QString("At start"));
         QCOMPARE(fieldTexts(w_).mid(0, 2), (QStringList{"6", "1"}));
         QVERIFY(!w_->tableChanged());
+    }
+
+    // A reader study as exported: a header, "normal"/"abnormal", decimal scores, an id first.
+    void importGroupsManyDecimalScores() {
+        std::mt19937 rng(300);
+        std::normal_distribution<double> normalScore(0, 1), abnormalScore(1.2, 1);
+        QByteArray text = "id,status,score\n";
+        std::vector<double> normal, abnormal;
+        for (int id = 1; id <= 300; ++id) {
+            const bool sick = id % 3 == 0;
+            const double score =
+                std::round((sick ? abnormalScore(rng) : normalScore(rng)) * 100) / 100;
+            (sick ? abnormal : normal).push_back(score);
+            text += QByteArray::number(id) + (sick ? ",abnormal," : ",normal,") +
+                    QByteArray::number(score, 'f', 2) + "\n";
+        }
+        const QString rawArea = QString::fromStdString(
+            core::formatPicture(*core::mannWhitneyArea(normal, abnormal), ".####"));
+        fileDialog().openPath = write("reader study.csv", text);
+        QString groupedArea;
+        dialogRunner().user = [&](QDialog& d) {
+            auto& dlg = static_cast<ImportScoresDlg&>(d);
+            [&] {
+                QCOMPARE(dlg.StatusColumn->currentIndex(), 1);
+                QCOMPARE(dlg.ScoreColumn->currentIndex(), 2);
+                QCOMPARE(dlg.AbnormalValue->currentText(), QString("abnormal"));
+                QCOMPARE(dlg.NormalValue->currentText(), QString("normal"));
+                QVERIFY(dlg.HigherIsAbnormal->isChecked());
+                QVERIFY(dlg.CategoryCount->isEnabled());
+                QCOMPARE(dlg.CategoryCount->value(), 10);
+                QCOMPARE(dlg.Categories->rowCount(), 10);
+                dlg.CategoryCount->setValue(6);
+                QCOMPARE(dlg.Categories->rowCount(), 6);
+                QVERIFY(dlg.Areas->text().startsWith("Area of the ungrouped scores: " + rawArea));
+                QVERIFY(dlg.UnreadableLines->isHidden());
+                groupedArea = dlg.Areas->text().section(": ", -1);
+            }();
+            return true;
+        };
+        choose("FileImportScores");
+        QCOMPARE(dialogRunner().runs, 1);
+        QCOMPARE(w_->titlefld->text(), QString("reader study"));
+        int nN = 0, nA = 0;
+        for (int k = 1; k <= 10; ++k) {
+            nN += w_->Normal[k]->text().toInt();
+            nA += w_->Nnormal[k]->text().toInt();
+        }
+        QCOMPARE(nN, 200);
+        QCOMPARE(nA, 100);
+        QVERIFY(w_->Normal[6]->text() != "" && w_->Normal[7]->text() == "");
+        QTest::mouseClick(w_->CalcBtn, Qt::LeftButton);
+        QCOMPARE(w_->AUCfld->toPlainText(), groupedArea);
+    }
+
+    // 0/1 status and ten distinct ratings, no header: one category per rating, nothing lost.
+    void importTenRatingsKeepsEachRating() {
+        QByteArray text;
+        const int normal[] = {9, 8, 7, 6, 5, 4, 3, 2, 1, 1},
+                  abnormal[] = {1, 1, 2, 2, 3, 4, 5, 6, 7, 9};
+        for (int rating = 1; rating <= 10; ++rating) {
+            for (int i = 0; i < normal[rating - 1]; ++i)
+                text += "0\t" + QByteArray::number(rating) + "\n";
+            for (int i = 0; i < abnormal[rating - 1]; ++i)
+                text += "1\t" + QByteArray::number(rating) + "\n";
+        }
+        fileDialog().openPath = write("ratings.tsv", text);
+        dialogRunner().user = [&](QDialog& d) {
+            auto& dlg = static_cast<ImportScoresDlg&>(d);
+            [&] {
+                QCOMPARE(dlg.AbnormalValue->currentText(), QString("1"));
+                QVERIFY(!dlg.CategoryCount->isEnabled());
+                QCOMPARE(dlg.Categories->rowCount(), 10);
+                QCOMPARE(dlg.Categories->item(2, 1)->text(), QString("3"));
+                const QStringList areas =
+                    dlg.Areas->text().split(QRegularExpression(":\\s+| {2,}"));
+                QCOMPARE(areas.value(1), areas.value(3)); // grouping by value costs nothing
+            }();
+            return true;
+        };
+        choose("FileImportScores");
+        for (int k = 1; k <= 10; ++k) {
+            QCOMPARE(w_->Normal[k]->text().toInt(), normal[k - 1]);
+            QCOMPARE(w_->Nnormal[k]->text().toInt(), abnormal[k - 1]);
+        }
+        QCOMPARE(w_->titlefld->text(), QString("ratings"));
+    }
+
+    void importListsBrokenLinesAndCanBeCancelled() {
+        fileDialog().openPath = write("broken.csv", "truth,rating\nnormal,1\nabnormal,3\nnormal,\n"
+                                                    "abnormal,2\nunsure,2\nnormal,2\nabnormal,x\n");
+        typeTable(w_, {{"1", "2"}, {"3", "4"}, "Kept"});
+        const QStringList before = fieldTexts(w_);
+        dialogRunner().user = [&](QDialog& d) {
+            auto& dlg = static_cast<ImportScoresDlg&>(d);
+            [&] {
+                QVERIFY(dlg.Unreadable->text().startsWith("4 cases read. 3 lines cannot be read"));
+                QCOMPARE(dlg.UnreadableLines->toPlainText(), QString("lines 4, 6, 8"));
+                QCOMPARE(dlg.Buttons->button(QDialogButtonBox::Ok)->text(),
+                         QString("Accept Without Them"));
+            }();
+            return false; // Cancel
+        };
+        choose("FileImportScores");
+        QCOMPARE(fieldTexts(w_), before);
+        QCOMPARE(unsavedQuestion().asked, 0);
+
+        dialogRunner().user = [](QDialog&) { return true; };
+        choose("FileImportScores");
+        QCOMPARE(unsavedQuestion().asked, 1); // the typed table was about to go
+        QCOMPARE(fieldTexts(w_).mid(0, 4), (QStringList{"1", "1", "0", ""}));
+        QCOMPARE(fieldTexts(w_).mid(10, 3), (QStringList{"0", "1", "1"}));
+    }
+
+    void importRefusesCategoriesTooFullForAField() {
+        QByteArray text = "status,score\n";
+        for (int i = 0; i < 10000; ++i)
+            text += "normal,0\n";
+        for (int score = 1; score <= 12; ++score)
+            text += "abnormal," + QByteArray::number(score) + "\n";
+        fileDialog().openPath = write("crowded.csv", text);
+        dialogRunner().user = [&](QDialog& d) {
+            auto& dlg = static_cast<ImportScoresDlg&>(d);
+            [&] {
+                dlg.CategoryCount->setValue(5);
+                QVERIFY(dlg.TooFull->isVisibleTo(&dlg));
+                QCOMPARE(dlg.TooFull->text(),
+                         QString("Category 1 holds more than 9,999 cases of one group, more than "
+                                 "a count field can take. Choose more categories."));
+                QVERIFY(!dlg.Buttons->button(QDialogButtonBox::Ok)->isEnabled());
+            }();
+            return false;
+        };
+        choose("FileImportScores");
+        QCOMPARE(dialogRunner().runs, 1);
+        QCOMPARE(fieldTexts(w_), QStringList(21, QString()));
     }
 
     // The real dialogs, offscreen, answered as a user would once they are up.
