@@ -44,6 +44,8 @@ ControlWnd::ControlWnd(QWidget* parent) : QMainWindow(parent) {
     App()->menu().installOn(this, this);
     AddMenuHandlers();
     setAcceptDrops(true); // a table file dropped on the window opens
+    // Their shortcuts work before any menu has been opened.
+    enableTableItems();
     layout()->setSizeConstraint(QLayout::SetFixedSize); // not resizable, no maximise
 }
 
@@ -307,6 +309,10 @@ void ControlWnd::Event_EnableMenuItems() {
     DescriptionMenuItem()->setEnabled(true);
     AboutMenuItem()->setEnabled(true);
     AboutROC()->setEnabled(true);
+    enableTableItems();
+}
+
+void ControlWnd::enableTableItems() {
     for (const char* item : {"FileOpenTable", "FileSaveTable", "FileImportScores"})
         App()->menu().item(item)->setEnabled(true);
 }

@@ -99,6 +99,7 @@ private:
     void withdrawResults();
     void message(const std::string& text);
     void tell(const QString& text);
+    void enableTableItems();
     QStringList tableTexts() const;
     void fillTable(const core::TableFile& table);
     QString lastFolder() const;

@@ -35,6 +35,7 @@ QTableWidget* newTable(const QString& name, QWidget* parent) {
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionMode(QAbstractItemView::NoSelection);
     table->verticalHeader()->hide();
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
     table->horizontalHeader()->setStretchLastSection(true);
     return table;
 }
@@ -83,7 +84,8 @@ void ImportScoresDlg::buildControls(const QString& fileName) {
     source->setObjectName("Source");
     layout->addWidget(source);
     Preview = newTable("Preview", this);
-    Preview->setMinimumHeight(150);
+    Preview->setFixedHeight(Preview->verticalHeader()->defaultSectionSize() * 6 +
+                            Preview->horizontalHeader()->sizeHint().height() + 4);
     layout->addWidget(Preview);
 
     auto* form = new QFormLayout;
@@ -124,7 +126,12 @@ void ImportScoresDlg::buildControls(const QString& fileName) {
     Categories->setColumnCount(4);
     Categories->setHorizontalHeaderLabels(
         {tr("Category"), tr("Scores"), tr("Normal"), tr("Abnormal")});
-    Categories->setMinimumHeight(180);
+    // Room for all ten categories without scrolling.
+    Categories->setFixedHeight(Categories->verticalHeader()->defaultSectionSize() * 10 +
+                               Categories->horizontalHeader()->sizeHint().height() + 4);
+    Categories->horizontalHeader()->setStretchLastSection(false);
+    Categories->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    Categories->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     layout->addWidget(Categories);
 
     Areas = new QLabel(this);
@@ -147,7 +154,7 @@ void ImportScoresDlg::buildControls(const QString& fileName) {
     Buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     Buttons->setObjectName("Buttons");
     layout->addWidget(Buttons);
-    resize(560, 720);
+    resize(560, sizeHint().height());
 }
 
 void ImportScoresDlg::fillPreview() {
@@ -232,7 +239,6 @@ void ImportScoresDlg::showCategories() {
         setCell(Categories, row, 2, countText(category.normal));
         setCell(Categories, row, 3, countText(category.abnormal));
     }
-    Categories->resizeColumnsToContents();
 }
 
 void ImportScoresDlg::showAreas(const core::ScoreCases& cases) {
@@ -277,9 +283,9 @@ bool ImportScoresDlg::showTooFull() {
     QStringList numbers;
     for (int category : overfull)
         numbers << QString::number(category);
-    QString text = tr("Category %1 holds more than 9,999 cases of one group, more than a count "
-                      "field can take.")
-                       .arg(numbers.join(", "));
+    QString text = (overfull.size() == 1 ? tr("Category %1 holds") : tr("Categories %1 hold")) +
+                   tr(" more than 9,999 cases of one group, more than a count field can take.");
+    text = text.arg(numbers.join(", "));
     if (grouped_ && CategoryCount->value() < core::kMostGroups)
         text += " " + tr("Choose more categories.");
     else
