@@ -5,6 +5,7 @@
 #include "ui/graph/graph_wnd.h"
 #include "ui/info/about_wnd.h"
 #include "ui/info/description_wnd.h"
+#include "ui/info/details_wnd.h"
 #include "ui/main/control_wnd.h"
 
 #include <QDir>
@@ -69,6 +70,13 @@ void app::setUp(platform::Services services) {
     setWindowFactory(WindowKind::Graph, createAndShow<GraphWnd>());
     setWindowFactory(WindowKind::Caution, createAndShow<CautionWnd>());
     setWindowFactory(WindowKind::Description, createAndShow<DescriptionWnd>());
+    setWindowFactory(WindowKind::Details, createAndShow<DetailsWnd>());
+    // Details answers the same in every window, and only while there is an analysis to show.
+    menu().addSharedItem(
+        "DetailsMenuItem", [this] { return nc > 0; },
+        [this] { showInFront(shared(WindowKind::Details)); });
+    QObject::connect(&analysisEvents(), &AnalysisEvents::changed, this,
+                     [this] { menu().refreshSharedItems(); });
 }
 
 app::~app() {

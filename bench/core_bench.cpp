@@ -1,4 +1,6 @@
+#include "core/analysis_report.h"
 #include "core/calculate.h"
+#include "core/report_format.h"
 #include "core/roc_statistics.h"
 
 #include <benchmark/benchmark.h>
@@ -47,5 +49,28 @@ void BM_CurveAndPFirstExample(benchmark::State& run) {
     }
 }
 BENCHMARK(BM_CurveAndPFirstExample);
+
+// The whole report of the first worked example from a successful Calculate: DeLong's SE, the
+// intervals, the table by cut score and the binormal fit with its chi-square.
+void BM_ReportFirstExample(benchmark::State& run) {
+    AnalysisState state;
+    calculate(state, firstExample());
+    for (auto _ : run) {
+        AnalysisReport report = buildReport(state, "First example");
+        benchmark::DoNotOptimize(report);
+    }
+}
+BENCHMARK(BM_ReportFirstExample);
+
+// The same, printed as JSON, as `--report` does once the table is read.
+void BM_ReportJsonFirstExample(benchmark::State& run) {
+    AnalysisState state;
+    calculate(state, firstExample());
+    for (auto _ : run) {
+        std::string json = reportJson(buildReport(state, "First example"));
+        benchmark::DoNotOptimize(json);
+    }
+}
+BENCHMARK(BM_ReportJsonFirstExample);
 
 } // namespace

@@ -58,6 +58,7 @@ cat <<TABLE
 | what | median |
 |---|---|
 | Calculate (first worked example, validation to display texts) | $(median_of BM_CalculateFirstExample) |
+| report with the binormal fit (first worked example) | $(median_of BM_ReportFirstExample) |
 | main window built and shown | $(median_of BM_ControlWndShown) |
 | Graph pressed to graph window shown (drawn) | $(median_of BM_GraphPressedToWindowShown) |
 | one graph page printed to PDF | $(median_of BM_PrintGraphPageToPdf) |

@@ -1,5 +1,8 @@
 #include "binormal_fit.h"
 
+#include <boost/math/distributions/chi_squared.hpp>
+#include <boost/math/distributions/normal.hpp>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -94,6 +97,25 @@ public:
         }
     }
 
+    // Sum over both groups and every category of (observed - expected)^2 / expected.
+    double pearsonChiSquare(const Vector& p) const {
+        double nN = 0, nA = 0;
+        for (std::size_t k = 0; k < n_.size(); ++k) {
+            nN += n_[k];
+            nA += s_[k];
+        }
+        double sum = 0;
+        for (std::size_t k = 0; k < n_.size(); ++k) {
+            for (bool abnormal : {false, true}) {
+                const double expected =
+                    (abnormal ? nA : nN) * (cdfAt(p, k + 1, abnormal) - cdfAt(p, k, abnormal));
+                const double observed = abnormal ? s_[k] : n_[k];
+                if (expected > 0) sum += (observed - expected) * (observed - expected) / expected;
+            }
+        }
+        return sum;
+    }
+
 private:
     // Phi at boundary `edge` (0 = minus infinity, K = plus infinity) for one group.
     double cdfAt(const Vector& p, std::size_t edge, bool abnormal) const {
@@ -182,37 +204,11 @@ double normalCdf(double x) {
 double normalQuantile(double p) {
     if (!(p > 0)) return -std::numeric_limits<double>::infinity();
     if (!(p < 1)) return std::numeric_limits<double>::infinity();
-    // Acklam's rational approximation, then two Newton steps on the exact distribution.
-    static const double a[] = {-3.969683028665376e+01, 2.209460984245205e+02,
-                               -2.759285104469687e+02, 1.383577518672690e+02,
-                               -3.066479806614716e+01, 2.506628277459239e+00};
-    static const double b[] = {-5.447609879822406e+01, 1.615858368580409e+02,
-                               -1.556989798598866e+02, 6.680131188771972e+01,
-                               -1.328068155288572e+01};
-    static const double c[] = {-7.784894002430293e-03, -3.223964580411365e-01,
-                               -2.400758277161838e+00, -2.549732539343734e+00,
-                               4.374664141464968e+00,  2.938163982698783e+00};
-    static const double d[] = {7.784695709041462e-03, 3.224671290700398e-01, 2.445134137142996e+00,
-                               3.754408661907416e+00};
-    double x;
-    if (p < 0.02425) {
-        const double q = std::sqrt(-2 * std::log(p));
-        x = (((((c[0] * q + c[1]) * q + c[2]) * q + c[3]) * q + c[4]) * q + c[5]) /
-            ((((d[0] * q + d[1]) * q + d[2]) * q + d[3]) * q + 1);
-    } else if (p > 1 - 0.02425) {
-        const double q = std::sqrt(-2 * std::log(1 - p));
-        x = -(((((c[0] * q + c[1]) * q + c[2]) * q + c[3]) * q + c[4]) * q + c[5]) /
-            ((((d[0] * q + d[1]) * q + d[2]) * q + d[3]) * q + 1);
-    } else {
-        const double q = p - 0.5, r = q * q;
-        x = (((((a[0] * r + a[1]) * r + a[2]) * r + a[3]) * r + a[4]) * r + a[5]) * q /
-            (((((b[0] * r + b[1]) * r + b[2]) * r + b[3]) * r + b[4]) * r + 1);
-    }
-    for (int i = 0; i < 2; ++i) {
-        const double density = normalDensity(x);
-        if (density > 0) x -= (normalCdf(x) - p) / density;
-    }
-    return x;
+    return boost::math::quantile(boost::math::normal_distribution<double>(), p);
+}
+
+double BinormalFit::tprAt(double fpr) const {
+    return normalCdf(a + b * normalQuantile(fpr));
 }
 
 BinormalResult fitBinormal(const std::vector<std::int64_t>& normal,
@@ -239,10 +235,12 @@ BinormalResult fitBinormal(const std::vector<std::int64_t>& normal,
         aboveA -= s[k];
         if (aboveN > 0 && aboveN < nN && aboveA > 0 && aboveA < nA) interior = true;
     }
-    if (n.size() < 3 || !interior)
-        return {std::nullopt, "The binormal curve cannot be fitted: the data need at least three "
-                              "categories and an operating point with both rates between 0 "
-                              "and 1."};
+    if (n.size() < 3)
+        return {std::nullopt, "The binormal curve cannot be fitted: fewer than three categories "
+                              "hold cases."};
+    if (!interior)
+        return {std::nullopt, "The binormal curve cannot be fitted: no cut score gives both rates "
+                              "between 0 and 1, as when the groups are perfectly separated."};
 
     const Model model(n, s);
     Vector p = startingValues(n, s);
@@ -331,6 +329,11 @@ BinormalResult fitBinormal(const std::vector<std::int64_t>& normal,
     fit.seB = std::sqrt(std::max(0.0, inverse[1][1]));
     fit.logLikelihood = ll;
     fit.categories = static_cast<int>(n.size());
+    fit.chiSquare = model.pearsonChiSquare(p);
+    fit.degreesOfFreedom = fit.categories - 3;
+    if (fit.degreesOfFreedom > 0)
+        fit.pFit = boost::math::cdf(boost::math::complement(
+            boost::math::chi_squared_distribution<double>(fit.degreesOfFreedom), fit.chiSquare));
     return {fit, {}};
 }
 

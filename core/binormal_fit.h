@@ -20,6 +20,14 @@ struct BinormalFit {
     double seB = 0.0;
     double logLikelihood = 0.0;
     int categories = 0; // after categories empty in both groups were merged away
+    // Pearson's goodness of fit over both groups' categories, on categories - 3 degrees of
+    // freedom; with three categories the model is saturated and there is no test (no p).
+    double chiSquare = 0.0;
+    int degreesOfFreedom = 0;
+    std::optional<double> pFit;
+
+    // The fitted curve's true-positive rate at a false-positive rate.
+    double tprAt(double fpr) const;
 };
 
 struct BinormalResult {

@@ -48,6 +48,7 @@ public:
     void setPicture(const QImage& picture) override {
         QApplication::clipboard()->setImage(picture);
     }
+    void setText(const QString& text) override { QApplication::clipboard()->setText(text); }
 };
 
 class QtSaveDialog final : public SaveDialog {
@@ -69,6 +70,13 @@ public:
         else
             path += "." + QString(format);
         return SaveChoice{path, format};
+    }
+    std::optional<QString> chooseTextFile(QWidget* parent, const QString& suggestedName) override {
+        QString path = QFileDialog::getSaveFileName(
+            parent, QObject::tr("Save Details"), suggestedName, QObject::tr("CSV table (*.csv)"));
+        if (path.isEmpty()) return std::nullopt;
+        if (QFileInfo(path).suffix().isEmpty()) path += ".csv";
+        return path;
     }
 };
 

@@ -43,6 +43,7 @@ class Clipboard {
 public:
     virtual ~Clipboard() = default;
     virtual void setPicture(const QImage& picture) = 0;
+    virtual void setText(const QString& text) = 0;
 };
 
 // Where the user chose to save a picture, and in which format.
@@ -56,6 +57,9 @@ class SaveDialog {
 public:
     virtual ~SaveDialog() = default;
     virtual std::optional<SaveChoice> choose(QWidget* parent, const QString& suggestedName) = 0;
+    // A file for a table of text (CSV); the ".csv" ending is added when none was typed.
+    virtual std::optional<QString> chooseTextFile(QWidget* parent,
+                                                  const QString& suggestedName) = 0;
 };
 
 // Pages of one print job, drawn in units of 1/72 inch from the printable area's top-left

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev libgl-dev qt6-qpa-plugins
-    libgtest-dev libbenchmark-dev clang libclang-rt-14-dev valgrind
+    libboost-math-dev libgtest-dev libbenchmark-dev clang libclang-rt-14-dev valgrind
     xvfb xauth xdotool x11-utils xclip poppler-utils imagemagick
     desktop-file-utils appstream
     fonts-dejavu-core

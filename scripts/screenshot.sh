@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Takes screenshots in a real X server (Xvfb): the main window after calculating the first
-# worked example, its graph window and the Description window.
+# worked example, its graph window, the Description window and the Details window.
 # scripts/screenshot.sh [folder] [scale]: folder defaults to docs/, scale (1 or 2) to 1; at 2
 # the windows run as on a display scaled to 2 and the files are named *-scale2.png.
 # Needs a built tree (scripts/run.sh or scripts/test.sh) and the packages scripts/deps.sh
@@ -73,4 +73,10 @@ xdotool windowmove "$description" "$(at 700)" 0
 xdotool mousemove --window "$main" "$(at 542)" $(( $(at 375) + menu )) click 1   # Graph
 graph=$(wait_for '^ROC Graph$')
 import -window "$graph" "$folder/graph-window$suffix.png"
-echo "wrote main-window.png, description-window.png and graph-window.png in $folder"
+xdotool windowmove "$graph" 0 "$(at 480)"
+
+xdotool mousemove --window "$main" "$(at 300)" $(( $(at 20) + menu )) click 1
+xdotool key ctrl+d                                                        # Window > Details
+details=$(wait_for '^Details$')
+import -window "$details" "$folder/details-window$suffix.png"
+echo "wrote main-window.png, description-window.png, graph-window.png and details-window.png in $folder"

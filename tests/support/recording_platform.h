@@ -38,6 +38,11 @@ public:
         picture = p;
         ++puts;
     }
+    QString text;
+    void setText(const QString& t) override {
+        text = t;
+        ++puts;
+    }
 };
 
 // Answers the save dialog as a user would: with `next`, or as a cancel when it is empty.
@@ -48,6 +53,13 @@ public:
     std::optional<platform::SaveChoice> choose(QWidget*, const QString&) override {
         ++shown;
         return next;
+    }
+    std::optional<QString> nextTextFile;
+    QString suggestedTextFile;
+    std::optional<QString> chooseTextFile(QWidget*, const QString& suggested) override {
+        ++shown;
+        suggestedTextFile = suggested;
+        return nextTextFile;
     }
 };
 

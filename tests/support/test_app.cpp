@@ -98,8 +98,8 @@ RecordingBeep& beeps() {
 }
 
 void resetApplication() {
-    for (auto kind : {WindowKind::Graph, WindowKind::Caution, WindowKind::Description,
-                      WindowKind::Control, WindowKind::About})
+    for (auto kind : {WindowKind::Details, WindowKind::Graph, WindowKind::Caution,
+                      WindowKind::Description, WindowKind::Control, WindowKind::About})
         delete App()->existing(kind);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     core::resetAnalysis(*App());

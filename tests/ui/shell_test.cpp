@@ -128,7 +128,7 @@ private slots:
                  (QStringList{"Undo", "-", "Cut", "Copy", "Paste", "", ""}));
         QCOMPARE(itemTexts(menuOf(main, "WindowMenu")),
                  (QStringList{"Control", "Description", QString::fromUtf8("About Dalvira\u2026"),
-                              "", "About Dalvira", ""}));
+                              "", "About Dalvira", "", "Details"}));
         const struct {
             const char* item;
             const char* shortcut;

@@ -13,8 +13,17 @@ namespace dalvira {
 
 class Menu;
 
-enum class WindowKind { Control, Graph, Caution, About, Description };
-inline constexpr std::size_t kWindowKinds = 5;
+enum class WindowKind { Control, Graph, Caution, About, Description, Details };
+inline constexpr std::size_t kWindowKinds = 6;
+
+// Tells windows and menus that the analysis state was just replaced: a Calculate, successful
+// or not, or a Clear.
+class AnalysisEvents : public QObject {
+    Q_OBJECT
+
+signals:
+    void changed();
+};
 
 // The application object as the windows see it: the analysis state as plain public members,
 // the desktop services, the cached pictures, the one menu bar and the shared window instances.
@@ -40,6 +49,7 @@ public:
     void forgetPictures() { pictures_ = {}; }
 
     Menu& menu() { return *menu_; }
+    AnalysisEvents& analysisEvents() { return analysisEvents_; }
 
     AppContext(const AppContext&) = delete;
     AppContext& operator=(const AppContext&) = delete;
@@ -54,6 +64,7 @@ private:
     std::array<WindowFactory, kWindowKinds> factories_;
     platform::PictureCache pictures_;
     Menu* menu_ = nullptr;
+    AnalysisEvents analysisEvents_;
 };
 
 // The one application object.

@@ -60,6 +60,7 @@ const TopMenuSpec kMenus[] = {
          {"UntitledMenu6", "", ""},
          {"AboutROC", "About Dalvira", "", ItemClass::ApplicationMenu},
          {"UntitledMenu5", "", "", ItemClass::ApplicationMenu},
+         {"DetailsMenuItem", "Details", "Ctrl+D"},
      }},
     {"UntitledMenu4", "", {}},
 };
@@ -142,6 +143,7 @@ QMenuBar* Menu::installOn(QMainWindow* window, MenuClient* client) {
             if (!owner) return;
             lastMenuWindow_ = owner;
             client->Event_EnableMenuItems();
+            refreshSharedItems();
         });
         bar->addMenu(menu);
     }
@@ -149,7 +151,22 @@ QMenuBar* Menu::installOn(QMainWindow* window, MenuClient* client) {
     return bar;
 }
 
+void Menu::addSharedItem(const QString& item, std::function<bool()> enabled,
+                         std::function<void()> action) {
+    sharedItems_[item] = {std::move(enabled), std::move(action)};
+    refreshSharedItems();
+}
+
+void Menu::refreshSharedItems() {
+    for (const auto& [name, shared] : sharedItems_)
+        if (QAction* action = item(name)) action->setEnabled(shared.enabled());
+}
+
 void Menu::dispatch(const QString& item) {
+    if (const auto it = sharedItems_.find(item); it != sharedItems_.end()) {
+        it->second.action();
+        return;
+    }
     // The active window is the front one; without a window manager nothing may be active,
     // and then the window whose menu was opened last is taken.
     QWidget* front = QApplication::activeWindow();

@@ -49,6 +49,12 @@ public:
     // Sends the command of `item` to the frontmost window, as choosing it does.
     void dispatch(const QString& item);
 
+    // An item every window treats alike: `enabled` decides its state whenever a menu shows or
+    // refreshSharedItems() runs, and `action` runs whichever window is in front.
+    void addSharedItem(const QString& item, std::function<bool()> enabled,
+                       std::function<void()> action);
+    void refreshSharedItems();
+
     struct TopMenu {
         QString name;
         QString text;
@@ -59,6 +65,11 @@ public:
 private:
     std::vector<TopMenu> topMenus_;
     QPointer<QWidget> lastMenuWindow_;
+    struct SharedItem {
+        std::function<bool()> enabled;
+        std::function<void()> action;
+    };
+    std::map<QString, SharedItem> sharedItems_;
 };
 
 // Items the windows enable, disable and look up by name.

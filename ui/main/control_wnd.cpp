@@ -215,6 +215,7 @@ void ControlWnd::CalcBtn_Action() {
     }
     hideTotals();
     const core::CalcOutcome outcome = core::calculate(*App(), texts);
+    emit App()->analysisEvents().changed();
     if (outcome.message) message(outcome.message->text);
     if (outcome.stopped) return;
 
@@ -269,6 +270,7 @@ void ControlWnd::Normal1_TextChange(CountField*) {
 
 void ControlWnd::ClearBtn_Action() {
     core::resetAnalysis(*App());
+    emit App()->analysisEvents().changed();
     for (int k = 1; k <= 10; ++k)
         Normal[k]->setText({});
     for (int k = 1; k <= 10; ++k)

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+namespace dalvira {
+
+// Exit statuses of a report run.
+inline constexpr int kReportDone = 0;
+inline constexpr int kReportTableStops = 1; // Calculate would stop on this table
+inline constexpr int kReportUnreadable = 2; // no file, not a table, or a bad command line
+
+// Reads the table in `fileName` ("-" for `in`), and prints its report in `format` ("text",
+// "csv" or "json") on `out`; messages go to `err`. Needs no display and no application object.
+int runReport(const std::string& fileName, const std::string& format, std::istream& in,
+              std::ostream& out, std::ostream& err);
+
+// The report run when the command line asks for one (--report FILE [--format F]), else nothing,
+// and the program goes on to open its windows.
+std::optional<int> reportFromArguments(int argc, const char* const* argv);
+
+} // namespace dalvira

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "analysis_report.h"
+
+#include <string>
+#include <vector>
+
+namespace dalvira::core {
+
+// One line of the report as people read it: a name and its value, numbers to four places.
+struct ReportLine {
+    std::string label;
+    std::string value;
+};
+
+// The area, its SEs, intervals, z and p.
+std::vector<ReportLine> summaryLines(const AnalysisReport& report);
+// The binormal fit's values, or one line with the reason there is none.
+std::vector<ReportLine> binormalLines(const AnalysisReport& report);
+// The per-cut-score table for reading: a header and one row per cut score.
+std::vector<std::string> cutScoreHeader();
+std::vector<std::vector<std::string>> cutScoreRows(const AnalysisReport& report);
+
+// A number to four places as the windows show them (".8329"); an interval ".8329 to .9534".
+std::string readable(double value);
+std::string readable(const Interval& interval);
+
+// The whole report as aligned plain text.
+std::string reportText(const AnalysisReport& report);
+// The report as cells of full-precision values, the same keys as the JSON form: a block of
+// name/value lines, an empty line, then the per-cut-score table with its header.
+std::vector<std::vector<std::string>> reportCells(const AnalysisReport& report);
+// Cells joined by `separator`: CSV with ',' (fields quoted where needed), and with '\t' the
+// tab-separated text a spreadsheet takes from the clipboard.
+std::string reportDelimited(const AnalysisReport& report, char separator);
+std::string reportJson(const AnalysisReport& report);
+
+// The shortest text that reads back as exactly `value`.
+std::string fullPrecision(double value);
+
+} // namespace dalvira::core

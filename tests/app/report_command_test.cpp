@@ -1,0 +1,150 @@
+#include "app/report_command.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+struct ReportRun {
+    int status;
+    std::string out, err;
+};
+
+ReportRun report(const std::string& input, const std::string& format = "text") {
+    std::istringstream in(input);
+    std::ostringstream out, err;
+    const int status = dalvira::runReport("-", format, in, out, err);
+    return {status, out.str(), err.str()};
+}
+
+const char* kCt = "title,CT scans\n33,6,6,11,2\n3,2,2,11,33\n";
+
+TEST(ReportCommand, TextIsAlignedForReading) {
+    const ReportRun run = report(kCt);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_NE(run.out.find("ROC analysis: CT scans"), std::string::npos);
+    EXPECT_NE(run.out.find("SE (DeLong)                   .0307   95% CI .8330 to .9534"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("4 *        .8627   .7374 to .9430"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Chi-square   .2093 on 2 df, p .9006"), std::string::npos) << run.out;
+}
+
+TEST(ReportCommand, CsvCarriesFullPrecision) {
+    const ReportRun run = report(kCt, "csv");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("\nse_delong,0.0307244083793"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\nbinormal_df,2\n"), std::string::npos);
+    EXPECT_NE(run.out.find("\n1,1,0.93022296925046"), std::string::npos);
+    EXPECT_NE(run.out.find(",1,undefined,0\n"), std::string::npos); // cut 1: LR- is 0 / 0
+}
+
+TEST(ReportCommand, JsonIsValidWithTheDocumentedKeys) {
+    const ReportRun run = report(kCt, "json");
+    ASSERT_EQ(run.status, 0);
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(run.out), &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+    const QJsonObject o = doc.object();
+    EXPECT_EQ(o["title"].toString(), "CT scans");
+    EXPECT_EQ(o["normal"].toArray().size(), 5);
+    EXPECT_NEAR(o["se_delong"].toDouble(), 0.030724, 5e-7);
+    EXPECT_NEAR(o["ci95_delong"].toArray()[1].toDouble(), 0.953389, 1e-6);
+    EXPECT_EQ(o["best_cut_youden"].toInt(), 4);
+    const QJsonObject cut1 = o["cut_scores"].toArray()[0].toObject();
+    EXPECT_TRUE(cut1["lr_negative"].isNull());
+    EXPECT_EQ(cut1["sensitivity_ci95"].toArray().size(), 2);
+    const QJsonObject fit = o["binormal"].toObject();
+    EXPECT_NEAR(fit["az"].toDouble(), 0.911331, 5e-7);
+    EXPECT_EQ(fit["df"].toInt(), 2);
+    EXPECT_EQ(fit["thresholds"].toArray().size(), 4);
+    for (const char* key : {"area", "se_hanley_mcneil", "ci95_hanley_mcneil", "z", "p"})
+        EXPECT_TRUE(o.contains(key)) << key;
+
+    // Without a fit, the binormal object holds the sentence; an SE of 0 gives null intervals.
+    const ReportRun separated = report("10,5,0,0\n0,0,4,6\n", "json");
+    const QJsonObject s =
+        QJsonDocument::fromJson(QByteArray::fromStdString(separated.out)).object();
+    EXPECT_TRUE(s["ci95_hanley_mcneil"].isNull());
+    EXPECT_TRUE(s["z"].isNull());
+    EXPECT_TRUE(s["binormal"].toObject()["error"].toString().contains("perfectly separated"));
+    EXPECT_EQ(separated.out.find("nan"), std::string::npos);
+}
+
+TEST(ReportCommand, BadInputGivesStatusAndMessage) {
+    const struct {
+        const char* what;
+        const char* input;
+        int status;
+        const char* message;
+    } cases[] = {
+        {"a letter", "33,6,x,11,2\n3,2,2,11,33\n", 2,
+         "dalvira: standard input: line 1, field 3: \"x\" is not a whole number from 0 to 9999\n"},
+        {"a negative count", "33,6,6,11,2\n3,-2,2,11,33\n", 2,
+         "dalvira: standard input: line 2, field 2: \"-2\" is not a whole number from 0 to 9999\n"},
+        {"five digits", "33,6,6,11,2\n3,2,2,11,12345\n", 2,
+         "dalvira: standard input: line 2, field 5: \"12345\" is not a whole number from 0 to "
+         "9999\n"},
+        {"one row only", "33,6,6,11,2\n", 2,
+         "dalvira: standard input: line 1: only one line of counts; a table needs the normal "
+         "counts on one line and the abnormal counts on the next\n"},
+        {"an empty file", "", 2, "dalvira: standard input: no counts: the file holds no table\n"},
+        {"no data", "0,0,0\n0,0,0\n", 1, "No data. Enter data for cutscores.\n"},
+        {"one category", "5\n3\n", 1, "Insufficient data. Enter data for 3 or more cutscores.\n"},
+        {"no normal cases", "0,0,0\n1,2,3\n", 1,
+         "There are no Normal cases. Enter at least one Normal case to draw a curve.\n"},
+    };
+    for (const auto& c : cases) {
+        const ReportRun run = report(c.input);
+        EXPECT_EQ(run.status, c.status) << c.what;
+        EXPECT_EQ(run.err, c.message) << c.what;
+        EXPECT_EQ(run.out, "") << c.what;
+    }
+    // A table Calculate warns about still gets its report, with the warning on the side.
+    const ReportRun few = report("5,1,0\n1,2,6\n");
+    EXPECT_EQ(few.status, 0);
+    EXPECT_EQ(few.err, "3 cutpoints may not reliably define a curve. Use 5 or more if possible.\n");
+    EXPECT_NE(few.out.find("Area"), std::string::npos);
+}
+
+TEST(ReportCommand, ReadsFilesAndRefusesMissingOnes) {
+    const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                       ("dalvira_report_" + std::to_string(getpid()) + ".tsv");
+    std::ofstream(file)
+        << "category\tnormal\tabnormal\n1\t33\t3\n2\t6\t2\n3\t6\t2\n4\t11\t11\n5\t2\t33\n";
+    std::istringstream none;
+    std::ostringstream out, err;
+    EXPECT_EQ(dalvira::runReport(file.string(), "json", none, out, err), 0) << err.str();
+    EXPECT_NE(out.str().find("\"se_delong\": 0.0307244"), std::string::npos);
+    std::filesystem::remove(file);
+
+    std::ostringstream out2, err2;
+    EXPECT_EQ(dalvira::runReport(file.string(), "text", none, out2, err2), 2);
+    EXPECT_EQ(err2.str(),
+              "dalvira: cannot read " + file.string() + ": No such file or directory\n");
+
+    std::istringstream in(kCt);
+    std::ostringstream out3, err3;
+    EXPECT_EQ(dalvira::runReport("-", "xml", in, out3, err3), 2);
+    EXPECT_NE(err3.str().find("unknown report format \"xml\""), std::string::npos);
+}
+
+TEST(ReportCommand, ArgumentsSelectTheReport) {
+    const char* none[] = {"dalvira"};
+    EXPECT_FALSE(dalvira::reportFromArguments(1, none));
+    const char* missing[] = {"dalvira", "--format=csv", "--report", "/nonexistent/table.csv"};
+    EXPECT_EQ(dalvira::reportFromArguments(4, missing), 2);
+    const char* noName[] = {"dalvira", "--report"};
+    EXPECT_EQ(dalvira::reportFromArguments(2, noName), 2);
+}
+
+} // namespace

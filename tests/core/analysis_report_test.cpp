@@ -1,0 +1,200 @@
+#include "core/analysis_report.h"
+#include "core/calculate.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+using namespace dalvira::core;
+
+namespace {
+
+using Counts = std::vector<std::int64_t>;
+
+// The report as the program builds it: Calculate on the typed counts, then the report.
+AnalysisReport reportFor(const Counts& normal, const Counts& abnormal) {
+    CountTexts fields;
+    for (std::size_t k = 0; k < normal.size(); ++k) {
+        fields.normal[k + 1] = std::to_string(normal[k]);
+        fields.abnormal[k + 1] = std::to_string(abnormal[k]);
+    }
+    AnalysisState state;
+    const CalcOutcome outcome = calculate(state, fields);
+    EXPECT_FALSE(outcome.stopped);
+    return buildReport(state, "test");
+}
+
+const Counts kCtNormal{33, 6, 6, 11, 2};
+const Counts kCtAbnormal{3, 2, 2, 11, 33};
+
+TEST(AnalysisReport, ReproducesPublishedCtValues) {
+    const AnalysisReport r = reportFor(kCtNormal, kCtAbnormal);
+    ASSERT_TRUE(r.seDeLong && r.ciDeLong);
+    EXPECT_NEAR(*r.seDeLong, 0.030724, 5e-7);
+    // The bounds are published to six places, so each may be off by half a unit there.
+    EXPECT_NEAR(r.ciDeLong->low, 0.832953, 1e-6);
+    EXPECT_NEAR(r.ciDeLong->high, 0.953389, 1e-6);
+
+    ASSERT_TRUE(r.binormal.fit) << r.binormal.error;
+    const BinormalFit& fit = *r.binormal.fit;
+    EXPECT_NEAR(fit.a, 1.656782, 5e-6);
+    EXPECT_NEAR(fit.b, 0.713002, 5e-6);
+    EXPECT_NEAR(fit.az, 0.911331, 5e-7);
+    EXPECT_NEAR(fit.seAz, 0.029506, 5e-7);
+    EXPECT_NEAR(fit.chiSquare, 0.2093, 5e-5);
+    EXPECT_EQ(fit.degreesOfFreedom, 2);
+    ASSERT_TRUE(fit.pFit);
+    EXPECT_NEAR(*fit.pFit, 0.9006, 5e-5);
+    ASSERT_TRUE(r.ciAz);
+    EXPECT_NEAR(r.ciAz->low, fit.az - 1.959964 * fit.seAz, 1e-6);
+}
+
+TEST(AnalysisReport, ReproducesPublishedSecondExample) {
+    const AnalysisReport r = reportFor({30, 19, 8, 2, 1}, {5, 6, 5, 12, 22});
+    EXPECT_NEAR(r.area, 0.8606667, 5e-8);
+    ASSERT_TRUE(r.binormal.fit) << r.binormal.error;
+    EXPECT_NEAR(r.binormal.fit->a, 1.3205, 5e-5);
+    EXPECT_NEAR(r.binormal.fit->b, 0.6075, 5e-5);
+    EXPECT_NEAR(r.binormal.fit->az, 0.8705, 5e-5);
+    EXPECT_NEAR(r.binormal.fit->seAz, 0.0379, 5e-5);
+}
+
+// DeLong's SE straight from the definition: every case's placement among the other group.
+double deLongFromCases(const Counts& normal, const Counts& abnormal) {
+    std::vector<int> x, y; // normal and abnormal ratings, one entry per case
+    for (std::size_t k = 0; k < normal.size(); ++k) {
+        x.insert(x.end(), static_cast<std::size_t>(normal[k]), static_cast<int>(k));
+        y.insert(y.end(), static_cast<std::size_t>(abnormal[k]), static_cast<int>(k));
+    }
+    const auto psi = [](int normal, int abnormal) {
+        return abnormal > normal ? 1.0 : abnormal == normal ? 0.5 : 0.0;
+    };
+    std::vector<double> v10(y.size(), 0.0), v01(x.size(), 0.0);
+    double area = 0;
+    for (std::size_t j = 0; j < y.size(); ++j)
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            const double s = psi(x[i], y[j]);
+            v10[j] += s / static_cast<double>(x.size());
+            v01[i] += s / static_cast<double>(y.size());
+            area += s;
+        }
+    area /= static_cast<double>(x.size() * y.size());
+    double s10 = 0, s01 = 0;
+    for (double v : v10)
+        s10 += (v - area) * (v - area);
+    for (double v : v01)
+        s01 += (v - area) * (v - area);
+    s10 /= static_cast<double>(y.size() - 1);
+    s01 /= static_cast<double>(x.size() - 1);
+    return std::sqrt(s10 / static_cast<double>(y.size()) + s01 / static_cast<double>(x.size()));
+}
+
+TEST(AnalysisReport, DeLongEqualsTheCaseByCaseComputation) {
+    std::mt19937 random(15);
+    std::uniform_int_distribution<int> count(0, 25), size(2, 10);
+    for (int trial = 0; trial < 200; ++trial) {
+        Counts normal(static_cast<std::size_t>(size(random))), abnormal(normal.size());
+        for (std::size_t k = 0; k < normal.size(); ++k) {
+            normal[k] = count(random);
+            abnormal[k] = count(random);
+        }
+        normal.front() += 2; // at least two cases a group
+        abnormal.back() += 2;
+        EXPECT_NEAR(deLongSe(normal, abnormal), deLongFromCases(normal, abnormal), 1e-12);
+    }
+}
+
+TEST(AnalysisReport, ClopperPearsonMatchesTabulatedBounds) {
+    const struct {
+        std::int64_t x, n;
+        double low, high;
+    } table[] = {
+        {0, 10, 0.0, 0.308497},
+        {5, 10, 0.187086, 0.812914},
+        {10, 10, 0.691503, 1.0},
+        {1, 20, 0.001265, 0.248733},
+    };
+    for (const auto& t : table) {
+        const Interval ci = clopperPearson(t.x, t.n);
+        EXPECT_NEAR(ci.low, t.low, 5e-7) << t.x << "/" << t.n;
+        EXPECT_NEAR(ci.high, t.high, 5e-7) << t.x << "/" << t.n;
+    }
+}
+
+TEST(AnalysisReport, SwappingTheRowsMirrorsTheReport) {
+    for (const auto& [normal, abnormal] :
+         {std::pair{kCtNormal, kCtAbnormal},
+          std::pair{Counts{30, 19, 8, 2, 1}, Counts{5, 6, 5, 12, 22}}}) {
+        const AnalysisReport r = reportFor(normal, abnormal);
+        const AnalysisReport s = reportFor(abnormal, normal);
+        EXPECT_NEAR(s.area, 1 - r.area, 1e-12);
+        EXPECT_NEAR(*s.seDeLong, *r.seDeLong, 1e-12);
+        ASSERT_TRUE(r.binormal.fit && s.binormal.fit);
+        EXPECT_NEAR(s.binormal.fit->az, 1 - r.binormal.fit->az, 1e-7);
+        EXPECT_NEAR(s.binormal.fit->seAz, r.binormal.fit->seAz, 1e-6);
+    }
+}
+
+TEST(AnalysisReport, CutScoreTableOnTheCtData) {
+    const AnalysisReport r = reportFor(kCtNormal, kCtAbnormal);
+    ASSERT_EQ(r.cutScores.size(), 5u);
+    // Cut 1 calls everyone positive: nothing is missed, so LR- is 0 / 0.
+    EXPECT_EQ(r.cutScores[0].sensitivity, 1.0);
+    EXPECT_EQ(r.cutScores[0].specificity, 0.0);
+    EXPECT_EQ(r.cutScores[0].lrPositive.kind, Ratio::Kind::Finite);
+    EXPECT_EQ(r.cutScores[0].lrPositive.value, 1.0);
+    EXPECT_EQ(r.cutScores[0].lrNegative.kind, Ratio::Kind::Undefined);
+    // Cut 4: 44 of 51 abnormal above, 45 of 58 normal below.
+    const CutScoreRow& c4 = r.cutScores[3];
+    EXPECT_DOUBLE_EQ(c4.sensitivity, 44.0 / 51);
+    EXPECT_DOUBLE_EQ(c4.specificity, 45.0 / 58);
+    EXPECT_DOUBLE_EQ(c4.lrPositive.value, (44.0 / 51) / (13.0 / 58));
+    EXPECT_DOUBLE_EQ(c4.lrNegative.value, (7.0 / 51) / (45.0 / 58));
+    EXPECT_DOUBLE_EQ(c4.youden, 44.0 / 51 + 45.0 / 58 - 1);
+    EXPECT_EQ(r.bestCutYouden, 4);
+}
+
+TEST(AnalysisReport, InfiniteRatiosAndTiedBestCut) {
+    // Cut 2 separates perfectly: LR+ = 1 / 0 is infinite and LR- = 0 / 1 is 0.
+    const AnalysisReport r = reportFor({5, 0, 0}, {0, 3, 4});
+    EXPECT_EQ(r.cutScores[1].lrPositive.kind, Ratio::Kind::Infinite);
+    EXPECT_EQ(r.cutScores[1].lrNegative.kind, Ratio::Kind::Finite);
+    EXPECT_EQ(r.cutScores[1].lrNegative.value, 0.0);
+    EXPECT_EQ(r.bestCutYouden, 2); // J = 1 at cut 2 and at no other
+    // J of 1/3 at cuts 2 and 3 (1 + 1/3 - 1 and 2/3 + 2/3 - 1): the lower one is best.
+    const AnalysisReport tie = reportFor({1, 1, 1}, {0, 2, 4});
+    EXPECT_NEAR(tie.cutScores[1].youden, 1.0 / 3, 1e-15);
+    EXPECT_NEAR(tie.cutScores[2].youden, 1.0 / 3, 1e-15);
+    EXPECT_EQ(tie.bestCutYouden, 2);
+}
+
+TEST(AnalysisReport, DegenerateTablesGiveReasonsNotNumbers) {
+    const struct {
+        const char* what;
+        Counts normal, abnormal;
+        bool seZero;
+        const char* fitError;
+    } cases[] = {
+        {"two categories", {10, 2}, {3, 9}, false, "fewer than three categories"},
+        {"perfect separation", {10, 5, 0, 0}, {0, 0, 4, 6}, true, "perfectly separated"},
+        {"one group in one category", {20, 0, 0, 0}, {3, 5, 6, 7}, false, "perfectly separated"},
+        {"one case a group", {1, 0, 0}, {0, 0, 1}, true, "fewer than three categories"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const AnalysisReport r = reportFor(c.normal, c.abnormal);
+        EXPECT_FALSE(r.binormal.fit);
+        EXPECT_NE(r.binormal.error.find(c.fitError), std::string::npos) << r.binormal.error;
+        EXPECT_EQ(r.seHanleyMcNeil == 0, c.seZero);
+        EXPECT_EQ(r.ciHanleyMcNeil.has_value(), !c.seZero);
+        EXPECT_EQ(r.z.has_value(), !c.seZero);
+        for (const CutScoreRow& row : r.cutScores) {
+            EXPECT_FALSE(std::isnan(row.sensitivity) || std::isnan(row.specificity));
+            EXPECT_LE(row.sensitivityCi.low, row.sensitivity);
+            EXPECT_GE(row.sensitivityCi.high, row.sensitivity);
+        }
+    }
+}
+
+} // namespace

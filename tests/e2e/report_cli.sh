@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# The real executable prints reports with no display at all, and says why it cannot.
+set -u
+exe=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
+fail=0
+check() { # description, expected status, actual status
+    if [ "$2" != "$3" ]; then echo "FAIL: $1: status $3, expected $2"; fail=1; fi
+}
+
+printf 'title,CT scans\n33,6,6,11,2\n3,2,2,11,33\n' >"$work/ct.csv"
+for format in text csv json; do
+    "$exe" --report "$work/ct.csv" --format "$format" >"$work/out.$format" 2>"$work/err"
+    check "$format" 0 $?
+    [ -s "$work/err" ] && { echo "FAIL: $format wrote to stderr: $(cat "$work/err")"; fail=1; }
+done
+grep -q '95% CI .8330 to .9534' "$work/out.text" || { echo "FAIL: text lacks the DeLong interval"; fail=1; }
+grep -q '^se_delong,0.0307244' "$work/out.csv" || { echo "FAIL: csv lacks se_delong"; fail=1; }
+grep -q '"best_cut_youden": 4' "$work/out.json" || { echo "FAIL: json lacks best_cut_youden"; fail=1; }
+
+# Standard input, and the exit statuses of a stopping table and of a file that is no table.
+printf '33,6,6,11,2\n3,2,2,11,33\n' | "$exe" --report - >/dev/null 2>&1
+check "standard input" 0 $?
+printf '0,0,0\n0,0,0\n' | "$exe" --report - >/dev/null 2>"$work/err"
+check "no data" 1 $?
+grep -qx 'No data. Enter data for cutscores.' "$work/err" || { echo "FAIL: no data message: $(cat "$work/err")"; fail=1; }
+"$exe" --report "$work/missing.csv" >/dev/null 2>"$work/err"
+check "missing file" 2 $?
+grep -q 'cannot read' "$work/err" || { echo "FAIL: missing file message"; fail=1; }
+exit $fail

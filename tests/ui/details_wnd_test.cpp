@@ -1,0 +1,253 @@
+#include "support/test_app.h"
+
+#include "core/report_format.h"
+#include "ui/common/app_context.h"
+#include "ui/common/menu.h"
+#include "ui/info/details_wnd.h"
+#include "ui/info/report_plot.h"
+#include "ui/main/control_wnd.h"
+#include "ui/main/controls.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+
+using namespace dalvira;
+using namespace dalvira::test;
+
+namespace {
+
+const QStringList kCtNormal = {"33", "6", "6", "11", "2"};
+const QStringList kCtAbnormal = {"3", "2", "2", "11", "33"};
+
+QAction* detailsItem() {
+    return App()->menu().item("DetailsMenuItem");
+}
+
+DetailsWnd* details() {
+    return static_cast<DetailsWnd*>(App()->existing(WindowKind::Details));
+}
+
+QString readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+} // namespace
+
+class DetailsWndTest : public QObject {
+    Q_OBJECT
+
+    ControlWnd* main = nullptr;
+    QTemporaryDir folder;
+
+    void calculate(const QStringList& normal, const QStringList& abnormal,
+                   const QString& title = {}) {
+        QTest::mouseClick(main->ClearBtn, Qt::LeftButton);
+        for (int i = 0; i < normal.size(); ++i)
+            QTest::keyClicks(main->Normal[i + 1], normal[i]);
+        for (int i = 0; i < abnormal.size(); ++i)
+            QTest::keyClicks(main->Nnormal[i + 1], abnormal[i]);
+        QTest::keyClicks(main->titlefld, title);
+        messages().texts.clear();
+        QTest::mouseClick(main->CalcBtn, Qt::LeftButton);
+    }
+
+    QString cell(int row, int column) {
+        const QTableWidgetItem* item = details()->CutScoreTable->item(row, column);
+        return item ? item->text() : QString();
+    }
+
+private slots:
+    void init() {
+        main = launchToMainWindow();
+        clipboard().text.clear();
+        messages().texts.clear();
+    }
+
+    void itemEnabledOnlyWhileThereIsAnAnalysis() {
+        const QList<QAction*> windowItems =
+            main->menuBar()->findChild<QMenu*>("WindowMenu")->actions();
+        QCOMPARE(windowItems.last(), detailsItem());
+        QCOMPARE(detailsItem()->text(), QString("Details"));
+        QCOMPARE(detailsItem()->shortcut(), QKeySequence("Ctrl+D"));
+        QVERIFY(!detailsItem()->isEnabled());
+        calculate({"0", "0"}, {"0", "0"}); // stops: No data
+        QVERIFY(!detailsItem()->isEnabled());
+        calculate(kCtNormal, kCtAbnormal);
+        QVERIFY(detailsItem()->isEnabled()); // at once, for the shortcut, before any menu opens
+        QTest::mouseClick(main->ClearBtn, Qt::LeftButton);
+        QVERIFY(!detailsItem()->isEnabled());
+    }
+
+    void opensFromEveryWindow() {
+        calculate(kCtNormal, kCtAbnormal);
+        for (WindowKind kind : {WindowKind::Control, WindowKind::Description, WindowKind::About,
+                                WindowKind::Graph, WindowKind::Details}) {
+            // From the Details window itself the command brings it forward again.
+            if (kind != WindowKind::Details) delete details();
+            auto* window = static_cast<QMainWindow*>(App()->shared(kind));
+            showInFront(window);
+            QVERIFY(QTest::qWaitForWindowActive(window));
+            QMenu* windowMenu = window->menuBar()->findChild<QMenu*>("WindowMenu");
+            emit windowMenu->aboutToShow();
+            QVERIFY2(detailsItem()->isEnabled(), qPrintable(window->objectName()));
+            // Any key dismisses the About window, so there the item is chosen from its menu.
+            if (kind == WindowKind::About)
+                windowMenu->actions().last()->trigger();
+            else
+                QTest::keyClick(window, Qt::Key_D, Qt::ControlModifier);
+            QTRY_VERIFY2(details() && details()->isActiveWindow(),
+                         qPrintable(window->objectName()));
+        }
+    }
+
+    void showsTheReportAndFollowsCalculate() {
+        calculate(kCtNormal, kCtAbnormal, "CT scans");
+        detailsItem()->trigger();
+        QVERIFY(details());
+        QCOMPARE(details()->windowTitle(), QString("Details"));
+        const QString summary = details()->SummaryFld->text();
+        QVERIFY2(summary.contains("CT scans"), qPrintable(summary));
+        QVERIFY2(summary.contains(".0307&nbsp;&nbsp;&nbsp;95% CI .8330 to .9534"),
+                 qPrintable(summary));
+        QVERIFY(details()->BinormalFld->text().contains(".2093 on 2 df, p .9006"));
+        QCOMPARE(details()->CutScoreTable->rowCount(), 5);
+        QCOMPARE(details()->CutScoreTable->horizontalHeaderItem(1)->text(), QString("Sensitivity"));
+        QCOMPARE(cell(3, 0), QString("4 *"));
+        QCOMPARE(cell(3, 2), QString(".7374 to .9430"));
+        QCOMPARE(cell(0, 6), QString("undefined"));
+
+        // A new successful Calculate replaces what is shown; one that stops leaves it.
+        calculate({"30", "19", "8", "2", "1", "0"}, {"5", "6", "5", "12", "22", "0"});
+        QVERIFY(details()->SummaryFld->text().contains("Area (trapezoidal)&nbsp;") ||
+                details()->SummaryFld->text().contains(".8607"));
+        QVERIFY(details()->SummaryFld->text().contains(".8607"));
+        QCOMPARE(details()->CutScoreTable->rowCount(), 5); // the empty sixth category is no cut
+        calculate({"1"}, {"1"});
+        QVERIFY(
+            messages().texts.contains("Insufficient data. Enter data for 3 or more cutscores."));
+        QVERIFY(details()->SummaryFld->text().contains(".8607"));
+
+        // No fit: the sentence, not numbers.
+        calculate({"10", "5", "0", "0"}, {"0", "0", "4", "6"});
+        QVERIFY(details()->BinormalFld->text().contains("perfectly separated"));
+        QVERIFY(details()->SummaryFld->text().contains("not defined (the SE is 0)"));
+    }
+
+    void copyPutsTabSeparatedTextOnTheClipboard() {
+        calculate(kCtNormal, kCtAbnormal, "CT");
+        detailsItem()->trigger();
+        QTest::mouseClick(details()->CopyBtn, Qt::LeftButton);
+        const QString text = clipboard().text;
+        QVERIFY(text.startsWith("title\tCT\nnormal\t33\t6\t6\t11\t2\n"));
+        QVERIFY(text.contains("\nse_delong\t0.0307244"));
+        QVERIFY(text.contains("\ncut\tsensitivity\t"));
+        QVERIFY(!text.contains(','));
+        QCOMPARE(messages().texts, QStringList{"Copied to clipboard"});
+
+        // The real clipboard wrapper carries the same text to the system clipboard.
+        auto real = platform::qtServices({}).clipboard;
+        real->setText(text);
+        QCOMPARE(QGuiApplication::clipboard()->text(), text);
+    }
+
+    void saveWritesTheCsvWhole() {
+        calculate(kCtNormal, kCtAbnormal, "CT scans");
+        detailsItem()->trigger();
+        const QString path = folder.filePath("report.csv");
+        saveDialog().nextTextFile = path;
+        QTest::mouseClick(details()->SaveBtn, Qt::LeftButton);
+        QCOMPARE(saveDialog().suggestedTextFile, QString("CT scans.csv"));
+        QCOMPARE(readFile(path),
+                 QString::fromStdString(core::reportDelimited(details()->report(), ',')));
+        QVERIFY(readFile(path).contains("\nbinormal_chi_square,0.2093"));
+        QVERIFY(messages().texts.isEmpty());
+
+        // A place that cannot be written: a message, and nothing left behind.
+        const QString bad = folder.filePath("missing/report.csv");
+        saveDialog().nextTextFile = bad;
+        QTest::mouseClick(details()->SaveBtn, Qt::LeftButton);
+        QCOMPARE(messages().texts.size(), 1);
+        QVERIFY(messages().texts[0].startsWith("The details could not be saved as \"" + bad));
+        QVERIFY(!QFile::exists(bad));
+
+        // Cancelled: nothing written, nothing said.
+        saveDialog().nextTextFile.reset();
+        QFile::remove(path);
+        QTest::mouseClick(details()->SaveBtn, Qt::LeftButton);
+        QVERIFY(!QFile::exists(path));
+    }
+
+    void realSaveDialogGivesACsvName() {
+        // The real dialog, answered as a user would: a name without an ending, then Save.
+        const QString typed = folder.filePath("typed");
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* dialog = qobject_cast<QFileDialog*>(w); dialog && dialog->isVisible()) {
+                    answer.stop();
+                    // Typed into the name field, as a user does; the dialog's own selection
+                    // may still be settling while its folder loads.
+                    auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+                    QVERIFY(name);
+                    name->setText(typed);
+                    static_cast<QDialog*>(dialog)->accept();
+                }
+        });
+        answer.start(50);
+        const auto chosen = platform::qtServices({}).saveDialog->chooseTextFile(main, "x.csv");
+        QVERIFY(chosen);
+        QCOMPARE(*chosen, typed + ".csv");
+    }
+
+    void plotShowsPointsAndTheFittedCurve() {
+        calculate(kCtNormal, kCtAbnormal);
+        DetailsWnd::shared();
+        const auto draw = [](const core::AnalysisReport& report) {
+            QImage image(216, 216, QImage::Format_RGB32);
+            image.setDevicePixelRatio(1);
+            QPainter painter(&image);
+            drawReportPlot(painter, image.rect(), report);
+            return image;
+        };
+        const core::AnalysisReport ct = details()->report();
+        const QImage image = draw(ct);
+        // The operating point of cut score 4, at (1 - specificity, sensitivity).
+        const double x = 8 + (1 - ct.cutScores[3].specificity) * 200;
+        const double y = 208 - ct.cutScores[3].sensitivity * 200;
+        QCOMPARE(image.pixel(int(x), int(y)), kEmpiricalColour);
+        // The fitted curve crosses the column at a false-positive rate of .5 where the fit says.
+        const auto blueNear = [](const QImage& img, int column, int row) {
+            for (int r = row - 2; r <= row + 2; ++r) {
+                const QColor c = img.pixelColor(column, r);
+                if (c.blue() > c.red() + 80) return true;
+            }
+            return false;
+        };
+        const int row = int(208 - ct.binormal.fit->tprAt(0.5) * 200);
+        QVERIFY(blueNear(image, 108, row));
+
+        // Without a fit there is no curve at all.
+        calculate({"10", "5", "0", "0"}, {"0", "0", "4", "6"});
+        const QImage separated = draw(details()->report());
+        for (int column = 10; column < 206; column += 4)
+            for (int r = 10; r < 206; r += 1)
+                if (blueNear(separated, column, r)) QFAIL("a fitted curve without a fit");
+    }
+
+    void cleanupTestCase() { resetApplication(); }
+};
+
+DALVIRA_TEST_MAIN(DetailsWndTest)
+#include "details_wnd_test.moc"

@@ -1,0 +1,189 @@
+#include "details_wnd.h"
+
+#include "core/report_format.h"
+#include "report_plot.h"
+#include "ui/common/app_context.h"
+#include "ui/common/window_style.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace dalvira {
+namespace {
+
+// Label and value; the blanks that set an interval off from its value stay as wide as typed.
+QString linesAsTable(const std::vector<core::ReportLine>& lines) {
+    QString html = "<table cellspacing=\"0\" cellpadding=\"2\">";
+    for (const core::ReportLine& line : lines)
+        html += QString("<tr><td>%1</td><td>&nbsp;&nbsp;%2</td></tr>")
+                    .arg(QString::fromStdString(line.label).toHtmlEscaped(),
+                         QString::fromStdString(line.value)
+                             .toHtmlEscaped()
+                             .replace("   ", "&nbsp;&nbsp;&nbsp;"));
+    return html + "</table>";
+}
+
+// The title as it stands in the main window now.
+std::string currentTitle() {
+    if (QWidget* main = App()->existing(WindowKind::Control))
+        if (auto* field = main->findChild<QLineEdit*>("titlefld"))
+            return field->text().toStdString();
+    return {};
+}
+
+QLabel* newLabel(const char* name, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::RichText);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return label;
+}
+
+} // namespace
+
+DetailsWnd* DetailsWnd::shared() {
+    return static_cast<DetailsWnd*>(App()->shared(WindowKind::Details));
+}
+
+DetailsWnd::DetailsWnd(QWidget* parent) : QMainWindow(parent) {
+    setObjectName("DetailsWnd");
+    setWindowTitle("Details");
+    setAttribute(Qt::WA_DeleteOnClose);
+    auto* content = new QWidget(this);
+    setCentralWidget(content);
+
+    SummaryFld = newLabel("SummaryFld", content);
+    BinormalFld = newLabel("BinormalFld", content);
+    DetailsPlot = new ReportPlot(content);
+    CutScoreTable = new QTableWidget(content);
+    CutScoreTable->setObjectName("CutScoreTable");
+    CutScoreTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    CutScoreTable->verticalHeader()->hide();
+    CutScoreTable->verticalHeader()->setDefaultSectionSize(CutScoreTable->fontMetrics().height() +
+                                                           6);
+    CutScoreTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    CopyBtn = new QPushButton("Copy", content);
+    CopyBtn->setObjectName("CopyBtn");
+    SaveBtn = new QPushButton("Save", content);
+    SaveBtn->setObjectName("SaveBtn");
+    for (QPushButton* button : {CopyBtn, SaveBtn})
+        button->setAutoDefault(false);
+    connect(CopyBtn, &QPushButton::clicked, this, &DetailsWnd::CopyBtn_Action);
+    connect(SaveBtn, &QPushButton::clicked, this, &DetailsWnd::SaveBtn_Action);
+
+    auto* numbers = new QVBoxLayout;
+    numbers->addWidget(SummaryFld);
+    numbers->addWidget(BinormalFld);
+    numbers->addStretch();
+    auto* top = new QHBoxLayout;
+    top->addLayout(numbers, 1);
+    auto* picture = new QVBoxLayout;
+    picture->addWidget(DetailsPlot);
+    auto* key = new QLabel("Points: the cut scores. Blue: the binormal fit.", content);
+    key->setObjectName("PlotKey");
+    key->setWordWrap(true);
+    picture->addWidget(key);
+    picture->addStretch();
+    top->addLayout(picture);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(CopyBtn);
+    buttons->addWidget(SaveBtn);
+    auto* layout = new QVBoxLayout(content);
+    layout->addLayout(top);
+    layout->addWidget(CutScoreTable, 1);
+    layout->addLayout(buttons);
+
+    App()->menu().installOn(this, this);
+    AddMenuHandlers();
+    connect(&App()->analysisEvents(), &AnalysisEvents::changed, this,
+            &DetailsWnd::Event_AnalysisChanged);
+    Event_AnalysisChanged();
+    resize(760, 640);
+}
+
+void DetailsWnd::AddMenuHandlers() {
+    const auto open = [](WindowKind kind) {
+        return [kind] {
+            showInFront(App()->shared(kind));
+            return false;
+        };
+    };
+    addMenuHandler("ControlMenuItem", open(WindowKind::Control));
+    addMenuHandler("DescriptionMenuItem", open(WindowKind::Description));
+    addMenuHandler("AboutMenuItem", open(WindowKind::About));
+    addMenuHandler("AboutROC", open(WindowKind::About));
+}
+
+void DetailsWnd::Event_EnableMenuItems() {
+    ControlMenuItem()->setEnabled(true);
+    DescriptionMenuItem()->setEnabled(true);
+    AboutMenuItem()->setEnabled(true);
+    AboutROC()->setEnabled(true);
+}
+
+void DetailsWnd::Event_AnalysisChanged() {
+    // A Calculate that stopped or a Clear leaves no analysis; the last one stays on show.
+    if (App()->nc <= 0) return;
+    report_ = core::buildReport(*App(), currentTitle());
+    showReport();
+}
+
+void DetailsWnd::showReport() {
+    QString title = QString::fromStdString(report_.title).toHtmlEscaped();
+    SummaryFld->setText((title.isEmpty() ? QString() : "<b>" + title + "</b>") +
+                        linesAsTable(core::summaryLines(report_)));
+    BinormalFld->setText("<b>Binormal fit (maximum likelihood)</b>" +
+                         linesAsTable(core::binormalLines(report_)));
+    BinormalFld->setWordWrap(!report_.binormal.fit);
+
+    const std::vector<std::string> header = core::cutScoreHeader();
+    const auto rows = core::cutScoreRows(report_);
+    CutScoreTable->clear();
+    CutScoreTable->setColumnCount(static_cast<int>(header.size()));
+    CutScoreTable->setRowCount(static_cast<int>(rows.size()));
+    for (int c = 0; c < static_cast<int>(header.size()); ++c)
+        CutScoreTable->setHorizontalHeaderItem(
+            c, new QTableWidgetItem(QString::fromStdString(header[static_cast<std::size_t>(c)])));
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r)
+        for (int c = 0; c < static_cast<int>(header.size()); ++c) {
+            auto* item = new QTableWidgetItem(QString::fromStdString(
+                rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)]));
+            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            CutScoreTable->setItem(r, c, item);
+        }
+    DetailsPlot->setReport(report_);
+}
+
+void DetailsWnd::CopyBtn_Action() {
+    App()->services.clipboard->setText(
+        QString::fromStdString(core::reportDelimited(report_, '\t')));
+    App()->services.messageBox->show(this, "Copied to clipboard");
+}
+
+void DetailsWnd::SaveBtn_Action() {
+    const QString suggested =
+        (report_.title.empty() ? QString("ROC Details") : QString::fromStdString(report_.title)) +
+        ".csv";
+    const auto path = App()->services.saveDialog->chooseTextFile(this, suggested);
+    if (!path) return;
+    // Written beside the target and moved over it only once complete, so a failed save never
+    // leaves half a file or spoils an older one.
+    QSaveFile file(*path);
+    const QByteArray bytes = QByteArray::fromStdString(core::reportDelimited(report_, ','));
+    const bool written =
+        file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    if (!written)
+        App()->services.messageBox->show(this,
+                                         QString("The details could not be saved as \"%1\": %2.")
+                                             .arg(*path, file.errorString()));
+}
+
+} // namespace dalvira

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "core/analysis_report.h"
+
+#include <QRect>
+#include <QWidget>
+
+class QPainter;
+
+namespace dalvira {
+
+// The report's small picture: the empirical ROC points joined by straight lines, and the fitted
+// binormal curve where there is one, on the unit square with the chance diagonal.
+void drawReportPlot(QPainter& painter, const QRect& area, const core::AnalysisReport& report);
+
+inline constexpr QRgb kEmpiricalColour = 0xff000000; // black points and lines
+inline constexpr QRgb kBinormalColour = 0xff1f5fbf;  // blue fitted curve
+inline constexpr QRgb kDiagonalColour = 0xffb0b0b0;  // grey chance line
+
+class ReportPlot : public QWidget {
+public:
+    explicit ReportPlot(QWidget* parent = nullptr);
+    void setReport(const core::AnalysisReport& report);
+    QSize sizeHint() const override { return {240, 240}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    core::AnalysisReport report_;
+};
+
+} // namespace dalvira
