@@ -16,7 +16,14 @@ inline constexpr int kReportUnreadable = 2; // no file, not a table, or a bad co
 int runReport(const std::string& fileName, const std::string& format, std::istream& in,
               std::ostream& out, std::ostream& err);
 
-// The report run when the command line asks for one (--report FILE [--format F]), else nothing,
+// Reads scored cases from `fileName` ("-" for `in`), groups them into `categories` (5 to 10;
+// 0 for the most that all hold cases) as the import dialog does, and reports the table; lines
+// that cannot be read and the area of the ungrouped scores go to `err`.
+int runScoresReport(const std::string& fileName, int categories, const std::string& format,
+                    std::istream& in, std::ostream& out, std::ostream& err);
+
+// The report run when the command line asks for one (--report FILE [--format F], or
+// --report --scores FILE [--categories N] [--format F]), else nothing,
 // and the program goes on to open its windows.
 std::optional<int> reportFromArguments(int argc, const char* const* argv);
 
