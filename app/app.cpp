@@ -16,6 +16,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <utility>
+
 namespace dalvira {
 namespace {
 
@@ -56,7 +58,17 @@ void app::setUp(platform::Services services) {
         fallback = QIcon(QPixmap::fromImage(emblem));
     setWindowIcon(QIcon::fromTheme("org.dalvira.dalvira", fallback));
 
-    setWindowFactory(WindowKind::Control, createAndShow<ControlWnd>());
+    setWindowFactory(WindowKind::Control, [this] {
+        auto* window = new ControlWnd;
+        window->show();
+        // A table named on the command line opens once the window is up, so that any
+        // message about it stands over the window it concerns.
+        if (!pendingTable_.isEmpty())
+            QTimer::singleShot(0, window, [window, path = std::exchange(pendingTable_, {})] {
+                window->openTable(path);
+            });
+        return static_cast<QWidget*>(window);
+    });
     setWindowFactory(WindowKind::About, createAndShow<AboutWnd>());
     setWindowFactory(WindowKind::Graph, createAndShow<GraphWnd>());
     setWindowFactory(WindowKind::Caution, createAndShow<CautionWnd>());
@@ -89,7 +101,15 @@ void app::openDefaultWindow() {
 }
 
 bool app::event(QEvent* event) {
-    if (event->type() == QEvent::Quit) quitting = true;
+    if (event->type() == QEvent::Quit && !quitting) {
+        // Quit asks about a changed table first; cancelling it keeps everything open.
+        auto* control = static_cast<ControlWnd*>(existing(WindowKind::Control));
+        if (control && !control->mayReplaceTable()) {
+            event->ignore();
+            return true;
+        }
+        quitting = true;
+    }
     return QApplication::event(event);
 }
 

@@ -19,12 +19,16 @@ public:
 
     // Opens the first window, the About window as a splash.
     void openDefaultWindow();
+    // The table file to open in the main window once it comes up after the splash.
+    void openTableAfterSplash(const QString& path) { pendingTable_ = path; }
 
 protected:
     bool event(QEvent* event) override;
 
 private:
     void setUp(platform::Services services);
+
+    QString pendingTable_;
 };
 
 } // namespace dalvira

@@ -1,5 +1,7 @@
 #include "command_line.h"
 
+#include <algorithm>
+
 namespace dalvira::cli {
 namespace {
 
@@ -72,6 +74,15 @@ bool takeToolkitOption(Request& request, int argc, const char* const* argv, int&
 
 } // namespace
 
+// True when `word` is one of the program's own options, so it cannot be another's value:
+// "--report --scores FILE" gives --report no file of its own.
+static bool namesOption(std::string_view word) {
+    word = word.substr(0, word.find('='));
+    for (const Option& option : options())
+        if (option.name == word) return true;
+    return false;
+}
+
 const std::vector<Option>& options() {
     static const std::vector<Option> table = {
         {"--help", "", "show this help and exit",
@@ -84,13 +95,25 @@ const std::vector<Option>& options() {
          [](Request& r, std::string_view file) { r.report = std::string(file); }},
         {"--format", "FORMAT", "the report as text (the default), csv or json",
          [](Request& r, std::string_view format) { r.format = std::string(format); }},
+        {"--scores", "FILE", "report on raw scores (one case a line), grouped into a table",
+         [](Request& r, std::string_view file) { r.scores = std::string(file); }},
+        {"--categories", "N", "the number of categories (5 to 10) for --scores",
+         [](Request& r, std::string_view n) {
+             const bool valid = n.size() <= 2 && !n.empty() &&
+                                std::all_of(n.begin(), n.end(), [](char c) {
+                                    return c >= '0' && c <= '9';
+                                });
+             r.categories = valid ? std::stoi(std::string(n)) : -1;
+             if (r.categories < 5 || r.categories > 10)
+                 refuse(r, "--categories takes a number from 5 to 10");
+         }},
     };
     return table;
 }
 
 std::string usage() {
     std::string text = "Usage: " + std::string(kProgram) +
-                       " [OPTION]...\n"
+                       " [OPTION]... [TABLE]\n"
                        "ROC analysis of rated data.\n\nOptions:\n";
     for (const Option& option : options()) {
         std::string left = "  " + std::string(option.name);
@@ -134,7 +157,11 @@ Request parse(int argc, const char* const* argv) {
             }
             value = word.substr(name.size() + 1);
         } else if (!found->value.empty()) {
-            if (i + 1 >= argc) {
+            if (i + 1 >= argc || (name == "--report" && namesOption(argv[i + 1]))) {
+                if (name == "--report") {
+                    request.report = std::string(); // its file may come with --scores
+                    continue;
+                }
                 refuse(request, "option '" + std::string(name) + "' needs a value");
                 continue;
             }
@@ -142,8 +169,13 @@ Request parse(int argc, const char* const* argv) {
         }
         found->apply(request, value);
     }
-    if (!request.exit && !request.arguments.empty())
-        refuse(request, "unexpected argument '" + request.arguments.front() + "'");
+    if (request.exit) return request;
+    if (request.report && request.report->empty() && !request.scores)
+        refuse(request, "option '--report' needs a file (or --scores FILE)");
+    else if (request.arguments.size() > 1)
+        refuse(request, "unexpected argument '" + request.arguments[1] + "'");
+    else if (!request.arguments.empty())
+        request.table = request.arguments.front();
     return request;
 }
 

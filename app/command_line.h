@@ -23,6 +23,9 @@ struct Request {
 
     std::optional<std::string> report; // --report FILE: print the report, open no window
     std::string format = "text";       // --format of that report
+    std::optional<std::string> scores; // --scores FILE: the report of raw scores, grouped
+    int categories = 0;                // --categories N for that grouping; 0 picks for itself
+    std::string table;                 // a table file to open in the main window
 
     std::string platform;               // the toolkit's -platform value, if given
     std::string display;                // the toolkit's -display value, if given

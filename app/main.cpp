@@ -16,6 +16,9 @@ int main(int argc, char** argv) {
         std::fputs(request.err.c_str(), stderr);
         return request.exitCode;
     }
+    if (request.scores)
+        return dalvira::runScoresReport(*request.scores, request.categories, request.format,
+                                        std::cin, std::cout, std::cerr);
     if (request.report)
         return dalvira::runReport(*request.report, request.format, std::cin, std::cout, std::cerr);
     const std::string noDisplay = dalvira::cli::missingDisplay(request, [](const char* name) {
@@ -30,6 +33,8 @@ int main(int argc, char** argv) {
     QApplication::setHighDpiScaleFactorRoundingPolicy(
         Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     dalvira::app application(argc, argv);
+    if (!request.table.empty())
+        application.openTableAfterSplash(QString::fromLocal8Bit(request.table.c_str()));
     // The first window opens once the event loop runs.
     QTimer::singleShot(0, &application, [&application] { application.openDefaultWindow(); });
     return application.exec();

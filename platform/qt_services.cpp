@@ -147,6 +147,9 @@ Services qtServices(const QStringList& pictureFolders) {
     services.clipboard = std::make_unique<QtClipboard>();
     services.saveDialog = std::make_unique<QtSaveDialog>();
     services.printer = qtPrinter();
+    services.fileDialog = qtFileDialog();
+    services.unsavedQuestion = qtUnsavedQuestion();
+    services.dialogRunner = qtDialogRunner();
     return services;
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+class QDialog;
 class QPainter;
 class QWidget;
 
@@ -105,6 +106,36 @@ private:
 // The picture formats this machine can write, PNG first.
 QList<QByteArray> writablePictureFormats();
 
+// The open and save dialogs for data files: the chosen path, or nothing when cancelled.
+// `filter` is in QFileDialog's form ("Tables (*.csv);;All files (*)").
+class FileDialog {
+public:
+    virtual ~FileDialog() = default;
+    virtual std::optional<QString> open(QWidget* parent, const QString& caption,
+                                        const QString& folder, const QString& filter) = 0;
+    virtual std::optional<QString> save(QWidget* parent, const QString& caption,
+                                        const QString& proposedPath, const QString& filter) = 0;
+};
+
+// The question put before changes are lost: keep them by saving, let them go, or stop.
+enum class UnsavedChoice { Save, Discard, Cancel };
+class UnsavedQuestion {
+public:
+    virtual ~UnsavedQuestion() = default;
+    virtual UnsavedChoice ask(QWidget* parent, const QString& text) = 0;
+};
+
+// Runs a dialog a window has built until the user closes it; true when it was accepted.
+class DialogRunner {
+public:
+    virtual ~DialogRunner() = default;
+    virtual bool run(QDialog& dialog) = 0;
+};
+
+std::unique_ptr<FileDialog> qtFileDialog();
+std::unique_ptr<UnsavedQuestion> qtUnsavedQuestion();
+std::unique_ptr<DialogRunner> qtDialogRunner();
+
 // Every seam the windows reach the desktop through. The application installs the Qt ones;
 // tests install recording doubles so nothing ever waits on a real dialog.
 struct Services {
@@ -114,6 +145,9 @@ struct Services {
     std::unique_ptr<Clipboard> clipboard;
     std::unique_ptr<SaveDialog> saveDialog;
     std::unique_ptr<Printer> printer;
+    std::unique_ptr<FileDialog> fileDialog;
+    std::unique_ptr<UnsavedQuestion> unsavedQuestion;
+    std::unique_ptr<DialogRunner> dialogRunner;
 };
 
 // The Qt services; pictures are looked for in each folder in turn.

@@ -1,13 +1,20 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer target over the analysis core with clang, AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs it: scripts/fuzz.sh [seconds] (default 30).
+# Builds the libFuzzer targets over the analysis core with clang, AddressSanitizer and
+# UndefinedBehaviorSanitizer, and runs each: scripts/fuzz.sh [seconds] (default 30 each).
 # Findings land in build-fuzz/ as crash-* files; the run fails on the first one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-30}
-mkdir -p build-fuzz/corpus
-clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
-    -I. core/*.cpp fuzz/calculate_fuzzer.cpp -o build-fuzz/calculate_fuzzer
-cd build-fuzz
-./calculate_fuzzer -max_total_time="$seconds" -max_len=512 -print_final_stats=1 \
-    corpus ../fuzz/corpus 2>&1 | tail -n 25
+# target name, seed corpus, longest input
+targets=(
+    "calculate_fuzzer fuzz/corpus 512"
+    "score_grouping_fuzzer fuzz/score_corpus 4096"
+)
+for entry in "${targets[@]}"; do
+    read -r name seeds maxlen <<<"$entry"
+    mkdir -p "build-fuzz/$name-corpus"
+    clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
+        -I. core/*.cpp "fuzz/$name.cpp" -o "build-fuzz/$name"
+    (cd build-fuzz && "./$name" -max_total_time="$seconds" -max_len="$maxlen" \
+        -print_final_stats=1 "$name-corpus" "../$seeds" 2>&1 | tail -n 25)
+done

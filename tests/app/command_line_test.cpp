@@ -30,7 +30,8 @@ const Case kCases[] = {
     {"unknown", {"--bogus"}, true, 2, nullptr, "unknown option '--bogus'\nUsage: dalvira"},
     {"unknown short", {"-x"}, true, 2, nullptr, "unknown option '-x'"},
     {"flag with a value", {"--help=yes"}, true, 2, nullptr, "takes no value"},
-    {"stray word", {"table.txt"}, true, 2, nullptr, "unexpected argument 'table.txt'"},
+    {"a table to open", {"table.csv"}, false, 0, nullptr, nullptr},
+    {"two tables", {"a.csv", "b.csv"}, true, 2, nullptr, "unexpected argument 'b.csv'"},
     {"toolkit options pass",
      {"-platform", "offscreen", "-style=fusion", "-reverse"},
      false,
@@ -38,7 +39,13 @@ const Case kCases[] = {
      nullptr,
      nullptr},
     {"toolkit option missing its value", {"-platform"}, true, 2, nullptr, "-platform needs"},
-    {"report without its file", {"--report"}, true, 2, nullptr, "'--report' needs a value"},
+    {"report without its file", {"--report"}, true, 2, nullptr, "'--report' needs a file"},
+    {"report of scores", {"--report", "--scores", "s.csv", "--categories", "7"}, false, 0,
+     nullptr, nullptr},
+    {"categories out of range", {"--scores", "s.csv", "--categories", "11"}, true, 2, nullptr,
+     "--categories takes a number from 5 to 10"},
+    {"categories not a number", {"--scores", "s.csv", "--categories", "x"}, true, 2, nullptr,
+     "--categories takes"},
 };
 
 class CommandLine : public testing::TestWithParam<Case> {};
@@ -73,6 +80,10 @@ TEST(CommandLine, ReportTakesItsFileAndFormat) {
     EXPECT_EQ(report.report, "-");
     EXPECT_EQ(report.format, "csv");
     EXPECT_EQ(parseWords({"--report", "t.csv"}).format, "text");
+    const Request scores = parseWords({"--report", "--scores", "s.csv", "--categories=6"});
+    EXPECT_EQ(scores.scores, "s.csv");
+    EXPECT_EQ(scores.categories, 6);
+    EXPECT_EQ(parseWords({"table.csv"}).table, "table.csv");
 }
 
 TEST(CommandLine, UsageListsEveryOption) {

@@ -138,4 +138,32 @@ TEST(ReportCommand, ReadsFilesAndRefusesMissingOnes) {
     EXPECT_NE(err3.str().find("unknown report format \"xml\""), std::string::npos);
 }
 
+// Raw scores: the same grouping as the import dialog, then the report of that table.
+TEST(ReportCommand, ScoresAreGroupedAndReported) {
+    // The Hanley and McNeil ratings as one line per case, with two lines that cannot be read.
+    const int normal[] = {33, 6, 6, 11, 2}, abnormal[] = {3, 2, 2, 11, 33};
+    std::string cases = "truth,rating\n";
+    for (int r = 0; r < 5; ++r) {
+        for (int i = 0; i < normal[r]; ++i)
+            cases += "normal," + std::to_string(r + 1) + "\n";
+        for (int i = 0; i < abnormal[r]; ++i)
+            cases += "abnormal," + std::to_string(r + 1) + "\n";
+    }
+    cases += "normal,\nunsure,3\n";
+    std::istringstream in(cases);
+    std::ostringstream out, err;
+    EXPECT_EQ(dalvira::runScoresReport("-", 0, "csv", in, out, err), 0) << err.str();
+    // Standard input gives no title.
+    EXPECT_EQ(out.str(), report("33,6,6,11,2\n3,2,2,11,33\n", "csv").out);
+    EXPECT_NE(err.str().find("2 lines cannot be read and are left out: lines 111, 112"),
+              std::string::npos)
+        << err.str();
+    EXPECT_NE(err.str().find("Area of the ungrouped scores: .8932"), std::string::npos)
+        << err.str();
+
+    std::istringstream again(cases);
+    std::ostringstream out2, err2;
+    EXPECT_EQ(dalvira::runScoresReport("-", 11, "text", again, out2, err2), 2);
+}
+
 } // namespace

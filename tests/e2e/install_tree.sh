@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs into a scratch prefix and checks the tree: the executable, its pictures in the data
-# folder, a valid desktop entry, the icon sizes and valid AppStream metadata.
+# folder, a valid desktop entry for table files, the icon sizes and valid AppStream metadata.
 # Usage: install_tree.sh build-folder
 set -euo pipefail
 build=$1
@@ -15,7 +15,11 @@ done
 for size in 16 24 32 48 64 128 256; do
     [ -f "$prefix/share/icons/hicolor/${size}x${size}/apps/org.dalvira.dalvira.png" ] || fail "no ${size}px icon"
 done
-desktop-file-validate "$prefix/share/applications/org.dalvira.dalvira.desktop" || fail "desktop entry"
+entry="$prefix/share/applications/org.dalvira.dalvira.desktop"
+desktop-file-validate "$entry" || fail "desktop entry"
+# File managers offer Dalvira for tables only when the entry declares their type and takes a file.
+grep -qx 'MimeType=text/csv;' "$entry" || fail "desktop entry does not declare text/csv"
+grep -qx 'Exec=dalvira %f' "$entry" || fail "desktop entry does not take a file"
 out=$(appstreamcli validate --no-net --pedantic "$prefix/share/metainfo/org.dalvira.dalvira.metainfo.xml")
 echo "$out"
 grep -q 'Validation was successful\.$' <<<"$out" || fail "metainfo not clean"

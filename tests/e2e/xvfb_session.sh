@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End to end in a real X server: the real executable, driven by xdotool as a user would drive
 # it. Splash, the first worked example, Calculate, Graph, Copy (the clipboard then holds a
-# 500 x 370 picture), Close with confirmation, the Description window, Ctrl+Q with exit code 0.
+# 500 x 370 picture), Close with confirmation, the Description window, Ctrl+Q, which asks about
+# the typed table first (Discard), with exit code 0.
 # Usage: xvfb_session.sh path/to/dalvira
 set -euo pipefail
 exe=$1
@@ -66,6 +67,8 @@ click "$main" 35 $(( 119 + menu ))          # "?"
 find_window '^Description$' >/dev/null || fail "no Description window"
 
 xdotool mousemove --window "$main" 300 $(( 100 + menu )) key ctrl+q
+question=$(find_window '^Dalvira$' "$main") || fail "no question about the changed table"
+xdotool mousemove --window "$question" 20 20 key Tab space   # Save, Discard, Cancel: Discard
 for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$app" 2>/dev/null && fail "still running after Ctrl+Q"
 wait "$app" && status=0 || status=$?

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace dalvira::test {
@@ -63,6 +64,50 @@ public:
         ++shown;
         suggestedTextFile = suggested;
         return nextTextFile;
+    }
+};
+
+// Answers the open and the save dialog with their paths (a cancel when empty), remembering
+// what was offered.
+class ScriptedFileDialog final : public platform::FileDialog {
+public:
+    std::optional<QString> openPath, savePath;
+    int opened = 0, saved = 0;
+    QString folder;   // where the last open dialog started
+    QString proposed; // the path the last save dialog proposed
+    std::optional<QString> open(QWidget*, const QString&, const QString& f,
+                                const QString&) override {
+        ++opened;
+        folder = f;
+        return openPath;
+    }
+    std::optional<QString> save(QWidget*, const QString&, const QString& p,
+                                const QString&) override {
+        ++saved;
+        proposed = p;
+        return savePath;
+    }
+};
+
+// Answers the unsaved-changes question with `answer`, counting how often it was put.
+class ScriptedQuestion final : public platform::UnsavedQuestion {
+public:
+    platform::UnsavedChoice answer = platform::UnsavedChoice::Discard;
+    int asked = 0;
+    platform::UnsavedChoice ask(QWidget*, const QString&) override {
+        ++asked;
+        return answer;
+    }
+};
+
+// Runs a dialog by handing it to `user`, who works its controls and accepts (true) or not.
+class ScriptedDialogRunner final : public platform::DialogRunner {
+public:
+    std::function<bool(QDialog&)> user;
+    int runs = 0;
+    bool run(QDialog& dialog) override {
+        ++runs;
+        return user ? user(dialog) : false;
     }
 };
 

@@ -17,6 +17,9 @@ platform::Services recordingServices() {
     services.clipboard = std::make_unique<RecordingClipboard>();
     services.saveDialog = std::make_unique<ScriptedSaveDialog>();
     services.printer = std::make_unique<ScriptedPrinter>();
+    services.fileDialog = std::make_unique<ScriptedFileDialog>();
+    services.unsavedQuestion = std::make_unique<ScriptedQuestion>();
+    services.dialogRunner = std::make_unique<ScriptedDialogRunner>();
     return services;
 }
 
@@ -84,6 +87,16 @@ ControlWnd* launchToMainWindow() {
     return main;
 }
 
+ScriptedFileDialog& fileDialog() {
+    return dynamic_cast<ScriptedFileDialog&>(*App()->services.fileDialog);
+}
+ScriptedQuestion& unsavedQuestion() {
+    return dynamic_cast<ScriptedQuestion&>(*App()->services.unsavedQuestion);
+}
+ScriptedDialogRunner& dialogRunner() {
+    return dynamic_cast<ScriptedDialogRunner&>(*App()->services.dialogRunner);
+}
+
 RecordingMessageBox& messages() {
     return dynamic_cast<RecordingMessageBox&>(*App()->services.messageBox);
 }
@@ -112,6 +125,9 @@ void resetApplication() {
     printer().failure.reset();
     printer().shown = 0;
     printer().pages.clear();
+    fileDialog() = {};
+    unsavedQuestion() = {};
+    dialogRunner() = {};
 }
 
 } // namespace dalvira::test

@@ -24,6 +24,9 @@ RecordingBeep& beeps();
 RecordingClipboard& clipboard();
 ScriptedSaveDialog& saveDialog();
 ScriptedPrinter& printer();
+ScriptedFileDialog& fileDialog();
+ScriptedQuestion& unsavedQuestion();
+ScriptedDialogRunner& dialogRunner();
 
 // Deletes every window without the quit that closing the main window asks for, and puts the
 // analysis state back to start-up values, so each test starts from launch.

@@ -38,6 +38,10 @@ const TopMenuSpec kMenus[] = {
     {"UntitledMenu2",
      "&File",
      {
+         {"FileOpenTable", "Open Table\u2026", "Ctrl+O"},
+         {"FileSaveTable", "Save Table\u2026", "Ctrl+S"},
+         {"FileImportScores", "Import Scores\u2026", "Ctrl+I"},
+         {"UntitledMenu9", "-", ""},
          {"FilePrint", "Print", ""},
          {"FileQuit", "Quit", "Ctrl+Q", ItemClass::Quit},
          {"UntitledMenu8", "", ""},

@@ -46,6 +46,9 @@ ControlWnd::ControlWnd(QWidget* parent) : QMainWindow(parent) {
 
     App()->menu().installOn(this, this);
     AddMenuHandlers();
+    setAcceptDrops(true); // a table file dropped on the window opens
+    // Their shortcuts work before any menu has been opened.
+    enableTableItems();
     layout()->setSizeConstraint(QLayout::SetFixedSize); // not resizable, no maximise
 }
 
@@ -248,6 +251,9 @@ void ControlWnd::AddMenuHandlers() {
     addMenuHandler("DescriptionMenuItem", [this] { return _DescriptionMenuItem_Action(); });
     addMenuHandler("AboutMenuItem", [this] { return _AboutMenuItem_Action(); });
     addMenuHandler("AboutROC", [this] { return _AboutROC_Action(); });
+    addMenuHandler("FileOpenTable", [this] { return _FileOpenTable_Action(); });
+    addMenuHandler("FileSaveTable", [this] { return _FileSaveTable_Action(); });
+    addMenuHandler("FileImportScores", [this] { return _FileImportScores_Action(); });
 }
 
 void ControlWnd::message(const std::string& text, platform::MessageKind kind) {
@@ -376,6 +382,12 @@ void ControlWnd::Event_EnableMenuItems() {
     DescriptionMenuItem()->setEnabled(true);
     AboutMenuItem()->setEnabled(true);
     AboutROC()->setEnabled(true);
+    enableTableItems();
+}
+
+void ControlWnd::enableTableItems() {
+    for (const char* item : {"FileOpenTable", "FileSaveTable", "FileImportScores"})
+        App()->menu().item(item)->setEnabled(true);
 }
 
 bool ControlWnd::_DescriptionMenuItem_Action() {
@@ -398,6 +410,11 @@ bool ControlWnd::event(QEvent* event) {
 }
 
 void ControlWnd::closeEvent(QCloseEvent* event) {
+    // A changed table is not lost without a word; once quitting, the application has asked.
+    if (!App()->quitting && !mayReplaceTable()) {
+        event->ignore();
+        return;
+    }
     Event_Close();
     event->accept();
 }

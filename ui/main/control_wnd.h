@@ -4,14 +4,21 @@
 
 #include <QMainWindow>
 
+#include <QStringList>
+
 #include <array>
 
+class QDragEnterEvent;
+class QDropEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 
 namespace dalvira {
 
+namespace core {
+struct TableFile;
+}
 namespace platform {
 class Canvas;
 enum class MessageKind;
@@ -63,10 +70,29 @@ public:
     bool _AboutMenuItem_Action();
     bool _AboutROC_Action();
 
+    // Tables kept in files.
+    bool _FileOpenTable_Action();
+    bool _FileSaveTable_Action();
+    bool _FileImportScores_Action();
+    // Opens the table in `path` as if its counts and title were typed in, after asking about
+    // unsaved changes; a file that is not a table is refused with a message and changes
+    // nothing. True when the table was opened.
+    bool openTable(const QString& path);
+    // Asks where and saves; true once the table is safely on disk.
+    bool saveTable();
+    // The counts or title differ from the table last opened or saved (or from the empty
+    // table at start).
+    bool tableChanged() const;
+    // Before the table is replaced or the program quits: asks whether to save changes.
+    // False when the user cancels or saving fails.
+    bool mayReplaceTable();
+
 protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void buildControls(QWidget* content);
@@ -75,6 +101,14 @@ private:
     void hideTotals();
     void withdrawResults();
     void message(const std::string& text, platform::MessageKind kind);
+    void tell(const QString& text);
+    void enableTableItems();
+    QStringList tableTexts() const;
+    void fillTable(const core::TableFile& table);
+    QString lastFolder() const;
+    void rememberFolder(const QString& path);
+
+    QStringList savedTexts_; // the counts and title as last opened or saved
 };
 
 } // namespace dalvira

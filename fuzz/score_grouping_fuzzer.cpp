@@ -1,0 +1,77 @@
+// libFuzzer target: a file of scored cases, read, guessed and grouped. The first byte picks the
+// number of categories and the direction of the scores; the rest is the file. Whatever the
+// bytes, the categories must come out in order, hold every case read, and never split a tie.
+#include "core/score_cases.h"
+#include "core/score_grouping.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+using namespace dalvira::core;
+
+// Stops the run, naming the invariant that failed.
+#define require(condition)                                                                         \
+    do {                                                                                           \
+        if (!(condition)) {                                                                        \
+            std::fprintf(stderr, "invariant failed: %s\n", #condition);                            \
+            std::abort();                                                                          \
+        }                                                                                          \
+    } while (false)
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    const int groups = data[0] % 12; // 0..11: outside 5..10 too
+    const bool higher = (data[0] & 0x80) == 0;
+    const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
+
+    const ScoreSheet sheet = readScoreSheet(text);
+    ScoreChoice choice;
+    guessColumns(sheet, choice);
+    require(choice.statusColumn != choice.scoreColumn);
+    guessStatusValues(columnValues(sheet, choice.statusColumn), choice);
+    choice.higherIsAbnormal = higher;
+    const ScoreCases cases = readCases(sheet, choice);
+    require(cases.normal.size() + cases.abnormal.size() + cases.unreadableLines.size() ==
+            sheet.rows.size());
+    require(std::is_sorted(cases.unreadableLines.begin(), cases.unreadableLines.end()));
+
+    const auto categories = groupScores(cases.normal, cases.abnormal, groups, higher);
+    const int distinct = distinctScores(cases.normal, cases.abnormal);
+    const int expected = distinct <= 10 ? distinct : std::clamp(groups, 5, 10);
+    require(static_cast<int>(categories.size()) == expected);
+
+    std::int64_t nN = 0, nA = 0;
+    for (std::size_t i = 0; i < categories.size(); ++i) {
+        const ScoreCategory& cat = categories[i];
+        require(cat.lowest <= cat.highest && cat.normal + cat.abnormal > 0);
+        nN += cat.normal;
+        nA += cat.abnormal;
+        if (i > 0) {
+            // Ranges strictly apart, most normal first: no tied score can sit in two.
+            require(higher ? categories[i - 1].highest < cat.lowest
+                           : categories[i - 1].lowest > cat.highest);
+        }
+        const auto within = [&](const std::vector<double>& scores) {
+            return std::count_if(scores.begin(), scores.end(),
+                                 [&](double s) { return s >= cat.lowest && s <= cat.highest; });
+        };
+        require(within(cases.normal) == cat.normal && within(cases.abnormal) == cat.abnormal);
+    }
+    require(nN == static_cast<std::int64_t>(cases.normal.size()));
+    require(nA == static_cast<std::int64_t>(cases.abnormal.size()));
+
+    const auto area = mannWhitneyArea(cases.normal, cases.abnormal, higher);
+    require(area.has_value() == (nN > 0 && nA > 0));
+    if (area) {
+        require(*area >= 0 && *area <= 1);
+        const auto grouped = groupedArea(categories);
+        require(grouped && *grouped >= 0 && *grouped <= 1);
+        // Grouping the values as they are loses nothing.
+        if (distinct <= 10) require(std::fabs(*grouped - *area) < 1e-9);
+    }
+    return 0;
+}

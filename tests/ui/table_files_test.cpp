@@ -1,0 +1,544 @@
+// Tables kept in files: open, save, the unsaved-changes question, dropping a file, a table named
+// at start, and turning a file of scored cases into a table.
+#include "support/test_app.h"
+
+#include "core/number_text.h"
+#include "core/score_cases.h"
+#include "core/score_grouping.h"
+#include "ui/common/app_context.h"
+#include "ui/common/menu.h"
+#include "ui/main/control_wnd.h"
+#include "ui/main/controls.h"
+#include "ui/main/import_scores_dlg.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <QRegularExpression>
+
+#include <cmath>
+#include <random>
+
+using namespace dalvira;
+using namespace dalvira::test;
+using platform::UnsavedChoice;
+
+namespace {
+
+struct Table {
+    QStringList normal;   // texts of Normal1..10, as typed
+    QStringList abnormal; // texts of Nnormal1..10
+    QString title;
+};
+
+// What the window shows: Normal1..10, Nnormal1..10, then the title.
+QStringList fieldTexts(ControlWnd* w) {
+    QStringList texts;
+    for (int k = 1; k <= 10; ++k)
+        texts << w->Normal[k]->text();
+    for (int k = 1; k <= 10; ++k)
+        texts << w->Nnormal[k]->text();
+    return texts << w->titlefld->text();
+}
+
+void typeTable(ControlWnd* w, const Table& t) {
+    QTest::mouseClick(w->ClearBtn, Qt::LeftButton);
+    for (int k = 1; k <= 10; ++k) {
+        QTest::keyClicks(w->Normal[k], t.normal.value(k - 1));
+        QTest::keyClicks(w->Nnormal[k], t.abnormal.value(k - 1));
+    }
+    // The title last: typing a count empties it.
+    QTest::keyClicks(w->titlefld, t.title);
+}
+
+void choose(const char* item) {
+    App()->menu().item(item)->trigger();
+}
+
+// A table's fields as they come back from a file: counts in plain decimals, an empty pair
+// between filled ones as zeros, empty pairs after the last filled one left empty.
+QStringList reopened(const Table& t) {
+    int last = 0;
+    for (int k = 1; k <= 10; ++k)
+        if (!t.normal.value(k - 1).isEmpty()) last = k;
+    QStringList normal, abnormal;
+    for (int k = 1; k <= 10; ++k) {
+        const auto text = [&](const QStringList& counts) {
+            if (k > last) return QString();
+            return QString::fromStdString(
+                core::integerText(core::countFromText(counts.value(k - 1).toStdString())));
+        };
+        normal << text(t.normal);
+        abnormal << text(t.abnormal);
+    }
+    return normal + abnormal + QStringList{t.title};
+}
+
+QString resultsOf(ControlWnd* w) {
+    QTest::mouseClick(w->CalcBtn, Qt::LeftButton);
+    return QStringList{w->Row1->text(),          w->Row2->text(),         w->total->text(),
+                       w->AUCfld->toPlainText(), w->SEfld->toPlainText(), w->pFld->toPlainText()}
+        .join(' ');
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Table)
+
+class TableFilesTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+    ControlWnd* w_ = nullptr;
+
+    QString write(const QString& name, const QByteArray& content) {
+        const QString path = dir_.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+            qFatal("cannot write %s", qPrintable(path));
+        return path;
+    }
+
+    QByteArray read(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    void saveAs(const QString& path) {
+        fileDialog().savePath = path;
+        choose("FileSaveTable");
+    }
+
+    void openFrom(const QString& path) {
+        fileDialog().openPath = path;
+        choose("FileOpenTable");
+    }
+
+private slots:
+    void init() { w_ = launchToMainWindow(); }
+
+    void fileMenuOffersTheTableCommandsBeforePrint() {
+        QStringList texts;
+        for (QAction* a : App()->menu().topMenus()[1].items)
+            texts << (a->isSeparator() ? "-" : a->text());
+        QCOMPARE(texts.mid(0, 5), (QStringList{"Open Table\u2026", "Save Table\u2026",
+                                               "Import Scores\u2026", "-", "Print"}));
+        QCOMPARE(App()->menu().item("FileOpenTable")->shortcut(), QKeySequence("Ctrl+O"));
+        QCOMPARE(App()->menu().item("FileSaveTable")->shortcut(), QKeySequence("Ctrl+S"));
+        QCOMPARE(App()->menu().item("FileImportScores")->shortcut(), QKeySequence("Ctrl+I"));
+        w_->Event_EnableMenuItems();
+        for (const char* item : {"FileOpenTable", "FileSaveTable", "FileImportScores"})
+            QVERIFY(App()->menu().item(item)->isEnabled());
+    }
+
+    void tablesRoundTripThroughFiles_data() {
+        QTest::addColumn<Table>("table");
+        QTest::newRow("worked example, nine categories")
+            << Table{{"6", "45", "172", "441", "650", "551", "236", "49", "8"},
+                     {"0", "3", "20", "51", "94", "106", "71", "16", "2"},
+                     "Nine categories"};
+        QTest::newRow("five categories, no title")
+            << Table{{"33", "6", "6", "11", "2"}, {"3", "2", "2", "11", "33"}, ""};
+        QTest::newRow("gaps, leading zeros, extremes")
+            << Table{{"", "0012", "", "", "", "", "9999", "", "", "1"},
+                     {"", "0", "", "", "", "", "9999", "", "", "0"},
+                     "Reader 2, \"blinded\" , 50%"};
+        QTest::newRow("only category ten") << Table{{"", "", "", "", "", "", "", "", "", "4"},
+                                                    {"", "", "", "", "", "", "", "", "", "2"},
+                                                    QString(52, 'T')};
+    }
+
+    void tablesRoundTripThroughFiles() {
+        QFETCH(Table, table);
+        typeTable(w_, table);
+        const QString results = resultsOf(w_);
+        saveAs(dir_.filePath("round.csv"));
+        QVERIFY(read(dir_.filePath("round.csv")).startsWith("title,"));
+        QTest::mouseClick(w_->ClearBtn, Qt::LeftButton);
+        openFrom(dir_.filePath("round.csv"));
+        QCOMPARE(messages().texts, QStringList());
+        QCOMPARE(fieldTexts(w_), reopened(table));
+        QCOMPARE(resultsOf(w_), results);
+    }
+
+    // Tables as a user or the random session leaves them: any field pair filled or empty with
+    // one to four digits, leading zeros included.
+    void randomTablesRoundTrip() {
+        std::mt19937 rng(16);
+        for (int round = 0; round < 60; ++round) {
+            Table t;
+            for (int k = 1; k <= 10; ++k) {
+                const bool filled = rng() % 3 != 0;
+                const auto count = [&] {
+                    QString s;
+                    for (int d = 0, n = 1 + int(rng() % 4); d < n; ++d)
+                        s += QChar('0' + int(rng() % 10));
+                    return s;
+                };
+                t.normal << (filled ? count() : QString());
+                t.abnormal << (filled ? count() : QString());
+            }
+            if (rng() % 2) t.title = QString("Round %1").arg(round);
+            if (reopened(t).mid(0, 20).join("").isEmpty()) continue; // nothing to save
+            typeTable(w_, t);
+            saveAs(dir_.filePath("random.csv"));
+            QTest::mouseClick(w_->ClearBtn, Qt::LeftButton);
+            openFrom(dir_.filePath("random.csv"));
+            QCOMPARE(fieldTexts(w_), reopened(t));
+        }
+        QCOMPARE(messages().texts, QStringList());
+    }
+
+    void saveProposesTheTitleInTheFolderUsedLast() {
+        QDir(dir_.path()).mkpath("studies");
+        openFrom(write("studies/first.csv", "title,First\n1,5,1\n2,1,5\n"));
+        QCOMPARE(fieldTexts(w_).last(), QString("First"));
+        QTest::keyClicks(w_->titlefld, ": Reader A/B?");
+        saveAs(dir_.filePath("studies/second.csv"));
+        QCOMPARE(fileDialog().proposed, dir_.filePath("studies/First- Reader A B.csv")
+                                            .replace("First- Reader", "First Reader"));
+        // The next dialog starts where the last file went.
+        fileDialog().openPath.reset();
+        choose("FileOpenTable");
+        QCOMPARE(fileDialog().folder, dir_.filePath("studies"));
+    }
+
+    void badFilesAreRefusedNamingTheLine_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("named");
+        QByteArray eleven = "title,Too many\ncategory,normal,abnormal\n";
+        for (int k = 1; k <= 11; ++k)
+            eleven += QByteArray::number(k) + ",1,1\n";
+        QTest::newRow("eleven categories") << eleven << "line 13";
+        QTest::newRow("count above 9999") << QByteArray("1,5,1\n2,10000,3\n") << "line 2, field 2";
+        QTest::newRow("negative count") << QByteArray("\n\n1,-1,1\n") << "line 3, field 2";
+        QTest::newRow("fraction") << QByteArray("1,2,1\n2,1.5,1\n") << "line 2, field 2";
+        QTest::newRow("prose") << QByteArray("Dear reader,\nthe counts are 5 and 7.\n") << "line 2";
+        QTest::newRow("empty file") << QByteArray() << "no counts";
+    }
+
+    void badFilesAreRefusedNamingTheLine() {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, named);
+        typeTable(w_, {{"1", "2"}, {"3", "4"}, "Kept"});
+        const QStringList before = fieldTexts(w_);
+        openFrom(write("bad.csv", content));
+        QCOMPARE(messages().texts.size(), 1);
+        QVERIFY2(messages().texts[0].startsWith("\u201c"
+                                                "bad.csv\u201d is not a table"),
+                 qPrintable(messages().texts[0]));
+        QVERIFY2(messages().texts[0].contains(named), qPrintable(messages().texts[0]));
+        QCOMPARE(fieldTexts(w_), before);
+        QCOMPARE(unsavedQuestion().asked, 0); // nothing was about to be replaced
+    }
+
+    void aMissingFileIsReportedAndChangesNothing() {
+        typeTable(w_, {{"1", "2"}, {"3", "4"}, "Kept"});
+        const QStringList before = fieldTexts(w_);
+        openFrom(dir_.filePath("no such table.csv"));
+        QCOMPARE(messages().texts.size(), 1);
+        QVERIFY(messages().texts[0].startsWith("Cannot open \u201cno such table.csv\u201d"));
+        QCOMPARE(fieldTexts(w_), before);
+    }
+
+    void savingRefusesWhatAFileCannotHold() {
+        QTest::keyClicks(w_->titlefld, "Only a title");
+        saveAs(dir_.filePath("nothing.csv"));
+        typeTable(w_, {{"5", "3", "2"}, {"1", "", "2"}, ""});
+        saveAs(dir_.filePath("half.csv"));
+        QCOMPARE(messages().texts,
+                 (QStringList{"There is no table to save. Enter counts first.",
+                              "Cut Score 2 has a count for only one group. Fill in both or "
+                              "neither before saving."}));
+        QVERIFY(!QFile::exists(dir_.filePath("nothing.csv")));
+        QVERIFY(!QFile::exists(dir_.filePath("half.csv")));
+    }
+
+    void aFailedSaveSaysSoAndKeepsTheTableChanged() {
+        typeTable(w_, {{"1", "2"}, {"3", "4"}, "Kept"});
+        saveAs(dir_.filePath("missing folder/table.csv"));
+        QCOMPARE(messages().texts.size(), 1);
+        QVERIFY(messages().texts[0].startsWith("Cannot save the table to"));
+        QVERIFY(w_->tableChanged());
+        // Saving over an earlier file replaces it whole.
+        const QString path = write("earlier.csv", QByteArray(4000, '#'));
+        saveAs(path);
+        QCOMPARE(read(path), QByteArray("title,Kept\ncategory,normal,abnormal\n1,1,3\n2,2,4\n"));
+        QVERIFY(!w_->tableChanged());
+    }
+
+    void openingOverAChangedTableAsksFirst_data() {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("replaced");
+        QTest::addColumn<bool>("savedFirst");
+        QTest::newRow("Cancel") << int(UnsavedChoice::Cancel) << false << false;
+        QTest::newRow("Discard") << int(UnsavedChoice::Discard) << true << false;
+        QTest::newRow("Save") << int(UnsavedChoice::Save) << true << true;
+    }
+
+    void openingOverAChangedTableAsksFirst() {
+        QFETCH(int, answer);
+        QFETCH(bool, replaced);
+        QFETCH(bool, savedFirst);
+        const QString other = write("other.csv", "title,Other\n1,5,1\n2,1,5\n");
+        const QString mine = dir_.filePath("mine.csv");
+        QFile::remove(mine);
+
+        // Unchanged since start: no question.
+        openFrom(other);
+        QCOMPARE(unsavedQuestion().asked, 0);
+        // Unchanged since opened: no question either.
+        openFrom(other);
+        QCOMPARE(unsavedQuestion().asked, 0);
+
+        typeTable(w_, {{"7", "8"}, {"9", "10"}, "Mine"});
+        const QStringList mineTexts = fieldTexts(w_);
+        unsavedQuestion().answer = UnsavedChoice(answer);
+        fileDialog().savePath = mine; // where the question's Save puts the table
+        openFrom(other);
+        QCOMPARE(unsavedQuestion().asked, 1);
+        QCOMPARE(fieldTexts(w_).last(), replaced ? QString("Other") : QString("Mine"));
+        if (!replaced) QCOMPARE(fieldTexts(w_), mineTexts);
+        QCOMPARE(QFile::exists(mine), savedFirst);
+        if (savedFirst) QVERIFY(read(mine).startsWith("title,Mine\n"));
+    }
+
+    void quittingWithAChangedTableAsksFirst() {
+        typeTable(w_, {{"7", "8"}, {"9", "10"}, "Mine"});
+        unsavedQuestion().answer = UnsavedChoice::Cancel;
+        QEvent quit(QEvent::Quit);
+        QCoreApplication::sendEvent(qApp, &quit);
+        QCOMPARE(unsavedQuestion().asked, 1);
+        QVERIFY(!App()->quitting);
+        QVERIFY(w_->isVisible());
+        // Closing the main window is quitting too.
+        QVERIFY(!w_->close());
+        QCOMPARE(unsavedQuestion().asked, 2);
+        QVERIFY(w_->isVisible());
+
+        // Saved, nothing stands in the way. (Quitting for real would end every later event
+        // loop of this run.)
+        saveAs(dir_.filePath("quit.csv"));
+        QVERIFY(w_->mayReplaceTable());
+        QCOMPARE(unsavedQuestion().asked, 2);
+    }
+
+    void droppingATableFileOpensIt() {
+        const QString path = write("dropped.csv", "title,Dropped\n1,4,0\n2,0,4\n3,2,2\n");
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(path)});
+        QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &data, Qt::LeftButton,
+                              Qt::NoModifier);
+        QCoreApplication::sendEvent(w_, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(w_, &drop);
+        QTRY_COMPARE(w_->titlefld->text(), QString("Dropped"));
+        QCOMPARE(fieldTexts(w_).mid(0, 4), (QStringList{"4", "0", "2", ""}));
+    }
+
+    void aTableNamedAtStartOpensAfterTheSplash() {
+        const QString path =
+            write("start.csv", "title,At start\ncategory,normal,abnormal\n1,6,1\n2,1,6\n");
+        resetApplication();
+        application().openTableAfterSplash(path);
+        w_ = launchToMainWindow();
+        QTRY_COMPARE(w_->titlefld->text(), QString("At start"));
+        QCOMPARE(fieldTexts(w_).mid(0, 2), (QStringList{"6", "1"}));
+        QVERIFY(!w_->tableChanged());
+    }
+
+    // A reader study as exported: a header, "normal"/"abnormal", decimal scores, an id first.
+    void importGroupsManyDecimalScores() {
+        std::mt19937 rng(300);
+        std::normal_distribution<double> normalScore(0, 1), abnormalScore(1.2, 1);
+        QByteArray text = "id,status,score\n";
+        std::vector<double> normal, abnormal;
+        for (int id = 1; id <= 300; ++id) {
+            const bool sick = id % 3 == 0;
+            const double score =
+                std::round((sick ? abnormalScore(rng) : normalScore(rng)) * 100) / 100;
+            (sick ? abnormal : normal).push_back(score);
+            text += QByteArray::number(id) + (sick ? ",abnormal," : ",normal,") +
+                    QByteArray::number(score, 'f', 2) + "\n";
+        }
+        const QString rawArea = QString::fromStdString(
+            core::formatPicture(*core::mannWhitneyArea(normal, abnormal), ".####"));
+        fileDialog().openPath = write("reader study.csv", text);
+        QString groupedArea;
+        dialogRunner().user = [&](QDialog& d) {
+            auto& dlg = static_cast<ImportScoresDlg&>(d);
+            [&] {
+                QCOMPARE(dlg.StatusColumn->currentIndex(), 1);
+                QCOMPARE(dlg.ScoreColumn->currentIndex(), 2);
+                QCOMPARE(dlg.AbnormalValue->currentText(), QString("abnormal"));
+                QCOMPARE(dlg.NormalValue->currentText(), QString("normal"));
+                QVERIFY(dlg.HigherIsAbnormal->isChecked());
+                QVERIFY(dlg.CategoryCount->isEnabled());
+                QCOMPARE(dlg.CategoryCount->value(), 10);
+                QCOMPARE(dlg.Categories->rowCount(), 10);
+                dlg.CategoryCount->setValue(6);
+                QCOMPARE(dlg.Categories->rowCount(), 6);
+                QVERIFY(dlg.Areas->text().startsWith("Area of the ungrouped scores: " + rawArea));
+                QVERIFY(dlg.UnreadableLines->isHidden());
+                groupedArea = dlg.Areas->text().section(": ", -1);
+            }();
+            return true;
+        };
+        choose("FileImportScores");
+        QCOMPARE(dialogRunner().runs, 1);
+        QCOMPARE(w_->titlefld->text(), QString("reader study"));
+        int nN = 0, nA = 0;
+        for (int k = 1; k <= 10; ++k) {
+            nN += w_->Normal[k]->text().toInt();
+            nA += w_->Nnormal[k]->text().toInt();
+        }
+        QCOMPARE(nN, 200);
+        QCOMPARE(nA, 100);
+        QVERIFY(w_->Normal[6]->text() != "" && w_->Normal[7]->text() == "");
+        QTest::mouseClick(w_->CalcBtn, Qt::LeftButton);
+        QCOMPARE(w_->AUCfld->toPlainText(), groupedArea);
+    }
+
+    // 0/1 status and ten distinct ratings, no header: one category per rating, nothing lost.
+    void importTenRatingsKeepsEachRating() {
+        QByteArray text;
+        const int normal[] = {9, 8, 7, 6, 5, 4, 3, 2, 1, 1},
+                  abnormal[] = {1, 1, 2, 2, 3, 4, 5, 6, 7, 9};
+        for (int rating = 1; rating <= 10; ++rating) {
+            for (int i = 0; i < normal[rating - 1]; ++i)
+                text += "0\t" + QByteArray::number(rating) + "\n";
+            for (int i = 0; i < abnormal[rating - 1]; ++i)
+                text += "1\t" + QByteArray::number(rating) + "\n";
+        }
+        fileDialog().openPath = write("ratings.tsv", text);
+        dialogRunner().user = [&](QDialog& d) {
+            auto& dlg = static_cast<ImportScoresDlg&>(d);
+            [&] {
+                QCOMPARE(dlg.AbnormalValue->currentText(), QString("1"));
+                QVERIFY(!dlg.CategoryCount->isEnabled());
+                QCOMPARE(dlg.Categories->rowCount(), 10);
+                QCOMPARE(dlg.Categories->item(2, 1)->text(), QString("3"));
+                const QStringList areas =
+                    dlg.Areas->text().split(QRegularExpression(":\\s+| {2,}"));
+                QCOMPARE(areas.value(1), areas.value(3)); // grouping by value costs nothing
+            }();
+            return true;
+        };
+        choose("FileImportScores");
+        for (int k = 1; k <= 10; ++k) {
+            QCOMPARE(w_->Normal[k]->text().toInt(), normal[k - 1]);
+            QCOMPARE(w_->Nnormal[k]->text().toInt(), abnormal[k - 1]);
+        }
+        QCOMPARE(w_->titlefld->text(), QString("ratings"));
+    }
+
+    void importListsBrokenLinesAndCanBeCancelled() {
+        fileDialog().openPath = write("broken.csv", "truth,rating\nnormal,1\nabnormal,3\nnormal,\n"
+                                                    "abnormal,2\nunsure,2\nnormal,2\nabnormal,x\n");
+        typeTable(w_, {{"1", "2"}, {"3", "4"}, "Kept"});
+        const QStringList before = fieldTexts(w_);
+        dialogRunner().user = [&](QDialog& d) {
+            auto& dlg = static_cast<ImportScoresDlg&>(d);
+            [&] {
+                QVERIFY(dlg.Unreadable->text().startsWith("4 cases read. 3 lines cannot be read"));
+                QCOMPARE(dlg.UnreadableLines->toPlainText(), QString("lines 4, 6, 8"));
+                QCOMPARE(dlg.Buttons->button(QDialogButtonBox::Ok)->text(),
+                         QString("Accept Without Them"));
+            }();
+            return false; // Cancel
+        };
+        choose("FileImportScores");
+        QCOMPARE(fieldTexts(w_), before);
+        QCOMPARE(unsavedQuestion().asked, 0);
+
+        dialogRunner().user = [](QDialog&) { return true; };
+        choose("FileImportScores");
+        QCOMPARE(unsavedQuestion().asked, 1); // the typed table was about to go
+        QCOMPARE(fieldTexts(w_).mid(0, 4), (QStringList{"1", "1", "0", ""}));
+        QCOMPARE(fieldTexts(w_).mid(10, 3), (QStringList{"0", "1", "1"}));
+    }
+
+    void importRefusesCategoriesTooFullForAField() {
+        QByteArray text = "status,score\n";
+        for (int i = 0; i < 10000; ++i)
+            text += "normal,0\n";
+        for (int score = 1; score <= 12; ++score)
+            text += "abnormal," + QByteArray::number(score) + "\n";
+        fileDialog().openPath = write("crowded.csv", text);
+        dialogRunner().user = [&](QDialog& d) {
+            auto& dlg = static_cast<ImportScoresDlg&>(d);
+            [&] {
+                dlg.CategoryCount->setValue(5);
+                QVERIFY(dlg.TooFull->isVisibleTo(&dlg));
+                QCOMPARE(dlg.TooFull->text(),
+                         QString("Category 1 holds more than 9,999 cases of one group, more than "
+                                 "a count field can take. Choose more categories."));
+                QVERIFY(!dlg.Buttons->button(QDialogButtonBox::Ok)->isEnabled());
+            }();
+            return false;
+        };
+        choose("FileImportScores");
+        QCOMPARE(dialogRunner().runs, 1);
+        QCOMPARE(fieldTexts(w_), QStringList(21, QString()));
+    }
+
+    // The real dialogs, offscreen, answered as a user would once they are up.
+    void theRealDialogsAnswerForTheUser() {
+        auto dialogs = platform::qtFileDialog();
+        QTimer::singleShot(0, [] {
+            auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            QVERIFY(d);
+            QCOMPARE(d->objectName(), QString("SaveFileDialog"));
+            d->selectFile("typed without ending");
+            static_cast<QDialog*>(d)->accept();
+        });
+        const auto saved =
+            dialogs->save(w_, "Save Table", dir_.filePath("Proposed.csv"), "Tables (*.csv)");
+        QCOMPARE(saved.value_or(QString()), dir_.filePath("typed without ending.csv"));
+
+        auto question = platform::qtUnsavedQuestion();
+        QTimer::singleShot(0, [] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            QVERIFY(box->button(QMessageBox::Save) && box->button(QMessageBox::Cancel));
+            box->button(QMessageBox::Discard)->click();
+        });
+        QCOMPARE(question->ask(w_, "Save it?"), UnsavedChoice::Discard);
+
+        core::ScoreSheet sheet = core::readScoreSheet("status,score\n0,1\n1,2\n");
+        ImportScoresDlg dialog(sheet, "tiny.csv", w_);
+        QTimer::singleShot(0, [&dialog] {
+            QCOMPARE(QApplication::activeModalWidget(), &dialog);
+            dialog.Buttons->button(QDialogButtonBox::Ok)->click();
+        });
+        QVERIFY(platform::qtDialogRunner()->run(dialog));
+    }
+};
+
+int main(int argc, char** argv) {
+    // Remembered folders go to a settings folder of this run's own, never the user's.
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    dalvira::test::TestApp testApp(argc, argv);
+    TableFilesTest tc;
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "table_files_test.moc"

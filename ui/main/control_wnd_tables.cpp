@@ -1,0 +1,238 @@
+// The main window's table files: open, save, import scores, and the question before a changed
+// table is lost.
+#include "control_wnd.h"
+
+#include "controls.h"
+#include "core/number_text.h"
+#include "core/score_cases.h"
+#include "core/table_file.h"
+#include "import_scores_dlg.h"
+#include "ui/common/app_context.h"
+
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QSaveFile>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <optional>
+
+namespace dalvira {
+namespace {
+
+const char* const kFolderKey = "files/lastFolder";
+const char* const kTableFilter = QT_TRANSLATE_NOOP("ControlWnd", "Tables (*.csv);;All files (*)");
+const char* const kScoreFilter =
+    QT_TRANSLATE_NOOP("ControlWnd", "Scores (*.csv *.tsv *.txt);;All files (*)");
+
+// The title as a file name: characters no file system takes become blanks.
+QString fileNameFor(const QString& title) {
+    QString name = title;
+    for (QChar& c : name)
+        if (QStringLiteral("/\\:*?\"<>|").contains(c) || c.unicode() < 32) c = ' ';
+    name = name.simplified();
+    while (name.startsWith('.'))
+        name.remove(0, 1);
+    return name.isEmpty() ? QStringLiteral("Untitled") : name;
+}
+
+std::optional<QByteArray> readWhole(const QString& path, QString& error) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = file.errorString();
+        return std::nullopt;
+    }
+    return file.readAll();
+}
+
+QString shownName(const QString& path) {
+    return QFileInfo(path).fileName();
+}
+
+} // namespace
+
+QStringList ControlWnd::tableTexts() const {
+    QStringList texts;
+    for (int k = 1; k <= 10; ++k)
+        texts << Normal[k]->text() << Nnormal[k]->text();
+    return texts << titlefld->text();
+}
+
+bool ControlWnd::tableChanged() const {
+    // Nothing typed yet counts as the empty table the window starts with.
+    if (savedTexts_.isEmpty()) {
+        const QStringList texts = tableTexts();
+        return std::any_of(texts.begin(), texts.end(),
+                           [](const QString& t) { return !t.isEmpty(); });
+    }
+    return tableTexts() != savedTexts_;
+}
+
+void ControlWnd::fillTable(const core::TableFile& table) {
+    // Through the fields, as typing would: each change withdraws the results and the title.
+    for (int k = 1; k <= 10; ++k) {
+        const auto text = [k](const std::vector<std::int64_t>& counts) {
+            return k <= static_cast<int>(counts.size())
+                       ? QString::fromStdString(core::integerText(counts[k - 1]))
+                       : QString();
+        };
+        Normal[k]->setText(text(table.normal));
+        Nnormal[k]->setText(text(table.abnormal));
+    }
+    titlefld->setText(QString::fromStdString(table.title));
+}
+
+QString ControlWnd::lastFolder() const {
+    return QSettings()
+        .value(kFolderKey, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+        .toString();
+}
+
+void ControlWnd::rememberFolder(const QString& path) {
+    QSettings().setValue(kFolderKey, QFileInfo(path).absolutePath());
+}
+
+void ControlWnd::tell(const QString& text) {
+    App()->services.messageBox->show(this, text, platform::MessageKind::Warning);
+}
+
+bool ControlWnd::mayReplaceTable() {
+    if (!tableChanged()) return true;
+    switch (App()->services.unsavedQuestion->ask(
+        this, tr("The table has been changed since it was last opened or saved. Save it?"))) {
+    case platform::UnsavedChoice::Save:
+        return saveTable();
+    case platform::UnsavedChoice::Discard:
+        // The changes are let go: asking again on the way out would only repeat the question.
+        savedTexts_ = tableTexts();
+        return true;
+    case platform::UnsavedChoice::Cancel:
+        break;
+    }
+    return false;
+}
+
+bool ControlWnd::openTable(const QString& path) {
+    QString error;
+    const std::optional<QByteArray> bytes = readWhole(path, error);
+    if (!bytes) {
+        tell(tr("Cannot open \u201c%1\u201d: %2").arg(shownName(path), error));
+        return false;
+    }
+    const core::TableFileResult read = core::readTable(bytes->toStdString());
+    if (!read.table) {
+        tell(tr("\u201c%1\u201d is not a table Dalvira can open: %2.")
+                 .arg(shownName(path), QString::fromStdString(read.error.text())));
+        return false;
+    }
+    if (!mayReplaceTable()) return false;
+    fillTable(*read.table);
+    savedTexts_ = tableTexts();
+    rememberFolder(path);
+    return true;
+}
+
+bool ControlWnd::saveTable() {
+    core::TableFile table;
+    table.title = titlefld->text().toStdString();
+    int last = 0;
+    for (int k = 1; k <= 10; ++k)
+        if (!Normal[k]->text().isEmpty() || !Nnormal[k]->text().isEmpty()) last = k;
+    if (last == 0) {
+        tell(tr("There is no table to save. Enter counts first."));
+        return false;
+    }
+    for (int k = 1; k <= last; ++k) {
+        // A file holds a count for both groups or for neither; an empty pair between filled
+        // ones holds no cases, as Calculate reads it.
+        if (Normal[k]->text().isEmpty() != Nnormal[k]->text().isEmpty()) {
+            tell(tr("Cut Score %1 has a count for only one group. Fill in both or neither "
+                    "before saving.")
+                     .arg(k));
+            return false;
+        }
+        table.normal.push_back(core::countFromText(Normal[k]->text().toStdString()));
+        table.abnormal.push_back(core::countFromText(Nnormal[k]->text().toStdString()));
+    }
+
+    const QString proposed = QDir(lastFolder()).filePath(fileNameFor(titlefld->text()) + ".csv");
+    const auto path =
+        App()->services.fileDialog->save(this, tr("Save Table"), proposed, tr(kTableFilter));
+    if (!path) return false;
+
+    // Written beside the target and moved over it only once complete, so a failure leaves
+    // any earlier file as it was.
+    QSaveFile file(*path);
+    const QByteArray text = QByteArray::fromStdString(core::writeTable(table));
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
+        tell(tr("Cannot save the table to \u201c%1\u201d: %2")
+                 .arg(QDir::toNativeSeparators(*path), file.errorString()));
+        return false;
+    }
+    savedTexts_ = tableTexts();
+    rememberFolder(*path);
+    return true;
+}
+
+bool ControlWnd::_FileOpenTable_Action() {
+    const auto path =
+        App()->services.fileDialog->open(this, tr("Open Table"), lastFolder(), tr(kTableFilter));
+    if (path) openTable(*path);
+    return false;
+}
+
+bool ControlWnd::_FileSaveTable_Action() {
+    saveTable();
+    return false;
+}
+
+bool ControlWnd::_FileImportScores_Action() {
+    const auto path =
+        App()->services.fileDialog->open(this, tr("Import Scores"), lastFolder(), tr(kScoreFilter));
+    if (!path) return false;
+    QString error;
+    const std::optional<QByteArray> bytes = readWhole(*path, error);
+    if (!bytes) {
+        tell(tr("Cannot open \u201c%1\u201d: %2").arg(shownName(*path), error));
+        return false;
+    }
+    core::ScoreSheet sheet = core::readScoreSheet(bytes->toStdString());
+    rememberFolder(*path);
+    if (sheet.rows.empty()) {
+        tell(tr("\u201c%1\u201d holds no cases to import.").arg(shownName(*path)));
+        return false;
+    }
+    ImportScoresDlg dialog(std::move(sheet), shownName(*path), this);
+    if (!App()->services.dialogRunner->run(dialog) || !mayReplaceTable()) return false;
+
+    core::TableFile table;
+    table.title = QFileInfo(*path).completeBaseName().toStdString();
+    for (const core::ScoreCategory& category : dialog.categories()) {
+        table.normal.push_back(category.normal);
+        table.abnormal.push_back(category.abnormal);
+    }
+    fillTable(table);
+    return false;
+}
+
+void ControlWnd::dragEnterEvent(QDragEnterEvent* event) {
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.size() == 1 && urls.front().isLocalFile()) event->acceptProposedAction();
+}
+
+void ControlWnd::dropEvent(QDropEvent* event) {
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.size() != 1 || !urls.front().isLocalFile()) return;
+    event->acceptProposedAction();
+    // Opened once the drop is over, so that no question or message waits inside the drag.
+    const QString path = urls.front().toLocalFile();
+    QTimer::singleShot(0, this, [this, path] { openTable(path); });
+}
+
+} // namespace dalvira
