@@ -71,10 +71,12 @@ std::string formatPicture(double value, std::string_view pattern) {
 
     std::string text = integer;
     if (!fraction.empty()) text += "." + fraction;
-    if (text.empty()) text = "0";
+    // Single characters rather than "0" and "-": GCC 12 at -O3 reads the string-literal forms
+    // of assign and insert here as overlapping copies (-Wrestrict), a known false positive.
+    if (text.empty()) text.assign(1, '0');
 
     const bool isZero = digits.find_first_not_of('0') == std::string::npos;
-    if (value < 0 && !isZero) text.insert(0, "-");
+    if (value < 0 && !isZero) text.insert(text.begin(), '-');
     return text;
 }
 
