@@ -1,6 +1,7 @@
 #include "app.h"
 
 #include "ui/common/menu.h"
+#include "ui/common/version.h"
 #include "ui/graph/caution_wnd.h"
 #include "ui/graph/graph_wnd.h"
 #include "ui/info/about_wnd.h"
@@ -39,7 +40,7 @@ void app::setUp(platform::Services services) {
     this->services = std::move(services);
     setApplicationName("Dalvira");
     setApplicationDisplayName("Dalvira");
-    setApplicationVersion("2.0");
+    setApplicationVersion(version::kText);
     setOrganizationName("Dalvira");
     setDesktopFileName("org.dalvira.dalvira");
     // Quitting is explicit: closing the main window or choosing Quit.

@@ -16,6 +16,10 @@ for size in 16 24 32 48 64 128 256; do
     [ -f "$prefix/share/icons/hicolor/${size}x${size}/apps/org.dalvira.dalvira.png" ] || fail "no ${size}px icon"
 done
 desktop-file-validate "$prefix/share/applications/org.dalvira.dalvira.desktop" || fail "desktop entry"
+# The release named in the metadata is the project's version as users read it (major.minor).
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=\([0-9]*\.[0-9]*\).*/\1/p' "$build/CMakeCache.txt")
+grep -q "<release version=\"$version\" date=\"[0-9-]*\"/>" \
+    "$prefix/share/metainfo/org.dalvira.dalvira.metainfo.xml" || fail "metainfo release is not $version"
 out=$(appstreamcli validate --no-net --pedantic "$prefix/share/metainfo/org.dalvira.dalvira.metainfo.xml")
 echo "$out"
 grep -q 'Validation was successful\.$' <<<"$out" || fail "metainfo not clean"
