@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-30}
 mkdir -p build-fuzz/corpus
-clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
+clang++ -std=c++20 -g -O1 -Wall -Wextra -Wpedantic -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
     -I. core/*.cpp fuzz/calculate_fuzzer.cpp -o build-fuzz/calculate_fuzzer
 cd build-fuzz
 ./calculate_fuzzer -max_total_time="$seconds" -max_len=512 -print_final_stats=1 \
