@@ -18,6 +18,8 @@ scripts/fuzz.sh 20
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDALVIRA_SANITIZE=ON \
       -DDALVIRA_TESTS=ON -DDALVIRA_BENCH=OFF -DDALVIRA_WERROR=ON >/dev/null
 cmake --build build-asan -j2
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+# intercept_tls_get_addr=0: with GCC 12's runtime, the leak checker's thread walk can read a
+# bogus dynamic-TLS range left by a Qt plug-in and crash itself after every test has passed.
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp \
     ctest --test-dir build-asan --output-on-failure -j2
