@@ -3,6 +3,7 @@
 #include "command_line.h"
 
 #include "ui/common/menu.h"
+#include "ui/common/version.h"
 #include "ui/graph/caution_wnd.h"
 #include "ui/graph/graph_wnd.h"
 #include "ui/info/about_wnd.h"
@@ -46,7 +47,7 @@ void app::setUp(platform::Services services) {
     setApplicationName("Dalvira");
     // No display name: Qt would append it to every window title, and each window's title is
     // exactly its own. The desktop knows the program by its desktop file name.
-    setApplicationVersion(QString::fromLatin1(cli::kVersion));
+    setApplicationVersion(version::kText);
     setOrganizationName("Dalvira");
     setDesktopFileName("org.dalvira.dalvira");
     // Quitting is explicit: closing the main window or choosing Quit.

@@ -1,5 +1,7 @@
 #include "command_line.h"
 
+#include "ui/common/version.h"
+
 #include <algorithm>
 
 namespace dalvira::cli {
@@ -89,7 +91,7 @@ const std::vector<Option>& options() {
          [](Request& r, std::string_view) { answer(r, usage()); }},
         {"--version", "", "show the version and exit",
          [](Request& r, std::string_view) {
-             answer(r, "Dalvira " + std::string(kVersion) + "\n");
+             answer(r, std::string("Dalvira ") + version::kText + "\n");
          }},
         {"--report", "FILE", "print the report of the table in FILE (- for standard input)",
          [](Request& r, std::string_view file) { r.report = std::string(file); }},

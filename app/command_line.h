@@ -12,7 +12,6 @@
 namespace dalvira::cli {
 
 inline constexpr std::string_view kProgram = "dalvira";
-inline constexpr std::string_view kVersion = "2.0";
 
 // What the command line asks for. Options fill in the fields they own.
 struct Request {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Start-up of the real executable in Xvfb: launch to the splash on screen, the splash's
 # dismissal to the main window on screen, and the process's peak memory. Median of N runs.
-# Usage: bench/startup.sh [runs] (default 9). Needs a built tree and scripts/deps.sh's packages.
+# Usage: bench/startup.sh [runs] (default 9). Needs a built tree and the packages of
+# scripts/deps.sh --test (Xvfb, xdotool, and GNU time for the peak memory).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-9}

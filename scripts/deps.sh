@@ -1,16 +1,32 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Dalvira needs to build, run and test. Skips apt entirely when
-# everything is already there, so repeated runs are quick and need no network.
+# Installs the Debian packages Dalvira needs. scripts/deps.sh installs what building and running
+# need; scripts/deps.sh --test adds what the tests, the benchmarks, the fuzzer and the
+# end-to-end runs use. Skips apt entirely when everything is already there, so repeated runs are
+# quick and need no network.
 set -euo pipefail
 
+# Building and running: a compiler, CMake, Qt's widgets with the X platform plug-in, Boost.Math
+# (header-only, the core's distributions) and a font, since a bare system may have none.
 packages=(
     build-essential cmake ninja-build pkg-config
-    qt6-base-dev libgl-dev qt6-qpa-plugins
-    libboost-math-dev libgtest-dev libbenchmark-dev clang libclang-rt-14-dev valgrind
-    xvfb xauth xdotool x11-utils xclip poppler-utils imagemagick
-    desktop-file-utils appstream
+    qt6-base-dev libgl-dev qt6-qpa-plugins libboost-math-dev
     fonts-dejavu-core
 )
+# Testing: GoogleTest and Google Benchmark; clang with its sanitizer and fuzzer runtimes;
+# valgrind; a real X server with a window manager, input and clipboard tools; PDF and picture
+# tools for printed pages and screenshots; the desktop-entry and AppStream validators; and
+# GNU time, which bench/startup.sh reads peak memory from.
+test_packages=(
+    libgtest-dev libbenchmark-dev clang libclang-rt-dev valgrind
+    xvfb xauth openbox xdotool x11-utils xclip poppler-utils imagemagick
+    desktop-file-utils appstream time
+)
+
+case "${1:-}" in
+    "") ;;
+    --test) packages+=("${test_packages[@]}") ;;
+    *) echo "usage: $0 [--test]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

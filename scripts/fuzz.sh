@@ -13,7 +13,7 @@ targets=(
 for entry in "${targets[@]}"; do
     read -r name seeds maxlen <<<"$entry"
     mkdir -p "build-fuzz/$name-corpus"
-    clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
+    clang++ -std=c++20 -g -O1 -Wall -Wextra -Wpedantic -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
         -I. core/*.cpp "fuzz/$name.cpp" -o "build-fuzz/$name"
     (cd build-fuzz && "./$name" -max_total_time="$seconds" -max_len="$maxlen" \
         -print_final_stats=1 "$name-corpus" "../$seeds" 2>&1 | tail -n 25)

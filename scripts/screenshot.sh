@@ -3,7 +3,7 @@
 # worked example, its graph window, the Description window and the Details window.
 # scripts/screenshot.sh [folder] [scale]: folder defaults to docs/, scale (1 or 2) to 1; at 2
 # the windows run as on a display scaled to 2 and the files are named *-scale2.png.
-# Needs a built tree (scripts/run.sh or scripts/test.sh) and the packages scripts/deps.sh
+# Needs a built tree (scripts/run.sh or scripts/test.sh) and the packages scripts/deps.sh --test
 # installs.
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -1,4 +1,5 @@
 #include "app/command_line.h"
+#include "ui/common/version.h"
 
 #include <gtest/gtest.h>
 
@@ -25,8 +26,8 @@ struct Case {
 const Case kCases[] = {
     {"nothing", {}, false, 0, nullptr, nullptr},
     {"help", {"--help"}, true, 0, "Usage: dalvira", nullptr},
-    {"version", {"--version"}, true, 0, "Dalvira 2.0\n", nullptr},
-    {"first answer wins", {"--version", "--bogus"}, true, 0, "Dalvira 2.0", nullptr},
+    {"version", {"--version"}, true, 0, "Dalvira " DALVIRA_VERSION_TEXT "\n", nullptr},
+    {"first answer wins", {"--version", "--bogus"}, true, 0, "Dalvira " DALVIRA_VERSION_TEXT, nullptr},
     {"unknown", {"--bogus"}, true, 2, nullptr, "unknown option '--bogus'\nUsage: dalvira"},
     {"unknown short", {"-x"}, true, 2, nullptr, "unknown option '-x'"},
     {"flag with a value", {"--help=yes"}, true, 2, nullptr, "takes no value"},

@@ -20,6 +20,10 @@ desktop-file-validate "$entry" || fail "desktop entry"
 # File managers offer Dalvira for tables only when the entry declares their type and takes a file.
 grep -qx 'MimeType=text/csv;' "$entry" || fail "desktop entry does not declare text/csv"
 grep -qx 'Exec=dalvira %f' "$entry" || fail "desktop entry does not take a file"
+# The release named in the metadata is the project's version as users read it (major.minor).
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=\([0-9]*\.[0-9]*\).*/\1/p' "$build/CMakeCache.txt")
+grep -q "<release version=\"$version\" date=\"[0-9-]*\"/>" \
+    "$prefix/share/metainfo/org.dalvira.dalvira.metainfo.xml" || fail "metainfo release is not $version"
 out=$(appstreamcli validate --no-net --pedantic "$prefix/share/metainfo/org.dalvira.dalvira.metainfo.xml")
 echo "$out"
 grep -q 'Validation was successful\.$' <<<"$out" || fail "metainfo not clean"

@@ -5,6 +5,7 @@
 #include "ui/common/menu.h"
 #include "ui/graph/caution_wnd.h"
 #include "ui/graph/graph_wnd.h"
+#include "ui/graph/roc_graph.h"
 #include "ui/info/about_wnd.h"
 #include "ui/info/description_wnd.h"
 #include "ui/main/control_wnd.h"
@@ -15,6 +16,7 @@
 #include <QClipboard>
 #include <QFile>
 #include <QLineEdit>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -85,7 +87,6 @@ private slots:
         QCOMPARE(App()->dirty, std::string());
         QCOMPARE(App()->roc.size() * App()->roc[0].size(), std::size_t(44));
         QCOMPARE(App()->fpr.size(), std::size_t(12));
-        QCOMPARE(QCoreApplication::applicationVersion(), QString("2.0"));
 
         application().openDefaultWindow();
         AboutWnd* about = AboutWnd::shared();
@@ -131,6 +132,20 @@ private slots:
         application().openDefaultWindow();
         AboutWnd::shared()->close();
         QTRY_VERIFY(App()->existing(WindowKind::Control));
+    }
+
+    // Users read the project's major.minor version, the same on every window, page and document.
+    void everyShownVersionIsTheProjects() {
+        const QString version = QCoreApplication::applicationVersion();
+        QCOMPARE(version, QStringLiteral(DALVIRA_PROJECT_VERSION).section('.', 0, 1));
+        ControlWnd* main = launchToMain();
+        QVERIFY(main->copyright->text().startsWith("Dalvira " + version + "  \u00b7  "));
+        AboutWnd* about = AboutWnd::shared();
+        QCOMPARE(about->StaticText5->text(), main->copyright->text());
+        QCOMPARE(QString(graph::kOwnerNotice), "Printed with Dalvira " + version);
+        const QString document = DescriptionWnd::documentText();
+        QVERIFY(document.contains("version " + version + " [computer program]"));
+        QVERIFY(!document.contains('@'));
     }
 
     void menuBarAsDesigned() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/analysis_state.h"
+#include "ui/common/version.h"
 
 #include <QImage>
 #include <QString>
@@ -58,7 +59,7 @@ struct PageData {
     QImage analysisLogo;
 };
 
-inline constexpr const char* kOwnerNotice = "Printed with Dalvira 2.0";
+inline constexpr const char* kOwnerNotice = "Printed with Dalvira " DALVIRA_VERSION_TEXT;
 
 PageData pageData(const core::AnalysisState& state, const GraphData& graph, const QString& title,
                   QImage rocLogo, QImage analysisLogo);

@@ -3,6 +3,7 @@
 #include "platform/canvas.h"
 #include "ui/common/app_context.h"
 #include "ui/common/pictures.h"
+#include "ui/common/version.h"
 #include "ui/common/window_style.h"
 
 #include <QApplication>
@@ -32,9 +33,7 @@ AboutWnd::AboutWnd(QWidget* parent) : QMainWindow(parent) {
     setWhiteBackground(content);
     setCentralWidget(content);
 
-    StaticText5 = new QLabel(QStringLiteral("Dalvira 2.0  \u00b7  ROC analysis of rated data  "
-                                            "\u00b7  \u00a9 2026 the Dalvira developers"),
-                             content);
+    StaticText5 = new QLabel(QString::fromUtf8(version::kCredit), content);
     StaticText5->setObjectName("StaticText5");
     StaticText5->setGeometry(10, 255, 480, 19);
     StaticText5->setAlignment(Qt::AlignCenter);

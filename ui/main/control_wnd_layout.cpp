@@ -1,5 +1,7 @@
 #include "control_wnd_layout.h"
 
+#include "ui/common/version.h"
+
 #include <algorithm>
 #include <map>
 
@@ -11,8 +13,7 @@ QColor accent(int strength) {
 
 namespace {
 
-const QString kCredit = QStringLiteral(
-    "Dalvira 2.0  \u00b7  ROC analysis of rated data  \u00b7  \u00a9 2026 the Dalvira developers");
+const QString kCredit = QString::fromUtf8(version::kCredit);
 
 std::vector<Control> build() {
     using enum Kind;
