@@ -85,11 +85,8 @@ CalcOutcome calculate(AnalysisState& state, const CountTexts& fields) {
     outcome.z = std::fabs((state.area - 0.5) / state.se);
     outcome.p = twoTailedP(outcome.z);
 
-    // The display never claims a p of 0 or of 1: below .0001 reads .0001, and a p so near 1
-    // that four decimals would round it up reads .9999, as an exact 1 does.
-    const double shownP = std::fmin(std::fmax(outcome.p, 0.0001), 0.9999);
     outcome.results = {formatPicture(state.area, ".####"), formatPicture(state.se, ".####"),
-                       formatPicture(outcome.z, "#0.###"), formatPicture(shownP, ".0000")};
+                       formatPicture(outcome.z, "#0.###"), pValueText(outcome.p)};
     state.nc = c;
     return outcome;
 }

@@ -44,7 +44,7 @@ struct CalcOutcome {
     TotalTexts totals;
     ResultTexts results;
     double z = 0.0; // |z|
-    double p = 0.0; // before the display floor of .0001
+    double p = 0.0; // as computed; the text shows values below .0001 as "<.0001"
 };
 
 // Message texts the window shows; kept here so tests and windows agree on them.

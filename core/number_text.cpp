@@ -78,6 +78,11 @@ std::string formatPicture(double value, std::string_view pattern) {
     return text;
 }
 
+std::string pValueText(double p) {
+    if (!(p >= 0.0001)) return "<.0001";
+    return formatPicture(std::fmin(p, 0.9999), ".0000");
+}
+
 std::string integerText(std::int64_t value) {
     return std::to_string(value);
 }
