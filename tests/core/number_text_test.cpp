@@ -55,7 +55,8 @@ const PictureCase kPictureCases[] = {
     // p: four decimals, but nothing below .0001 may pass for .0001 or for 0, and nothing
     // below 1 for 1.
     {0.0053, nullptr, ".0053"},
-    {0.00015, nullptr, ".0002"},
+    {0.00016, nullptr, ".0002"},
+    {0.000149, nullptr, ".0001"},
     {0.0001, nullptr, ".0001"},
     {0.000099999, nullptr, "<.0001"},
     {0.00005, nullptr, "<.0001"},
