@@ -74,7 +74,6 @@ void typeInto(QWidget* field, const QString& text) {
     }
 }
 
-
 // ---- The model's own arithmetic -------------------------------------------------------------
 
 using Table = std::array<QString, 11>; // [1..10], the count fields' texts
@@ -86,8 +85,8 @@ QString placesText(double value, int decimals, bool keepZeros = false, bool lead
     const double scale = std::pow(10.0, decimals);
     const long long k = std::llround(value * scale);
     const long long whole = k / static_cast<long long>(scale);
-    QString fraction = QString::number(k % static_cast<long long>(scale))
-                           .rightJustified(decimals, '0');
+    QString fraction =
+        QString::number(k % static_cast<long long>(scale)).rightJustified(decimals, '0');
     if (!keepZeros)
         while (fraction.endsWith('0'))
             fraction.chop(1);
@@ -137,8 +136,10 @@ Expected expectCalculate(const Table& normal, const Table& abnormal) {
         nA += a[k];
         if (n[k] + a[k] > 0) c = k;
     }
-    if (c == 0) e.messages << "No data. Enter data for cutscores.";
-    else if (c == 1) e.messages << "Insufficient data. Enter data for 3 or more cutscores.";
+    if (c == 0)
+        e.messages << "No data. Enter data for cutscores.";
+    else if (c == 1)
+        e.messages << "Insufficient data. Enter data for 3 or more cutscores.";
     else if (nN == 0)
         e.messages << "There are no Normal cases. Enter at least one Normal case to draw a curve.";
     else if (nA == 0)
@@ -185,11 +186,11 @@ Expected expectCalculate(const Table& normal, const Table& abnormal) {
 
 // What the user's actions should have left, as the model sees it.
 struct Model {
-    bool analysis = false;      // a finished Calculate that no Clear or stopped Calculate undid
+    bool analysis = false; // a finished Calculate that no Clear or stopped Calculate undid
     bool totalsShown = false;
-    bool resultsShown = false;  // from that Calculate, with no count edited since
-    Expected last;              // the last finished Calculate
-    std::string dirty;          // as at launch
+    bool resultsShown = false; // from that Calculate, with no count edited since
+    Expected last;             // the last finished Calculate
+    std::string dirty;         // as at launch
 };
 
 struct Action {
@@ -251,7 +252,7 @@ class SessionTest : public QObject {
             for (int k = 1; k <= 10; ++k)
                 if (main->Normal[k]->text().isEmpty() != main->Nnormal[k]->text().isEmpty())
                     partners.push_back(main->Normal[k]->text().isEmpty() ? main->Normal[k]
-                                                                          : main->Nnormal[k]);
+                                                                         : main->Nnormal[k]);
             if (!partners.empty()) return partners[std::size_t(pick(rng, int(partners.size())))];
         }
         const int k = pick(rng, 4) == 0 ? 1 + pick(rng, 10) : 1 + pick(rng, 6);
@@ -461,7 +462,9 @@ class SessionTest : public QObject {
                 return field->objectName() + (model.totalsShown ? " hidden" : " shown");
         for (int k = 1; k <= 10; ++k)
             if (main->Col[k]->isHidden() == (model.totalsShown && k <= model.last.columns))
-                return QString("Col%1 %2").arg(k).arg(main->Col[k]->isHidden() ? "hidden" : "shown");
+                return QString("Col%1 %2")
+                    .arg(k)
+                    .arg(main->Col[k]->isHidden() ? "hidden" : "shown");
         if (!model.totalsShown) return {};
         const QString expected[] = {model.last.row1, model.last.row2, model.last.total};
         for (int i = 0; i < 3; ++i)

@@ -34,8 +34,9 @@ bool CountField::insertPasted(const QString& text) {
     }
     after.insert(at, count);
     int end = at + int(count.size());
-    const bool whole = !count.isEmpty() && !isReadOnly() &&
-                       (!validator() || validator()->validate(after, end) == QValidator::Acceptable);
+    const bool whole =
+        !count.isEmpty() && !isReadOnly() &&
+        (!validator() || validator()->validate(after, end) == QValidator::Acceptable);
     if (!whole) {
         emit refused();
         return false;
