@@ -13,7 +13,6 @@ constexpr int kCuts = AnalysisState::kCutScores;
 
 constexpr Picture kAreaPicture = parsePicture(".####");
 constexpr Picture kZPicture = parsePicture("#0.###");
-constexpr Picture kPPicture = parsePicture(".0000");
 
 void stopWith(CalcOutcome& outcome, std::string text) {
     outcome.message = CalcMessage{CalcMessage::Kind::Stop, std::move(text)};
@@ -67,13 +66,6 @@ void setTotalTexts(TotalTexts& texts, const AnalysisState& state, const Totals& 
 
 } // namespace
 
-std::string pText(double p) {
-    // The display never claims a p of 0 or of 1: below .0001 reads .0001, and a p so near 1
-    // that four decimals would round it up reads .9999, as an exact 1 does.
-    const double shown = std::fmin(std::fmax(p, 0.0001), 0.9999);
-    return formatPicture(shown, kPPicture);
-}
-
 CalcOutcome calculate(AnalysisState& state, const CountTexts& fields) {
     // One outcome for every way out, so it is built in place in the caller's.
     CalcOutcome outcome;
@@ -113,7 +105,7 @@ CalcOutcome calculate(AnalysisState& state, const CountTexts& fields) {
 
 ResultTexts resultTexts(double area, double se, double z, double p) {
     return {formatPicture(area, kAreaPicture), formatPicture(se, kAreaPicture),
-            formatPicture(z, kZPicture), pText(p)};
+            formatPicture(z, kZPicture), pValueText(p)};
 }
 
 ResultTexts resultTexts(const AnalysisState& state) {

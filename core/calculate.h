@@ -44,7 +44,7 @@ struct CalcOutcome {
     TotalTexts totals;
     ResultTexts results;
     double z = 0.0; // |z|
-    double p = 0.0; // before the display floor of .0001
+    double p = 0.0; // as computed; the text shows values below .0001 as "<.0001"
 };
 
 // Message texts the window shows; kept here so tests and windows agree on them.
@@ -61,9 +61,6 @@ inline constexpr const char* kNoNormalCases =
 inline constexpr const char* kNoNonnormalCases =
     "There are no Nonnormal cases. Enter at least one Nonnormal case to draw a curve.";
 } // namespace messages
-
-// The text the p result area shows for a two-tailed p, four decimals.
-std::string pText(double p);
 
 // The whole Calculate operation: resets `state`, reads and validates the table, and when the
 // table holds an analysis completes `state` and returns the texts to show.

@@ -130,6 +130,12 @@ std::string formatPicture(double value, const Picture& picture) {
     });
 }
 
+std::string pValueText(double p) {
+    if (!(p >= 0.0001)) return "<.0001";
+    static constexpr Picture kFourDecimals = parsePicture(".0000");
+    return formatPicture(std::fmin(p, 0.9999), kFourDecimals);
+}
+
 std::string integerText(std::int64_t value) {
     std::array<char, 24> buffer;
     const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value).ptr;

@@ -45,6 +45,11 @@ constexpr Picture parsePicture(std::string_view pattern) {
 // above.
 std::string formatPicture(double value, const Picture& picture);
 
+// A two-tailed p as the results show it, with four decimals. A p below .0001 reads "<.0001"
+// (never ".0000", nor ".0001", which would claim a value it is not), and a p that four
+// decimals would round up to 1 reads ".9999", as an exact 1 does.
+std::string pValueText(double p);
+
 // Plain decimal text of an integer, as counts and totals are shown.
 std::string integerText(std::int64_t value);
 

@@ -45,13 +45,13 @@ const ResultCase kResultCases[] = {
     {"first worked example",
      kExample1Normal,
      kExample1Abnormal,
-     {".5949", ".0167", "5.671", ".0001"},
+     {".5949", ".0167", "5.671", "<.0001"},
      9,
      nullptr},
     {"second worked example",
      {"33", "6", "6", "11", "2"},
      {"3", "2", "2", "11", "33"},
-     {".8932", ".0325", "12.103", ".0001"},
+     {".8932", ".0325", "12.103", "<.0001"},
      5,
      nullptr},
     {"five categories",
@@ -93,13 +93,13 @@ const ResultCase kResultCases[] = {
     {"perfect separation",
      {"5", "5", "0"},
      {"0", "0", "5"},
-     {"1", "0", "Inf", ".0001"},
+     {"1", "0", "Inf", "<.0001"},
      3,
      "3 cutpoints may not reliably define a curve. Use 5 or more if possible."},
     {"perfectly wrong",
      {"0", "0", "5"},
      {"5", "5", "0"},
-     {"0", "0", "Inf", ".0001"},
+     {"0", "0", "Inf", "<.0001"},
      3,
      "3 cutpoints may not reliably define a curve. Use 5 or more if possible."},
 };
@@ -305,7 +305,7 @@ TEST(Calculate, RoundingNeverCarriesTheAreaPastOne) {
     EXPECT_EQ(state.area, 1.0);
     EXPECT_EQ(state.se, 0.0);
     EXPECT_EQ(outcome.results.auc, "1");
-    EXPECT_EQ(outcome.results.p, ".0001");
+    EXPECT_EQ(outcome.results.p, "<.0001");
 }
 
 TEST(Calculate, AnyTextIsReadSoundly) {

@@ -7,12 +7,13 @@
 using dalvira::core::countFromText;
 using dalvira::core::formatPicture;
 using dalvira::core::kMaxCount;
+using dalvira::core::pValueText;
 
 namespace {
 
 struct PictureCase {
     double value;
-    const char* pattern;
+    const char* pattern; // null: the p value text of the results
     const char* expected;
 };
 
@@ -51,12 +52,25 @@ const PictureCase kPictureCases[] = {
     {kInf, "#0.###", "Inf"},
     {-kInf, "#0.###", "-Inf"},
     {std::numeric_limits<double>::quiet_NaN(), ".####", "NaN"},
+    // p: four decimals, but nothing below .0001 may pass for .0001 or for 0, and nothing
+    // below 1 for 1.
+    {0.0053, nullptr, ".0053"},
+    {0.00016, nullptr, ".0002"},
+    {0.000149, nullptr, ".0001"},
+    {0.0001, nullptr, ".0001"},
+    {0.000099999, nullptr, "<.0001"},
+    {0.00005, nullptr, "<.0001"},
+    {1e-33, nullptr, "<.0001"},
+    {0.0, nullptr, "<.0001"},
+    {0.99994, nullptr, ".9999"},
+    {0.99996, nullptr, ".9999"},
+    {1.0, nullptr, ".9999"},
 };
 
 TEST(FormatPicture, PatternChoices) {
     for (const auto& c : kPictureCases)
-        EXPECT_EQ(formatPicture(c.value, c.pattern), c.expected)
-            << c.value << " with " << c.pattern;
+        EXPECT_EQ(c.pattern ? formatPicture(c.value, c.pattern) : pValueText(c.value), c.expected)
+            << c.value << " with " << (c.pattern ? c.pattern : "the p text");
 }
 
 TEST(FormatPicture, HugeValuesKeepEveryDigit) {

@@ -13,6 +13,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTimer>
 
@@ -175,20 +177,116 @@ private slots:
         QCOMPARE(beeps().count, 0); // refused by the field's limit, not by the key filter
     }
 
-    void pastedTextIsHeldToTheSameRule() {
-        const struct {
-            const char* pasted;
-            const char* result;
-        } cases[] = {{"12a", ""},    {"-5", ""},       {" 7", ""},
-                     {"\u0663", ""}, {"0042", "0042"}, {"98765", "9876"}};
-        for (const auto& c : cases) {
-            CountField* field = w->Normal[5];
-            field->clear();
-            QApplication::clipboard()->setText(QString::fromUtf8(c.pasted));
-            field->setFocus();
-            QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
-            QCOMPARE(field->text(), QString(c.result));
+    void pastedCountGoesInWholeOrNotAtAll_data() {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<int>("selectFrom"); // the cursor when nothing is selected
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("after"); // empty: the field must stay as it was, with a beep
+        const auto row = [](const char* name, const char* before, int from, int length,
+                            const QString& pasted, const char* after) {
+            QTest::newRow(name) << QString(before) << from << length << pasted << QString(after);
+        };
+        // Taken, trimmed of what a spreadsheet cell or a careless selection brings along.
+        row("cell with LF", "", 0, 0, "8\n", "8");
+        row("cell with CR LF", "", 0, 0, "8\r\n", "8");
+        row("leading blank", "", 0, 0, " 8", "8");
+        row("tabs and blanks", "", 0, 0, "\t42 \n", "42");
+        row("leading zeros", "", 0, 0, "0042", "0042");
+        row("added at the end", "12", 2, 0, "34", "1234");
+        row("added in front", "12", 0, 0, "9", "912");
+        row("replaces the selection", "1234", 1, 2, "56", "1564");
+        row("replaces all", "1234", 0, 4, "9876", "9876");
+        // Refused whole: never a count cut short or read from part of the text.
+        row("too long", "", 0, 0, "123456", "");
+        row("too long with what stays", "12", 2, 0, "345", "");
+        row("selection too short", "1234", 1, 1, "56", "");
+        row("letters", "", 0, 0, "12ab", "");
+        row("sign", "", 0, 0, "-5", "");
+        row("thousands separator", "", 0, 0, "1,234", "");
+        row("inner blank", "", 0, 0, "1 2", "");
+        row("two cells", "", 0, 0, "1\t2", "");
+        row("other script's digit", "", 0, 0, QStringLiteral("\u0663"), "");
+        row("only blanks", "5", 1, 0, " \n", "");
+    }
+    void pastedCountGoesInWholeOrNotAtAll() {
+        QFETCH(QString, before);
+        QFETCH(int, selectFrom);
+        QFETCH(int, selected);
+        QFETCH(QString, pasted);
+        QFETCH(QString, after);
+        CountField* field = w->Normal[5];
+        QTest::keyClicks(field, before);
+        field->setSelection(selectFrom, selected);
+        if (selected == 0) field->setCursorPosition(selectFrom);
+        QApplication::clipboard()->setText(pasted);
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(field->text(), after.isEmpty() ? before : after);
+        QCOMPARE(beeps().count, after.isEmpty() ? 1 : 0);
+    }
+
+    void droppedAndMenuPastedCountsFollowTheSameRule() {
+        CountField* field = w->Normal[2];
+        const auto drop = [field](const QString& text) {
+            QMimeData data;
+            data.setText(text);
+            QDragEnterEvent enter(QPoint(20, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
+            QApplication::sendEvent(field, &enter); // makes the field the drop's target
+            QDropEvent event(QPointF(20, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
+            QApplication::sendEvent(field, &event);
+            return event.isAccepted();
+        };
+        QVERIFY(drop("7\r\n"));
+        QCOMPARE(field->text(), QString("7"));
+        QVERIFY(!drop("98765"));
+        QCOMPARE(field->text(), QString("7"));
+        QCOMPARE(beeps().count, 1);
+
+        // The field's own context menu pastes by the same rule.
+        QContextMenuEvent menuEvent(QContextMenuEvent::Keyboard, QPoint(5, 5),
+                                    field->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(field, &menuEvent);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        QAction* paste = CountField::pasteAction(menu);
+        QVERIFY(paste);
+        field->setCursorPosition(1);
+        QApplication::clipboard()->setText("1234");
+        paste->trigger();
+        QCOMPARE(field->text(), QString("7"));
+        QCOMPARE(beeps().count, 2);
+        QApplication::clipboard()->setText(" 12\n");
+        paste->trigger();
+        QCOMPARE(field->text(), QString("712"));
+        menu->close();
+    }
+
+    void pastedTitleStaysOnOneLine() {
+        QApplication::clipboard()->setText("Reader 1\r\nsession 2\nfinal");
+        w->titlefld->setFocus();
+        QTest::keyClick(w->titlefld, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(w->titlefld->text(), QString("Reader 1 session 2 final"));
+        QApplication::clipboard()->setText(QString(60, 'x'));
+        QTest::keyClick(w->titlefld, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(w->titlefld->text().size(), 52);
+    }
+
+    void resultsCanBeCopiedButNotEdited() {
+        calculateFirstExample();
+        QApplication::clipboard()->setText("9");
+        for (ResultArea* result : {w->AUCfld, w->SEfld, w->zFld, w->pFld}) {
+            const QString shown = result->text();
+            result->setFocus();
+            QTest::keyClicks(result, "9");
+            QTest::keyClick(result, Qt::Key_Home);
+            QTest::keyClicks(result, "9");
+            QTest::keyClick(result, Qt::Key_Backspace);
+            QTest::keyClick(result, Qt::Key_V, Qt::ControlModifier);
+            QCOMPARE(result->text(), shown);
         }
+        QTest::keyClick(w->AUCfld, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(w->AUCfld, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), QString(".5949"));
     }
 
     void calculateShowsTotalsAndResults() {
@@ -197,7 +295,7 @@ private slots:
         QCOMPARE(w->AUCfld->text(), QString(".5949"));
         QCOMPARE(w->SEfld->text(), QString(".0167"));
         QCOMPARE(w->zFld->text(), QString("5.671"));
-        QCOMPARE(w->pFld->text(), QString(".0001"));
+        QCOMPARE(w->pFld->text(), QString("<.0001"));
         QVERIFY(w->AUCfld->isEnabled() && w->SEfld->isEnabled() && w->pFld->isEnabled());
         QVERIFY(!w->zFld->isHidden());
         QCOMPARE(w->Row1->text(), QString("2158"));
@@ -298,12 +396,25 @@ private slots:
         QVERIFY(messages().kinds == std::vector{platform::MessageKind::Warning});
         QCOMPARE(App()->dirty, std::string()); // unchanged
 
-        fill(w, {"0", "0", "5"}, {"5", "5", "0"}); // an area of exactly 0 counts as none
+        fill(w, {"5"}, {"5"}); // one category: Calculate stops
         QTest::mouseClick(w->CalcBtn, Qt::LeftButton);
         messages().texts.clear();
         QTest::mouseClick(w->GraphBtn, Qt::LeftButton);
         QCOMPARE(messages().texts,
                  QStringList{"Enter data and Calculate before asking for a Graph"});
+        QVERIFY(!App()->existing(WindowKind::Graph));
+    }
+
+    void reversedTableOpensTheGraph() {
+        fill(w, {"0", "0", "5"}, {"5", "5", "0"}); // a test scored the wrong way: area 0
+        QTest::mouseClick(w->CalcBtn, Qt::LeftButton);
+        QCOMPARE(w->AUCfld->text(), QString("0"));
+        messages().texts.clear();
+        QTest::mouseClick(w->GraphBtn, Qt::LeftButton);
+        QVERIFY(messages().texts.isEmpty());
+        QWidget* graph = App()->existing(WindowKind::Graph);
+        QVERIFY(graph && graph->isVisible());
+        QCOMPARE(App()->dirty, std::string("yes"));
     }
 
     void activationHidesAboutAndDisablesResults() {

@@ -440,6 +440,18 @@ private slots:
         graph()->close();
         QVERIFY(graph());
         QVERIFY(caution() && caution()->isVisible());
+        perform(Step::Yes);
+        QVERIFY(!graph());
+
+        // With nothing to ask it closes at once, and the next unsaved graph asks again.
+        perform(Step::Graph);
+        perform(Step::Saved);
+        QVERIFY(graph()->close());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!graph());
+        perform(Step::Graph);
+        QVERIFY(!graph()->close());
+        QVERIFY(caution() && caution()->isVisible());
     }
 
     void cleanupTestCase() { resetApplication(); }

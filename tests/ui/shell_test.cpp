@@ -115,9 +115,34 @@ private slots:
         QVERIFY(about->isHidden());
         QVERIFY(App()->existing(WindowKind::Control));
         QVERIFY(QTest::qWaitForWindowActive(ControlWnd::shared()));
-        // The timer goes on after an early dismissal; when it fires it only brings the main
-        // window forward again.
-        QVERIFY(about->Timer1->isActive());
+        QVERIFY(!about->Timer1->isActive());
+    }
+
+    void earlyDismissalLeavesTheUsersWindowInFront() {
+        application().openDefaultWindow();
+        AboutWnd* about = AboutWnd::shared();
+        QVERIFY(QTest::qWaitForWindowExposed(about));
+        QTest::keyClick(about, Qt::Key_Space);
+        ControlWnd* main = ControlWnd::shared();
+        QVERIFY(QTest::qWaitForWindowActive(main));
+        QTest::mousePress(main->Qbtn, Qt::LeftButton);
+        QWidget* description = App()->existing(WindowKind::Description);
+        QVERIFY(description);
+        QVERIFY(QTest::qWaitForWindowActive(description));
+        QTest::qWait(AboutWnd::kSplashMilliseconds + 1000); // past the splash's own time
+        QCOMPARE(QApplication::activeWindow(), description);
+        QVERIFY(about->isHidden());
+    }
+
+    void modifierAloneDismissesWhenLetGo() {
+        application().openDefaultWindow();
+        AboutWnd* about = AboutWnd::shared();
+        QVERIFY(QTest::qWaitForWindowExposed(about));
+        QTest::keyPress(about, Qt::Key_Shift);
+        QVERIFY(about->isVisible());
+        QTest::keyRelease(about, Qt::Key_Shift);
+        QVERIFY(about->isHidden());
+        QVERIFY(App()->existing(WindowKind::Control));
     }
 
     void splashDismissedByItsTimer() {
@@ -409,13 +434,32 @@ private slots:
         QVERIFY(main->Normal[1]->hasFocus());
     }
 
-    // These two end the event loop, so they run last.
+    // These end the event loop, so they run last.
     void quitByCtrlQExitsWithZero() {
         ControlWnd* main = launchToMain();
         QTimer::singleShot(0, main,
                            [main] { QTest::keyClick(main, Qt::Key_Q, Qt::ControlModifier); });
         QTimer::singleShot(3000, qApp, [] { QCoreApplication::exit(3); }); // a hang fails
         QCOMPARE(QApplication::exec(), 0);
+    }
+
+    void quitByCtrlQOnTheSplash() {
+        application().openDefaultWindow();
+        AboutWnd* about = AboutWnd::shared();
+        QVERIFY(QTest::qWaitForWindowActive(about));
+        // As fingers do it: Control goes down first, then Q, then both come up.
+        // Under a real window manager a splash put away by the Control key leaves the Q to
+        // no window at all; so the chord must quit from the splash itself.
+        bool handedOn = true;
+        QTimer::singleShot(0, about, [about, &handedOn] {
+            QTest::keyPress(about, Qt::Key_Control);
+            QTest::keyClick(about, Qt::Key_Q, Qt::ControlModifier);
+            QTest::keyRelease(about, Qt::Key_Control);
+            handedOn = App()->existing(WindowKind::Control) != nullptr;
+        });
+        QTimer::singleShot(3000, qApp, [] { QCoreApplication::exit(3); }); // a hang fails
+        QCOMPARE(QApplication::exec(), 0);
+        QVERIFY(!handedOn);
     }
 
     void closingTheMainWindowQuitsWithZero() {

@@ -172,8 +172,15 @@ void GraphWnd::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
+    // Decided here rather than by running the button's handler: a close started from inside
+    // this one is dropped, which left the window up and armed to close unasked next time.
+    if (App()->dirty != "yes") {
+        event->accept();
+        showInFront(App()->shared(WindowKind::Control));
+        return;
+    }
     event->ignore();
-    CloseBtn_Action();
+    showInFront(App()->shared(WindowKind::Caution));
 }
 
 } // namespace dalvira

@@ -71,6 +71,7 @@ void AboutWnd::AddMenuHandlers() {
 }
 
 void AboutWnd::dismiss() {
+    Timer1->stop();
     if (QWidget* about = App()->existing(WindowKind::About)) about->hide();
     showInFront(App()->shared(WindowKind::Control));
 }
@@ -94,14 +95,56 @@ bool AboutWnd::_AboutMenuItem_Action() {
     return false;
 }
 
+namespace {
+bool isModifier(int key) {
+    return key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt ||
+           key == Qt::Key_Meta || key == Qt::Key_AltGr || key == Qt::Key_Super_L ||
+           key == Qt::Key_Super_R;
+}
+} // namespace
+
 void AboutWnd::keyPressEvent(QKeyEvent* event) {
+    // A modifier alone dismisses when it is let go, not when it goes down: Control pressed
+    // for Control+Q must leave the splash in place for the chord, so that Quit quits from
+    // here as it does from every other window.
+    if (isModifier(event->key())) {
+        if (!event->isAutoRepeat()) modifierAlone_ = true;
+        QMainWindow::keyPressEvent(event);
+        return;
+    }
+    modifierAlone_ = false;
     Event_KeyDown();
     QMainWindow::keyPressEvent(event);
+}
+
+bool AboutWnd::event(QEvent* event) {
+    // A chord that turns out to be a shortcut never reaches keyPressEvent; its modifier,
+    // let go afterwards, was not pressed alone.
+    if (event->type() == QEvent::ShortcutOverride &&
+        !isModifier(static_cast<QKeyEvent*>(event)->key()))
+        modifierAlone_ = false;
+    return QMainWindow::event(event);
+}
+
+void AboutWnd::keyReleaseEvent(QKeyEvent* event) {
+    if (isModifier(event->key()) && modifierAlone_ && !event->isAutoRepeat()) {
+        modifierAlone_ = false;
+        Event_KeyDown();
+    }
+    QMainWindow::keyReleaseEvent(event);
 }
 
 void AboutWnd::mousePressEvent(QMouseEvent* event) {
     Event_MouseDown();
     QMainWindow::mousePressEvent(event);
+}
+
+void AboutWnd::hideEvent(QHideEvent* event) {
+    // However the program put it away (dismissed, or hidden by the main window's activation),
+    // the window is no longer the splash, and its timer would only pull the main window forward.
+    // Minimising is the user's doing and leaves the timer to bring the main window up.
+    if (!event->spontaneous()) Timer1->stop();
+    QMainWindow::hideEvent(event);
 }
 
 void AboutWnd::closeEvent(QCloseEvent* event) {

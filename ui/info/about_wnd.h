@@ -15,6 +15,8 @@ class Canvas;
 
 // The title artwork, an emblem and a credit line: the splash at launch, reopened from the
 // menu later. Any key, mouse press or its one-shot timer puts it away for the main window.
+// The timer only stands in for a user who does nothing: once the window is put away another
+// way it stops, so it cannot later pull the main window over a window opened meanwhile.
 class AboutWnd : public QMainWindow, public MenuClient {
     Q_OBJECT
 
@@ -36,12 +38,16 @@ public:
     bool _AboutMenuItem_Action();
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void dismiss();
+    bool modifierAlone_ = false; // a Shift, Control, Alt or Meta key is down with nothing else
     void AddMenuHandlers();
 };
 

@@ -87,6 +87,7 @@ void ControlWnd::buildControls(QWidget* content) {
     std::map<QString, QWidget*> byName;
     const std::vector<QFont>& fonts = designFonts();
     std::size_t index = 0;
+    auto* countRule = new CountValidator(this); // one for all twenty count fields
     for (const control_layout::Control& design : control_layout::controls()) {
         QWidget* widget = nullptr;
         const QFont& font = fonts[index++];
@@ -126,6 +127,7 @@ void ControlWnd::buildControls(QWidget* content) {
         case Kind::CountField: {
             auto* field = new CountField(content);
             field->setAlignment(Qt::AlignHCenter);
+            field->setValidator(countRule);
             widget = field;
             break;
         }
@@ -139,6 +141,7 @@ void ControlWnd::buildControls(QWidget* content) {
         case Kind::TitleField: {
             auto* field = new QLineEdit(content);
             field->setMaxLength(52);
+            field->setValidator(new OneLineValidator(field));
             widget = field;
             break;
         }
@@ -209,6 +212,7 @@ void ControlWnd::wireControls() {
                 [this](CountField* f, const QString& key) { return Normal1_KeyDown(f, key); });
             connect(field, &QLineEdit::textChanged, this,
                     [this, field] { Normal1_TextChange(field); });
+            connect(field, &CountField::refused, this, [] { App()->services.beep->beep(); });
         }
     }
     // Return in a count field or the title calculates, as the default button would.
@@ -352,7 +356,9 @@ void ControlWnd::ClearBtn_Action() {
 }
 
 void ControlWnd::GraphBtn_Action() {
-    if (App()->area > 0) {
+    // Every analysis that Calculate finished has a curve, an area of 0 included (a test whose
+    // scores run the wrong way); nc stays 0 until a Calculate gets through.
+    if (App()->nc > 0) {
         App()->dirty = "yes";
         showInFront(App()->shared(WindowKind::Graph));
     } else {

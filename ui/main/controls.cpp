@@ -1,17 +1,48 @@
 #include "controls.h"
 
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
 #include <QPainter>
-#include <QRegularExpressionValidator>
 #include <QTextBlockFormat>
 #include <QTextCursor>
 
+#include <algorithm>
+
 namespace dalvira {
 
-CountField::CountField(QWidget* parent) : QLineEdit(parent) {
-    setMaxLength(4);
-    // ASCII digits only: a validator also guards paste and drop, which bypass the key filter.
-    setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,4}"), this));
+QValidator::State CountValidator::validate(QString& input, int&) const {
+    const bool digits = std::all_of(input.cbegin(), input.cend(),
+                                    [](QChar c) { return c >= QChar('0') && c <= QChar('9'); });
+    return digits && input.size() <= kMaxDigits ? Acceptable : Invalid;
+}
+
+// No length limit of its own: a limit would cut a long paste before the validator sees it,
+// turning "123456" into a wrong count of 1234 instead of refusing it.
+CountField::CountField(QWidget* parent) : QLineEdit(parent) {}
+
+bool CountField::insertPasted(const QString& text) {
+    const QString count = text.trimmed();
+    QString after = this->text();
+    int at = cursorPosition();
+    if (hasSelectedText()) {
+        at = selectionStart();
+        after.remove(at, selectionLength());
+    }
+    after.insert(at, count);
+    int end = at + int(count.size());
+    const bool whole =
+        !count.isEmpty() && !isReadOnly() &&
+        (!validator() || validator()->validate(after, end) == QValidator::Acceptable);
+    if (!whole) {
+        emit refused();
+        return false;
+    }
+    insert(count);
+    return true;
 }
 
 namespace {
@@ -31,11 +62,82 @@ void CountField::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    if (event->matches(QKeySequence::Paste)) {
+        insertPasted(QGuiApplication::clipboard()->text());
+        event->accept();
+        return;
+    }
     QLineEdit::keyPressEvent(event);
+}
+
+QAction* CountField::pasteAction(const QMenu* menu) {
+    // Newer toolkits name the item; older ones are known by the text they gave it, which
+    // comes from the same translation as ours, followed by a tab and the shortcut.
+    if (auto* named = menu->findChild<QAction*>("edit-paste")) return named;
+    const QString text = QLineEdit::tr("&Paste");
+    for (QAction* action : menu->actions())
+        if (action->text().section('\t', 0, 0) == text) return action;
+    return nullptr;
+}
+
+void CountField::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu* menu = createStandardContextMenu();
+    if (QAction* paste = pasteAction(menu)) {
+        disconnect(paste, &QAction::triggered, nullptr, nullptr);
+        connect(paste, &QAction::triggered, this,
+                [this] { insertPasted(QGuiApplication::clipboard()->text()); });
+    }
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+void CountField::mouseReleaseEvent(QMouseEvent* event) {
+    // The middle button pastes the selection where the desktop has one.
+    if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
+        if (!isReadOnly() && rect().contains(event->position().toPoint())) {
+            deselect();
+            insertPasted(QGuiApplication::clipboard()->text(QClipboard::Selection));
+        }
+        event->accept();
+        return;
+    }
+    QLineEdit::mouseReleaseEvent(event);
+}
+
+void CountField::dropEvent(QDropEvent* event) {
+    // Moving digits within the field keeps it a count; the field does that itself.
+    if (event->source() == this || !event->mimeData()->hasText()) {
+        QLineEdit::dropEvent(event);
+        return;
+    }
+    QDragLeaveEvent leave; // puts away the drop cursor
+    QLineEdit::dragLeaveEvent(&leave);
+    deselect();
+    setCursorPosition(cursorPositionAt(event->position().toPoint()));
+    if (insertPasted(event->mimeData()->text()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+QValidator::State OneLineValidator::validate(QString& input, int& pos) const {
+    for (qsizetype i = 0; i < input.size(); ++i) {
+        const QChar c = input[i];
+        if (c == '\r' && i + 1 < input.size() && input[i + 1] == '\n') {
+            input.remove(i + 1, 1); // CR LF is one break
+            if (pos > i + 1) --pos;
+        }
+        if (c == '\r' || c == '\n' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            input[i] = ' ';
+    }
+    return Acceptable;
 }
 
 ResultArea::ResultArea(QWidget* parent) : QTextEdit(parent) {
     setAcceptRichText(false);
+    // A result is what Calculate found; an edited one could be printed or copied as if it were.
+    setReadOnly(true);
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     setTabChangesFocus(true);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -2,14 +2,31 @@
 
 #include <QLineEdit>
 #include <QTextEdit>
+#include <QValidator>
 #include <QWidget>
 
 #include <functional>
 
+class QMenu;
+
 namespace dalvira {
 
-// A count field: empty or one to four digits, whether the text is typed, pasted or dropped.
-// Each key first goes through the window's key filter, which may swallow it.
+// The whole text of a count field: empty, or one to four ASCII digits. One instance serves
+// every count field of a window. It judges the text as it would stand, never a cut copy, so
+// a fifth digit is refused rather than some other digit dropped.
+class CountValidator : public QValidator {
+    Q_OBJECT
+
+public:
+    static constexpr int kMaxDigits = 4;
+    using QValidator::QValidator;
+    State validate(QString& input, int& pos) const override;
+};
+
+// A count field. Typed keys first go through the window's key filter, which may swallow them;
+// the validator set on the field then judges the text. Pasted or dropped text is trimmed of
+// surrounding blanks and line breaks and goes in whole only when the field still holds a
+// count afterwards; otherwise nothing changes and the field reports `refused`.
 class CountField : public QLineEdit {
     Q_OBJECT
 
@@ -18,14 +35,37 @@ public:
     explicit CountField(QWidget* parent = nullptr);
     void setKeyFilter(KeyFilter filter) { keyFilter_ = std::move(filter); }
 
+    // Inserts `text` at the cursor in place of the selection, as a paste does, or refuses it.
+    bool insertPasted(const QString& text);
+
+    // The Paste item of a line edit's standard context menu, or null.
+    static QAction* pasteAction(const QMenu* menu);
+
+signals:
+    void refused();
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     KeyFilter keyFilter_;
 };
 
-// A result area: a small centred multi-line text without scroll bars, where Tab moves on.
+// A single-line text field's text on one line: each line break (CR, LF or CR LF) becomes a
+// blank, so a pasted paragraph reads as one line instead of hiding after its first break.
+class OneLineValidator : public QValidator {
+    Q_OBJECT
+
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int& pos) const override;
+};
+
+// A result area: a small centred multi-line text without scroll bars, where Tab moves on. The
+// program writes it; the user can select and copy the text but never type into it.
 class ResultArea : public QTextEdit {
     Q_OBJECT
 
