@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # End to end in a real X server with a window manager, by keyboard alone: the splash, the
 # first worked example typed with Tab, Return to calculate, Ctrl+G for the graph, Ctrl+C
-# (the clipboard then holds the 500 x 370 graph), F1 for the Description, Ctrl+Q with exit
-# code 0. Usage: keyboard_session.sh path/to/dalvira
+# (the clipboard then holds the 500 x 370 graph), F1 for the Description, Ctrl+Q (Discard the
+# typed table) with exit code 0. Usage: keyboard_session.sh path/to/dalvira
 set -euo pipefail
 exe=$1
 work=$(mktemp -d)
@@ -62,6 +62,18 @@ keys F1
 find_window '^Description$' >/dev/null || fail "F1 opened no Description"
 
 keys ctrl+q
+# The typed table was never saved, so Quit asks first: Save, Discard, Cancel; Tab to Discard.
+question=""
+for _ in $(seq 100); do
+    for id in $(xdotool search --onlyvisible --name '^Dalvira$' 2>/dev/null || true); do
+        [ "$id" != "$main" ] && question=$id
+    done
+    [ -n "$question" ] && break
+    sleep 0.1
+done
+[ -n "$question" ] || fail "Quit did not ask about the typed table"
+sleep 0.5
+keys Tab space
 for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$app" 2>/dev/null && fail "still running after Ctrl+Q"
 wait "$app" && status=0 || status=$?

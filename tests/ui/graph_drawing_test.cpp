@@ -119,8 +119,11 @@ template <class Surface> QImage screenPicture(const GraphData& data, qreal scale
 template <class Surface> void printPage(const PageData& page, const QString& pdf) {
     platform::PdfFilePrinter printer(pdf);
     const auto job = printer.begin(nullptr);
-    Surface surface(job->painter());
-    drawGraphPage(surface, page);
+    {
+        Surface surface(job->painter());
+        drawGraphPage(surface, page);
+    }
+    QVERIFY(!job->finish());
 }
 
 // The PDF's first page as poppler renders it at `dpi`.

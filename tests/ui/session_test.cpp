@@ -191,6 +191,8 @@ struct Model {
     bool resultsShown = false; // from that Calculate, with no count edited since
     Expected last;             // the last finished Calculate
     std::string dirty;         // as at launch
+    bool kept = false;         // the open graph was saved or printed since it was drawn
+    bool graphWasOpen = false; // when Graph was pressed
 };
 
 struct Action {
@@ -303,10 +305,15 @@ class SessionTest : public QObject {
             model.dirty = "no";
             model.analysis = model.totalsShown = model.resultsShown = false;
         });
+        connect(main->GraphBtn, &QPushButton::pressed, this, [this] {
+            model.graphWasOpen = App()->existing(WindowKind::Graph) != nullptr;
+        });
         connect(main->GraphBtn, &QPushButton::clicked, this, [this] {
             ++graphCommands;
             if (model.analysis) {
                 model.dirty = "yes";
+                // A new graph window is a new graph: nothing of it is kept yet.
+                if (!model.graphWasOpen) model.kept = false;
                 if (!usable(App()->existing(WindowKind::Graph)) || !messages().texts.isEmpty())
                     problem = "Graph did not open the graph of a finished analysis";
             } else if (messages().texts !=
@@ -323,7 +330,7 @@ class SessionTest : public QObject {
     // Close on the graph, by its button or its close box: it asks exactly when the graph has
     // not been kept since Graph last showed it.
     void closeGraph(const std::function<void(GraphWnd*)>& close) {
-        const bool asks = model.dirty == "yes";
+        const bool asks = !model.kept;
         close(existing<GraphWnd>(WindowKind::Graph));
         auto* caution = existing<CautionWnd>(WindowKind::Caution);
         if ((caution && caution->isVisible()) != asks)
@@ -385,14 +392,23 @@ class SessionTest : public QObject {
                  if (answer == 2)
                      saveDialog().next = platform::SaveChoice{"/proc/nowhere/g.png", "png"};
                  existing<GraphWnd>(WindowKind::Graph)->SaveBtn->click();
-                 model.dirty = "no"; // answered the dialog, whatever the answer
+                 // Only a picture really written keeps the graph; a cancel or a failed write
+                 // (with its message) leaves it as it was.
+                 if (answer == 1) {
+                     model.dirty = "no";
+                     model.kept = true;
+                 }
+                 messages().texts.clear();
              }},
             {"graph Print", 2, graphOpen,
              [this](Rng& r) {
                  ++graphCommands;
                  printer().cancel = pick(r, 2) == 0;
                  existing<GraphWnd>(WindowKind::Graph)->PrintBtn->click();
-                 if (!printer().cancel) model.dirty = "no";
+                 if (!printer().cancel) {
+                     model.dirty = "no";
+                     model.kept = true;
+                 }
              }},
             {"Yes", 3, asking,
              [this](Rng&) {

@@ -398,6 +398,26 @@ private slots:
         QCOMPARE(title->text(), QString("B"));
     }
 
+    // Edit > Paste into a count field keeps the count rule: whole or not at all.
+    void editPasteInACountFieldTakesWholeCountsOnly() {
+        ControlWnd* main = launchToMain();
+        CountField* field = main->Normal[3];
+        field->setFocus();
+        QTest::keyClicks(field, "12");
+        const int beeps = dalvira::test::beeps().count;
+        QApplication::clipboard()->setText("345");
+        openMenu(main, "UntitledMenu0");
+        QVERIFY(App()->menu().item("EditPaste")->isEnabled());
+        App()->menu().item("EditPaste")->trigger();
+        QCOMPARE(field->text(), QString("12"));
+        QCOMPARE(dalvira::test::beeps().count, beeps + 1);
+        QApplication::clipboard()->setText(" 7\r\n");
+        field->selectAll();
+        openMenu(main, "UntitledMenu0");
+        App()->menu().item("EditPaste")->trigger();
+        QCOMPARE(field->text(), QString("7"));
+    }
+
     void altOpensMenusAndNeverTypes() {
         ControlWnd* main = launchToMain();
         QTest::keyClicks(main->titlefld, "Study A");

@@ -174,7 +174,7 @@ void GraphWnd::closeEvent(QCloseEvent* event) {
     }
     // Decided here rather than by running the button's handler: a close started from inside
     // this one is dropped, which left the window up and armed to close unasked next time.
-    if (App()->dirty != "yes") {
+    if (kept_) {
         event->accept();
         showInFront(App()->shared(WindowKind::Control));
         return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QTextEdit>
 #include <QValidator>
@@ -40,6 +42,10 @@ public:
 
     // The Paste item of a line edit's standard context menu, or null.
     static QAction* pasteAction(const QMenu* menu);
+
+public slots:
+    // Edit > Paste reaches the field by this slot's name: the count rule holds there too.
+    void paste() { insertPasted(QGuiApplication::clipboard()->text()); }
 
 signals:
     void refused();
