@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The real executable's command line: answers on the right stream with the right exit code,
-# and never opens a window or hangs while doing so. Usage: command_line.sh path/to/dalvira
+# and never opens a window or hangs while doing so.
+# Usage: command_line.sh path/to/dalvira VERSION (major.minor, as users read it)
 set -uo pipefail
 exe=$1
+version=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -22,7 +24,7 @@ grep -q -- '--version' "$work/out" || fail "--help does not list --version"
 [ -s "$work/err" ] && fail "--help wrote to standard error"
 
 run 0 --version
-[ "$(cat "$work/out")" = "Dalvira 2.0" ] || fail "--version printed '$(cat "$work/out")'"
+[ "$(cat "$work/out")" = "Dalvira $version" ] || fail "--version printed '$(cat "$work/out")'"
 
 run 2 --no-such-option
 [ -s "$work/out" ] && fail "a bad option wrote to standard output"
