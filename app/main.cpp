@@ -1,4 +1,4 @@
-#include "app.h"
+#include "application.h"
 #include "command_line.h"
 #include "report_command.h"
 
@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
 
     QApplication::setHighDpiScaleFactorRoundingPolicy(
         Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
-    dalvira::app application(argc, argv);
+    dalvira::Application application(argc, argv);
     if (!request.table.empty())
         application.openTableAfterSplash(QString::fromLocal8Bit(request.table.c_str()));
     // The first window opens once the event loop runs.

@@ -75,12 +75,12 @@ ScriptedPrinter& printer() {
 
 TestApp::TestApp(int& argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    app_ = std::make_unique<app>(argc, argv, recordingServices());
+    app_ = std::make_unique<Application>(argc, argv, recordingServices());
 }
 
 ControlWnd* launchToMainWindow() {
     resetApplication();
-    static_cast<app&>(*App()).openDefaultWindow();
+    static_cast<Application&>(*App()).openDefaultWindow();
     AboutWnd::shared()->Event_MouseDown();
     ControlWnd* main = ControlWnd::shared();
     if (!QTest::qWaitForWindowActive(main)) qWarning("the main window never became active");

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/app.h"
+#include "app/application.h"
 #include "recording_platform.h"
 
 #include <QTest>
@@ -13,10 +13,10 @@ namespace dalvira::test {
 class TestApp {
 public:
     TestApp(int& argc, char** argv);
-    app& application() { return *app_; }
+    Application& application() { return *app_; }
 
 private:
-    std::unique_ptr<app> app_;
+    std::unique_ptr<Application> app_;
 };
 
 RecordingMessageBox& messages();
@@ -60,7 +60,7 @@ template <class T = QWidget> T* child(QWidget* window, const QString& name) {
     }
 
 namespace dalvira::test {
-inline app& application() {
-    return static_cast<app&>(*App());
+inline Application& application() {
+    return static_cast<Application&>(*App());
 }
 } // namespace dalvira::test

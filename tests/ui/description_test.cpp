@@ -344,11 +344,11 @@ private slots:
     void printsEveryBlockOnItsOwnPage() {
         DescriptionWnd* d = open();
         printer().cancel = true;
-        d->_FilePrint_Action();
+        d->FilePrint_Action();
         QVERIFY(printer().pages.empty());
 
         printer().cancel = false;
-        d->_FilePrint_Action();
+        d->FilePrint_Action();
         const auto blocks = printedBlocks(d);
         QVERIFY(blocks.size() >= 5);
         QCOMPARE(printer().pages.size(), blocks.size());
@@ -367,7 +367,7 @@ private slots:
         const QString pdf = folder.filePath("description.pdf");
         auto saved = std::move(App()->services.printer);
         App()->services.printer = std::make_unique<platform::PdfFilePrinter>(pdf);
-        d->_FilePrint_Action();
+        d->FilePrint_Action();
         App()->services.printer = std::move(saved);
 
         const QString info = run("pdfinfo", {pdf});
@@ -393,7 +393,7 @@ private slots:
         DescriptionWnd* d = open();
         auto saved = std::move(App()->services.printer);
         App()->services.printer = std::make_unique<platform::PdfFilePrinter>("/proc/d.pdf");
-        d->_FilePrint_Action();
+        d->FilePrint_Action();
         App()->services.printer = std::move(saved);
         QCOMPARE(messages().texts.size(), 1);
         QVERIFY(messages().texts[0].startsWith(
@@ -408,7 +408,7 @@ private slots:
         font.setPixelSize(900);
         huge.setFont(font);
         cursor.insertText("W\n", huge);
-        d->_FilePrint_Action();
+        d->FilePrint_Action();
         QVERIFY(!printer().pages.empty());
         QVERIFY(printer().pages.size() < 40);
     }

@@ -61,7 +61,7 @@ private slots:
         auto* description = DescriptionWnd::shared();
         App()->services.printer =
             std::make_unique<platform::PdfFilePrinter>(folder.filePath("doc.pdf"));
-        description->_FilePrint_Action();
+        description->FilePrint_Action();
         QVERIFY(QFile::exists(folder.filePath("doc.pdf")));
 
         description->close();

@@ -448,7 +448,7 @@ class SessionTest : public QObject {
              [free] { return free() && App()->existing(WindowKind::Description); },
              [](Rng& r) {
                  printer().cancel = pick(r, 3) != 0;
-                 existing<DescriptionWnd>(WindowKind::Description)->_FilePrint_Action();
+                 existing<DescriptionWnd>(WindowKind::Description)->FilePrint_Action();
              }},
         };
     }

@@ -18,22 +18,22 @@ namespace {
 
 enum class ItemClass { Plain, Quit, ApplicationMenu };
 
-struct ItemSpec {
+struct MenuItemRow {
     const char* name;
     const char* text;
     const char* shortcut;
     ItemClass itemClass = ItemClass::Plain;
 };
 
-struct TopMenuSpec {
+struct MenuRow {
     const char* name;
     const char* text;
-    std::vector<ItemSpec> items;
+    std::vector<MenuItemRow> items;
 };
 
 // Menus left to right, items top to bottom. Empty texts are placeholders that keep their place.
 // The ampersands give File, Edit and Window their Alt mnemonics; they are not shown.
-const TopMenuSpec kMenus[] = {
+const MenuRow kMenus[] = {
     {"UntitledMenu3", "", {}},
     {"UntitledMenu2",
      "&File",
@@ -71,7 +71,7 @@ const TopMenuSpec kMenus[] = {
     {"UntitledMenu4", "", {}},
 };
 
-QAction* buildItem(const ItemSpec& entry, QObject* parent) {
+QAction* buildItem(const MenuItemRow& entry, QObject* parent) {
     auto* action = new QAction(QString::fromUtf8(entry.text), parent);
     action->setObjectName(entry.name);
     if (action->text() == "-") {
@@ -175,9 +175,9 @@ void MenuClient::addMenuHandler(const QString& item, std::function<bool()> handl
 
 Menu::Menu(QObject* parent) : QObject(parent) {
     setObjectName("Menu");
-    for (const TopMenuSpec& entry : kMenus) {
+    for (const MenuRow& entry : kMenus) {
         TopMenu top{entry.name, entry.text, {}};
-        for (const ItemSpec& itemSpec : entry.items) {
+        for (const MenuItemRow& itemSpec : entry.items) {
             QAction* action = buildItem(itemSpec, this);
             const QString name = action->objectName();
             if (itemSpec.itemClass == ItemClass::Quit)

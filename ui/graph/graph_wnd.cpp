@@ -70,7 +70,7 @@ GraphWnd::GraphWnd(QWidget* parent) : QMainWindow(parent) {
 }
 
 void GraphWnd::AddMenuHandlers() {
-    addMenuHandler("EditCopy", [this] { return _EditCopy_Action(); });
+    addMenuHandler("EditCopy", [this] { return EditCopy_Action(); });
 }
 
 void GraphWnd::roccanvas_Open(platform::Canvas* canvas) {
@@ -142,7 +142,7 @@ void GraphWnd::PrintBtn_Action() {
     markKept();
 }
 
-bool GraphWnd::_EditCopy_Action() {
+bool GraphWnd::EditCopy_Action() {
     // Edit > Copy and Ctrl+C copy the graph as the Copy button does, but quietly, as copying
     // does everywhere else on the desktop.
     App()->services.clipboard->setPicture(roccanvas->backdrop());

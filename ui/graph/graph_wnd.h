@@ -34,7 +34,7 @@ public:
     void PrintBtn_Action();
     void CopyBtn_Action();
     void SaveBtn_Action();
-    bool _EditCopy_Action();
+    bool EditCopy_Action();
 
     // Closes the window for good, without asking.
     void closeWithoutAsking();

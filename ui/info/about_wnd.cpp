@@ -67,7 +67,7 @@ AboutWnd::AboutWnd(QWidget* parent) : QMainWindow(parent) {
 }
 
 void AboutWnd::AddMenuHandlers() {
-    addMenuHandler("AboutMenuItem", [this] { return _AboutMenuItem_Action(); });
+    addMenuHandler("AboutMenuItem", [this] { return AboutMenuItem_Action(); });
 }
 
 void AboutWnd::dismiss() {
@@ -90,7 +90,7 @@ bool AboutWnd::Event_MouseDown() {
     return false;
 }
 
-bool AboutWnd::_AboutMenuItem_Action() {
+bool AboutWnd::AboutMenuItem_Action() {
     showInFront(App()->shared(WindowKind::About));
     return false;
 }

@@ -35,7 +35,7 @@ public:
     void Timer1_Action();
     bool Event_KeyDown();
     bool Event_MouseDown();
-    bool _AboutMenuItem_Action();
+    bool AboutMenuItem_Action();
 
 protected:
     bool event(QEvent* event) override;

@@ -112,9 +112,9 @@ DescriptionWnd::DescriptionWnd(QWidget* parent) : QMainWindow(parent) {
 }
 
 void DescriptionWnd::AddMenuHandlers() {
-    addMenuHandler("ControlMenuItem", [this] { return _ControlMenuItem_Action(); });
-    addMenuHandler("AboutMenuItem", [this] { return _AboutMenuItem_Action(); });
-    addMenuHandler("FilePrint", [this] { return _FilePrint_Action(); });
+    addMenuHandler("ControlMenuItem", [this] { return ControlMenuItem_Action(); });
+    addMenuHandler("AboutMenuItem", [this] { return AboutMenuItem_Action(); });
+    addMenuHandler("FilePrint", [this] { return FilePrint_Action(); });
 }
 
 void DescriptionWnd::resizeEvent(QResizeEvent* event) {
@@ -179,17 +179,17 @@ void DescriptionWnd::Event_EnableMenuItems() {
     FilePrint()->setEnabled(true);
 }
 
-bool DescriptionWnd::_ControlMenuItem_Action() {
+bool DescriptionWnd::ControlMenuItem_Action() {
     showInFront(App()->shared(WindowKind::Control));
     return false;
 }
 
-bool DescriptionWnd::_AboutMenuItem_Action() {
+bool DescriptionWnd::AboutMenuItem_Action() {
     showInFront(App()->shared(WindowKind::About));
     return false;
 }
 
-bool DescriptionWnd::_FilePrint_Action() {
+bool DescriptionWnd::FilePrint_Action() {
     const auto job = App()->services.printer->begin(this);
     if (!job) return false;
 

@@ -27,9 +27,9 @@ public:
     void Event_Open();
     void Event_Close();
     void Event_EnableMenuItems() override;
-    bool _ControlMenuItem_Action();
-    bool _AboutMenuItem_Action();
-    bool _FilePrint_Action();
+    bool ControlMenuItem_Action();
+    bool AboutMenuItem_Action();
+    bool FilePrint_Action();
 
     // The document as shipped, lines separated by CR LF.
     static QString documentText();

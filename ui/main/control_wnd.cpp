@@ -252,12 +252,12 @@ void ControlWnd::wireControls() {
 }
 
 void ControlWnd::AddMenuHandlers() {
-    addMenuHandler("DescriptionMenuItem", [this] { return _DescriptionMenuItem_Action(); });
-    addMenuHandler("AboutMenuItem", [this] { return _AboutMenuItem_Action(); });
-    addMenuHandler("AboutROC", [this] { return _AboutROC_Action(); });
-    addMenuHandler("FileOpenTable", [this] { return _FileOpenTable_Action(); });
-    addMenuHandler("FileSaveTable", [this] { return _FileSaveTable_Action(); });
-    addMenuHandler("FileImportScores", [this] { return _FileImportScores_Action(); });
+    addMenuHandler("DescriptionMenuItem", [this] { return DescriptionMenuItem_Action(); });
+    addMenuHandler("AboutMenuItem", [this] { return AboutMenuItem_Action(); });
+    addMenuHandler("AboutROC", [this] { return AboutROC_Action(); });
+    addMenuHandler("FileOpenTable", [this] { return FileOpenTable_Action(); });
+    addMenuHandler("FileSaveTable", [this] { return FileSaveTable_Action(); });
+    addMenuHandler("FileImportScores", [this] { return FileImportScores_Action(); });
 }
 
 void ControlWnd::message(const std::string& text, platform::MessageKind kind) {
@@ -396,18 +396,18 @@ void ControlWnd::enableTableItems() {
         App()->menu().item(item)->setEnabled(true);
 }
 
-bool ControlWnd::_DescriptionMenuItem_Action() {
+bool ControlWnd::DescriptionMenuItem_Action() {
     showInFront(App()->shared(WindowKind::Description));
     return false;
 }
 
-bool ControlWnd::_AboutMenuItem_Action() {
+bool ControlWnd::AboutMenuItem_Action() {
     showInFront(App()->shared(WindowKind::About));
     return false;
 }
 
-bool ControlWnd::_AboutROC_Action() {
-    return _AboutMenuItem_Action();
+bool ControlWnd::AboutROC_Action() {
+    return AboutMenuItem_Action();
 }
 
 bool ControlWnd::event(QEvent* event) {

@@ -66,14 +66,14 @@ public:
     void Event_Activate();
     void Event_Close();
     void Event_EnableMenuItems() override;
-    bool _DescriptionMenuItem_Action();
-    bool _AboutMenuItem_Action();
-    bool _AboutROC_Action();
+    bool DescriptionMenuItem_Action();
+    bool AboutMenuItem_Action();
+    bool AboutROC_Action();
 
     // Tables kept in files.
-    bool _FileOpenTable_Action();
-    bool _FileSaveTable_Action();
-    bool _FileImportScores_Action();
+    bool FileOpenTable_Action();
+    bool FileSaveTable_Action();
+    bool FileImportScores_Action();
     // Opens the table in `path` as if its counts and title were typed in, after asking about
     // unsaved changes; a file that is not a table is refused with a message and changes
     // nothing. True when the table was opened.

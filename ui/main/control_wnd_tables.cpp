@@ -180,19 +180,19 @@ bool ControlWnd::saveTable() {
     return true;
 }
 
-bool ControlWnd::_FileOpenTable_Action() {
+bool ControlWnd::FileOpenTable_Action() {
     const auto path =
         App()->services.fileDialog->open(this, tr("Open Table"), lastFolder(), tr(kTableFilter));
     if (path) openTable(*path);
     return false;
 }
 
-bool ControlWnd::_FileSaveTable_Action() {
+bool ControlWnd::FileSaveTable_Action() {
     saveTable();
     return false;
 }
 
-bool ControlWnd::_FileImportScores_Action() {
+bool ControlWnd::FileImportScores_Action() {
     const auto path =
         App()->services.fileDialog->open(this, tr("Import Scores"), lastFolder(), tr(kScoreFilter));
     if (!path) return false;

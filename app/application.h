@@ -8,14 +8,14 @@ namespace dalvira {
 
 // The one application object: the toolkit's application, carrying the analysis state, the
 // desktop services, the menu bar and the shared windows.
-class app : public QApplication, public AppContext {
+class Application : public QApplication, public AppContext {
 public:
     // Builds the object with the Qt services, its version data and the menu bar, and
     // registers how each window class is created.
-    app(int& argc, char** argv);
+    Application(int& argc, char** argv);
     // For tests: the same application over the given services.
-    app(int& argc, char** argv, platform::Services services);
-    ~app() override;
+    Application(int& argc, char** argv, platform::Services services);
+    ~Application() override;
 
     // Opens the first window, the About window as a splash.
     void openDefaultWindow();

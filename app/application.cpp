@@ -1,4 +1,4 @@
-#include "app.h"
+#include "application.h"
 
 #include "command_line.h"
 
@@ -32,17 +32,17 @@ template <class Window> AppContext::WindowFactory createAndShow() {
 
 } // namespace
 
-app::app(int& argc, char** argv) : QApplication(argc, argv) {
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     // Beside the executable when run from a build, the data folder when installed.
     const QString here = applicationDirPath();
     setUp(platform::qtServices({here, QDir(here).filePath("../share/dalvira")}));
 }
 
-app::app(int& argc, char** argv, platform::Services services) : QApplication(argc, argv) {
+Application::Application(int& argc, char** argv, platform::Services services) : QApplication(argc, argv) {
     setUp(std::move(services));
 }
 
-void app::setUp(platform::Services services) {
+void Application::setUp(platform::Services services) {
     this->services = std::move(services);
     setApplicationName("Dalvira");
     // No display name: Qt would append it to every window title, and each window's title is
@@ -83,7 +83,7 @@ void app::setUp(platform::Services services) {
                      [this] { menu().refreshSharedItems(); });
 }
 
-app::~app() {
+Application::~Application() {
     quitting = true;
     // Windows have no parent; close and delete those still open so nothing outlives the app.
     closeAllWindows();
@@ -94,14 +94,14 @@ app::~app() {
         delete window.data();
 }
 
-void app::openDefaultWindow() {
+void Application::openDefaultWindow() {
     shared(WindowKind::About);
     // While the splash waits for its click, get the main window's fonts ready so that the
     // window appears at once when the splash is dismissed.
     QTimer::singleShot(0, this, [] { ControlWnd::prepareFonts(); });
 }
 
-bool app::event(QEvent* event) {
+bool Application::event(QEvent* event) {
     if (event->type() == QEvent::Quit && !quitting) {
         // Quit asks about a changed table first; cancelling it keeps everything open.
         auto* control = static_cast<ControlWnd*>(existing(WindowKind::Control));
