@@ -104,7 +104,7 @@ void Application::openDefaultWindow() {
 bool Application::event(QEvent* event) {
     if (event->type() == QEvent::Quit && !quitting) {
         // Quit asks about a changed table first; cancelling it keeps everything open.
-        auto* control = static_cast<ControlWnd*>(existing(WindowKind::Control));
+        auto* control = ControlWnd::existing();
         if (control && !control->mayReplaceTable()) {
             event->ignore();
             return true;

@@ -57,7 +57,7 @@ CautionWnd::CautionWnd(QWidget* parent) : QDialog(parent) {
 void CautionWnd::YesBtn_Action() {
     App()->dirty = "no";
     close();
-    if (auto* graph = static_cast<GraphWnd*>(App()->existing(WindowKind::Graph)))
+    if (auto* graph = GraphWnd::existing())
         graph->closeWithoutAsking();
 }
 

@@ -21,6 +21,10 @@ GraphWnd* GraphWnd::shared() {
     return static_cast<GraphWnd*>(App()->shared(WindowKind::Graph));
 }
 
+GraphWnd* GraphWnd::existing() {
+    return static_cast<GraphWnd*>(App()->existing(WindowKind::Graph));
+}
+
 GraphWnd::GraphWnd(QWidget* parent) : QMainWindow(parent) {
     setObjectName("GraphWnd");
     setAttribute(Qt::WA_DeleteOnClose);

@@ -20,6 +20,8 @@ class GraphWnd : public QMainWindow, public MenuClient {
 
 public:
     static GraphWnd* shared();
+    // The shared instance when one exists, without creating it.
+    static GraphWnd* existing();
 
     explicit GraphWnd(QWidget* parent = nullptr);
 

@@ -28,6 +28,10 @@ ControlWnd* ControlWnd::shared() {
     return static_cast<ControlWnd*>(App()->shared(WindowKind::Control));
 }
 
+ControlWnd* ControlWnd::existing() {
+    return static_cast<ControlWnd*>(App()->existing(WindowKind::Control));
+}
+
 ControlWnd::ControlWnd(QWidget* parent) : QMainWindow(parent) {
     setObjectName("ControlWnd");
     setAttribute(Qt::WA_DeleteOnClose);

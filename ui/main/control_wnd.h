@@ -34,6 +34,8 @@ class ControlWnd : public QMainWindow, public MenuClient {
 public:
     // The shared instance, created and shown when none exists.
     static ControlWnd* shared();
+    // The shared instance when one exists, without creating it.
+    static ControlWnd* existing();
     // Finds and measures the window's fonts ahead of its first build; later builds reuse them.
     static void prepareFonts();
 
