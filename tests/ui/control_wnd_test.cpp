@@ -479,10 +479,19 @@ private slots:
         }
     }
 
-    void returnInACountFieldCalculates() {
+    void returnInACountFieldOrTheTitleCalculates_data() {
+        QTest::addColumn<bool>("inTitle");
+        QTest::newRow("count field") << false;
+        QTest::newRow("title") << true;
+    }
+    void returnInACountFieldOrTheTitleCalculates() {
+        QFETCH(bool, inTitle);
         fill(w, kExample1Normal, kExample1Abnormal);
-        QTest::keyClick(w->Nnormal[4], Qt::Key_Return);
+        QTest::keyClicks(w->titlefld, "Study A");
+        QTest::keyClick(inTitle ? static_cast<QWidget*>(w->titlefld) : w->Nnormal[4],
+                        Qt::Key_Return);
         QCOMPARE(w->AUCfld->text(), QString(".5949"));
+        QCOMPARE(w->titlefld->text(), QString("Study A"));
         QCOMPARE(beeps().count, 0);
     }
 

@@ -95,12 +95,9 @@ void drawCurve(platform::DrawingSurface& s, const GraphData& data) {
     for (int j = 1; j <= kPoints; ++j) {
         // Points with a zero rate are neither marked nor joined.
         if (!(data.fpr[j] > 0) || !(data.tpr[j] > 0)) continue;
-        int x = pointX(data.fpr[j]);
-        int y = pointY(data.tpr[j]);
-        if (x > 421) x = 421; // the clamps keep every marker inside the frame
-        if (y < 29) y = 29;
-        if (x < 104) x = 104;
-        if (y > 295) y = 295;
+        // The clamps keep every marker inside the frame.
+        const int x = std::clamp(pointX(data.fpr[j]), 104, 421);
+        const int y = std::clamp(pointY(data.tpr[j]), 29, 295);
         drawMarker(s, x, y);
         px[j] = x;
         py[j] = y;

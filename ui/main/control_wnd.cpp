@@ -228,7 +228,8 @@ void ControlWnd::wireControls() {
     connect(CalcBtn, &QPushButton::clicked, this, &ControlWnd::CalcBtn_Action);
     connect(ClearBtn, &QPushButton::clicked, this, &ControlWnd::ClearBtn_Action);
     connect(GraphBtn, &QPushButton::clicked, this, &ControlWnd::GraphBtn_Action);
-    Qbtn->installEventFilter(this);
+    // "?" answers the press itself, before the button is released.
+    connect(Qbtn, &QAbstractButton::pressed, this, [this] { Qbtn_MouseDown(); });
 
     // The buttons stay out of the Tab cycle; these keys reach them from the keyboard.
     const struct {
@@ -427,12 +428,6 @@ void ControlWnd::closeEvent(QCloseEvent* event) {
     }
     Event_Close();
     event->accept();
-}
-
-bool ControlWnd::eventFilter(QObject* watched, QEvent* event) {
-    // "?" answers the press itself, before the button is released.
-    if (watched == Qbtn && event->type() == QEvent::MouseButtonPress) return Qbtn_MouseDown();
-    return QMainWindow::eventFilter(watched, event);
 }
 
 } // namespace dalvira
