@@ -162,7 +162,11 @@ void checkAnalysis(const AnalysisState& state, const CalcOutcome& outcome) {
     const ResultTexts& r = outcome.results;
     require(fitsTrimmedPicture(r.auc, 0, 4) && fitsTrimmedPicture(r.se, 0, 4));
     require(r.z == "Inf" || fitsTrimmedPicture(r.z, 1, 3));
-    require(r.p.size() == 5 && r.p[0] == '.' && allDigits(r.p.substr(1)) && r.p != ".0000");
+    // A p below .0001 says so; any other has four decimals and never reads .0000.
+    if (outcome.p < 0.0001)
+        require(r.p == "<.0001");
+    else
+        require(r.p.size() == 5 && r.p[0] == '.' && allDigits(r.p.substr(1)) && r.p != ".0000");
     const TotalTexts& t = outcome.totals;
     require(t.row1 == std::to_string(nN) && t.row2 == std::to_string(nA));
     require(t.total == std::to_string(nN + nA) && t.shownColumns == inUse);

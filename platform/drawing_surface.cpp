@@ -44,14 +44,8 @@ void PainterSurface::setFontSize(int size) {
 }
 
 void PainterSurface::applyFont() {
-    QFont font(fontName_);
-    const QString lower = fontName_.toLower();
-    if (lower == "system")
-        font = QApplication::font();
-    else if (lower.startsWith("courier"))
-        font.setStyleHint(QFont::TypeWriter);
-    else if (lower.startsWith("helv"))
-        font.setStyleHint(QFont::SansSerif);
+    QFont font = fontName_.compare("system", Qt::CaseInsensitive) == 0 ? QApplication::font()
+                                                                       : fontForFamily(fontName_);
     font.setPixelSize(fontSize_ > 0 ? fontSize_ : 1);
     painter_.setFont(font);
 }
@@ -120,6 +114,16 @@ QImage newPicture(int width, int height, qreal scale) {
     picture.setDevicePixelRatio(scale);
     picture.fill(Qt::white);
     return picture;
+}
+
+QFont fontForFamily(const QString& family) {
+    QFont font(family);
+    const QString lower = family.toLower();
+    if (lower.startsWith("courier"))
+        font.setStyleHint(QFont::TypeWriter);
+    else if (lower.startsWith("helv"))
+        font.setStyleHint(QFont::SansSerif);
+    return font;
 }
 
 } // namespace dalvira::platform

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QImage>
 #include <QString>
 
@@ -58,5 +59,9 @@ private:
 // A white 32-bit picture of the given layout size. At scale 1 (device pixel ratio 1) drawing on
 // it is pixel-exact; a larger scale gives a sharper picture of the same layout for dense screens.
 QImage newPicture(int width, int height, qreal scale = 1);
+
+// A font of the family the layouts name ("Courier", "Helvetica", …). A machine may lack the
+// face, so a hint lets fontconfig pick the nearest of its kind.
+QFont fontForFamily(const QString& family);
 
 } // namespace dalvira::platform

@@ -1,5 +1,7 @@
 #include "window_style.h"
 
+#include "platform/drawing_surface.h"
+
 #include <QApplication>
 #include <QPalette>
 #include <QWidget>
@@ -14,13 +16,7 @@ QFont systemFont(int pixelSize, bool bold) {
 }
 
 QFont fontNamed(const QString& family, int pixelSize) {
-    QFont font(family);
-    // A machine may lack the face; the hint picks the nearest kind through fontconfig.
-    const QString lower = family.toLower();
-    if (lower.startsWith("courier"))
-        font.setStyleHint(QFont::TypeWriter);
-    else if (lower.startsWith("helv"))
-        font.setStyleHint(QFont::SansSerif);
+    QFont font = platform::fontForFamily(family);
     font.setPixelSize(pixelSize);
     return font;
 }

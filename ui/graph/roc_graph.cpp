@@ -12,7 +12,8 @@
 namespace dalvira::graph {
 namespace {
 
-constexpr int kPoints = 10;
+// The points plotted are those of the cut scores; the last joins (0, 0).
+constexpr int kPoints = core::AnalysisState::kCutScores;
 
 QString fourDecimals(double value) {
     return QString::fromStdString(core::formatPicture(value, ".####"));

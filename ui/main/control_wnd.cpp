@@ -165,7 +165,7 @@ void ControlWnd::buildControls(QWidget* content) {
     ROCtitle2 = static_cast<platform::Canvas*>(named("ROCtitle2"));
     copyright = static_cast<QLabel*>(named("copyright"));
     Qbtn = static_cast<QPushButton*>(named("Qbtn"));
-    for (int k = 1; k <= 10; ++k) {
+    for (int k = 1; k <= kCutScores; ++k) {
         Normal[k] = static_cast<CountField*>(named(QString("Normal%1").arg(k)));
         Nnormal[k] = static_cast<CountField*>(named(QString("Nnormal%1").arg(k)));
         Col[k] = static_cast<QLineEdit*>(named(QString("Col%1").arg(k)));
@@ -199,9 +199,9 @@ void ControlWnd::buildControls(QWidget* content) {
         if (previous) setTabOrder(previous, next);
         previous = next;
     };
-    for (int k = 1; k <= 10; ++k)
+    for (int k = 1; k <= kCutScores; ++k)
         chain(Normal[k]);
-    for (int k = 1; k <= 10; ++k)
+    for (int k = 1; k <= kCutScores; ++k)
         chain(Nnormal[k]);
     for (QWidget* w :
          {static_cast<QWidget*>(titlefld), static_cast<QWidget*>(AUCfld),
@@ -210,7 +210,7 @@ void ControlWnd::buildControls(QWidget* content) {
 }
 
 void ControlWnd::wireControls() {
-    for (int k = 1; k <= 10; ++k) {
+    for (int k = 1; k <= kCutScores; ++k) {
         for (CountField* field : {Normal[k], Nnormal[k]}) {
             field->setKeyFilter(
                 [this](CountField* f, const QString& key) { return Normal1_KeyDown(f, key); });
@@ -220,7 +220,7 @@ void ControlWnd::wireControls() {
         }
     }
     // Return in a count field or the title calculates, as the default button would.
-    for (int k = 1; k <= 10; ++k)
+    for (int k = 1; k <= kCutScores; ++k)
         for (QLineEdit* field :
              {static_cast<QLineEdit*>(Normal[k]), static_cast<QLineEdit*>(Nnormal[k])})
             connect(field, &QLineEdit::returnPressed, CalcBtn, &QPushButton::click);
@@ -272,14 +272,14 @@ void ControlWnd::message(const std::string& text, platform::MessageKind kind) {
 void ControlWnd::hideTotals() {
     Row1->hide();
     Row2->hide();
-    for (int k = 1; k <= 10; ++k)
+    for (int k = 1; k <= kCutScores; ++k)
         Col[k]->hide();
     total->hide();
 }
 
 void ControlWnd::CalcBtn_Action() {
     core::CountTexts texts;
-    for (int n = 1; n <= 10; ++n) {
+    for (int n = 1; n <= kCutScores; ++n) {
         texts.normal[n] = Normal[n]->text().toStdString();
         texts.abnormal[n] = Nnormal[n]->text().toStdString();
     }
@@ -300,7 +300,7 @@ void ControlWnd::CalcBtn_Action() {
     Row1->setText(QString::fromStdString(totals.row1));
     Row2->setText(QString::fromStdString(totals.row2));
     total->setText(QString::fromStdString(totals.total));
-    for (int k = 1; k <= 10; ++k)
+    for (int k = 1; k <= kCutScores; ++k)
         Col[k]->setText(QString::fromStdString(totals.col[k]));
     for (int k = 1; k <= totals.shownColumns; ++k)
         Col[k]->show();
@@ -350,9 +350,9 @@ void ControlWnd::Normal1_TextChange(CountField*) {
 void ControlWnd::ClearBtn_Action() {
     core::resetAnalysis(*App());
     emit App()->analysisEvents().changed();
-    for (int k = 1; k <= 10; ++k)
+    for (int k = 1; k <= kCutScores; ++k)
         Normal[k]->setText({});
-    for (int k = 1; k <= 10; ++k)
+    for (int k = 1; k <= kCutScores; ++k)
         Nnormal[k]->setText({});
     hideTotals();
     App()->dirty = "no";

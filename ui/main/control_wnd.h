@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/analysis_state.h"
 #include "ui/common/menu.h"
 
 #include <QMainWindow>
@@ -44,11 +45,13 @@ public:
     platform::Canvas* ROCtitle2 = nullptr;
     QLabel* copyright = nullptr;
     QPushButton* Qbtn = nullptr;
-    std::array<CountField*, 11> Normal{};  // [1..10]
-    std::array<CountField*, 11> Nnormal{}; // [1..10]
+    // The table's columns, numbered from 1 as the cut scores are; index 0 stays empty.
+    static constexpr int kCutScores = core::AnalysisState::kCutScores;
+    std::array<CountField*, kCutScores + 1> Normal{};
+    std::array<CountField*, kCutScores + 1> Nnormal{};
     QLineEdit* Row1 = nullptr;
     QLineEdit* Row2 = nullptr;
-    std::array<QLineEdit*, 11> Col{}; // [1..10]
+    std::array<QLineEdit*, kCutScores + 1> Col{};
     QLineEdit* total = nullptr;
     QLineEdit* titlefld = nullptr;
     ResultArea* AUCfld = nullptr;

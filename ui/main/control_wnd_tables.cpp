@@ -59,7 +59,7 @@ QString shownName(const QString& path) {
 
 QStringList ControlWnd::tableTexts() const {
     QStringList texts;
-    for (int k = 1; k <= 10; ++k)
+    for (int k = 1; k <= kCutScores; ++k)
         texts << Normal[k]->text() << Nnormal[k]->text();
     return texts << titlefld->text();
 }
@@ -76,7 +76,7 @@ bool ControlWnd::tableChanged() const {
 
 void ControlWnd::fillTable(const core::TableFile& table) {
     // Through the fields, as typing would: each change withdraws the results and the title.
-    for (int k = 1; k <= 10; ++k) {
+    for (int k = 1; k <= kCutScores; ++k) {
         const auto text = [k](const std::vector<std::int64_t>& counts) {
             return k <= static_cast<int>(counts.size())
                        ? QString::fromStdString(core::integerText(counts[k - 1]))
@@ -142,7 +142,7 @@ bool ControlWnd::saveTable() {
     core::TableFile table;
     table.title = titlefld->text().toStdString();
     int last = 0;
-    for (int k = 1; k <= 10; ++k)
+    for (int k = 1; k <= kCutScores; ++k)
         if (!Normal[k]->text().isEmpty() || !Nnormal[k]->text().isEmpty()) last = k;
     if (last == 0) {
         tell(tr("There is no table to save. Enter counts first."));
