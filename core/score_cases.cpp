@@ -1,5 +1,7 @@
 #include "score_cases.h"
 
+#include "table_file.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -8,15 +10,6 @@
 
 namespace dalvira::core {
 namespace {
-
-std::string_view trim(std::string_view text) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
-    while (!text.empty() && blank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && blank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
 
 std::string lower(std::string_view text) {
     std::string out(text);
@@ -50,11 +43,11 @@ std::vector<std::string> splitLine(std::string_view line, char delimiter) {
                 cell += line[at++];
             }
             const std::size_t end = std::min(line.find(delimiter, at), line.size());
-            cell += trim(line.substr(at, end - at));
+            cell += trimmedCell(line.substr(at, end - at));
             at = end;
         } else {
             const std::size_t end = std::min(line.find(delimiter, start), line.size());
-            cell = trim(line.substr(start, end - start));
+            cell = trimmedCell(line.substr(start, end - start));
             at = end;
         }
         cells.push_back(std::move(cell));
@@ -65,7 +58,7 @@ std::vector<std::string> splitLine(std::string_view line, char delimiter) {
 }
 
 bool isBlank(std::string_view line) {
-    return trim(line).empty();
+    return trimmedCell(line).empty();
 }
 
 bool holdsNumber(const std::vector<std::string>& cells) {
@@ -100,7 +93,7 @@ int ScoreSheet::columnCount() const {
 }
 
 bool parseScore(std::string_view text, double& value) {
-    text = trim(text);
+    text = trimmedCell(text);
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
     if (text.empty()) return false;
     double parsed = 0;

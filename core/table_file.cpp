@@ -8,15 +8,6 @@
 namespace dalvira::core {
 namespace {
 
-std::string_view trimmed(std::string_view s) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
-    while (!s.empty() && blank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && blank(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
-
 bool equalsNoCase(std::string_view a, std::string_view b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
         return std::tolower(static_cast<unsigned char>(x)) ==
@@ -51,7 +42,7 @@ Fields splitFields(std::string_view line, char separator) {
     while (true) {
         std::size_t end = line.find(separator, pos);
         std::string_view raw = line.substr(pos, end == std::string_view::npos ? end : end - pos);
-        const std::string_view field = trimmed(raw);
+        const std::string_view field = trimmedCell(raw);
         if (!field.empty() && field.front() == '"') {
             // A quoted field may hold the separator, so find its end by the quotes.
             const std::size_t start = pos + static_cast<std::size_t>(field.data() - raw.data());
@@ -64,7 +55,7 @@ Fields splitFields(std::string_view line, char separator) {
             end = line.find(separator, start + after);
             const std::string_view rest = line.substr(
                 start + after, end == std::string_view::npos ? end : end - start - after);
-            if (!trimmed(rest).empty()) {
+            if (!trimmedCell(rest).empty()) {
                 fields.problem = "text follows a closing quote";
                 return fields;
             }
@@ -151,13 +142,13 @@ TableFileResult fromColumns(const std::vector<CountLine>& lines) {
 }
 
 std::string titleFromLine(std::string_view rest, std::string& problem) {
-    rest = trimmed(rest);
+    rest = trimmedCell(rest);
     if (rest.empty() || rest.front() != '"') return std::string(rest);
     std::string value;
     const std::size_t after = unquote(rest, value);
     if (after == std::string_view::npos)
         problem = "a quote is not closed";
-    else if (!trimmed(rest.substr(after)).empty())
+    else if (!trimmedCell(rest.substr(after)).empty())
         problem = "text follows a closing quote";
     return value;
 }
@@ -186,7 +177,7 @@ TableFileResult readTable(std::string_view text) {
     std::size_t pos = 0;
     while (pos <= text.size()) {
         const std::size_t end = std::min(text.find('\n', pos), text.size());
-        const std::string_view line = trimmed(text.substr(pos, end - pos));
+        const std::string_view line = trimmedCell(text.substr(pos, end - pos));
         pos = end + 1;
         ++lineNo;
         if (line.empty()) continue;
@@ -242,7 +233,7 @@ std::string writeTable(const TableFile& table) {
     std::replace_if(
         title.begin(), title.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
     // Quote only when plain text would not read back as itself.
-    if (!title.empty() && (title.front() == '"' || trimmed(title).size() != title.size())) {
+    if (!title.empty() && (title.front() == '"' || trimmedCell(title).size() != title.size())) {
         std::string quoted = "\"";
         for (char c : title) {
             quoted += c;
@@ -259,6 +250,15 @@ std::string writeTable(const TableFile& table) {
                integerText(abnormal) + "\n";
     }
     return out;
+}
+
+std::string_view trimmedCell(std::string_view cell) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+    while (!cell.empty() && blank(cell.front()))
+        cell.remove_prefix(1);
+    while (!cell.empty() && blank(cell.back()))
+        cell.remove_suffix(1);
+    return cell;
 }
 
 } // namespace dalvira::core

@@ -50,4 +50,7 @@ TableFileResult readTable(std::string_view text);
 // the same table; line breaks in the title become blanks since a title is one line.
 std::string writeTable(const TableFile& table);
 
+// A cell of a CSV or TSV line without the blanks, tabs and carriage returns around it.
+std::string_view trimmedCell(std::string_view cell);
+
 } // namespace dalvira::core
