@@ -9,6 +9,7 @@
 #include "core/number_text.h"
 #include "core/report_format.h"
 #include "core/table_file.h"
+#include "fuzz/require.h"
 
 #include <cmath>
 #include <cstdint>
@@ -20,15 +21,6 @@
 #include <utility>
 
 using namespace dalvira::core;
-
-// Stops the run, naming the invariant that failed.
-#define require(condition)                                                                         \
-    do {                                                                                           \
-        if (!(condition)) {                                                                        \
-            std::fprintf(stderr, "invariant failed: %s\n", #condition);                            \
-            std::abort();                                                                          \
-        }                                                                                          \
-    } while (false)
 
 namespace {
 

@@ -3,6 +3,7 @@
 // bytes, the categories must come out in order, hold every case read, and never split a tie.
 #include "core/score_cases.h"
 #include "core/score_grouping.h"
+#include "fuzz/require.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,15 +13,6 @@
 #include <string_view>
 
 using namespace dalvira::core;
-
-// Stops the run, naming the invariant that failed.
-#define require(condition)                                                                         \
-    do {                                                                                           \
-        if (!(condition)) {                                                                        \
-            std::fprintf(stderr, "invariant failed: %s\n", #condition);                            \
-            std::abort();                                                                          \
-        }                                                                                          \
-    } while (false)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
