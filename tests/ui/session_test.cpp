@@ -564,7 +564,9 @@ private slots:
             if (log.size() > 12) log.pop_front();
             messages().texts.clear();
             action->run(rng);
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            // Deliver what the action posted, as the event loop would between a user's actions:
+            // left queued, the events pile up and each new post scans them all.
+            QCoreApplication::sendPostedEvents();
             printer().pages.clear();
 
             const QString found = check();
