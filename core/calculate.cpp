@@ -22,7 +22,7 @@ void stopWith(CalcOutcome& outcome, std::string text) {
 void setCountText(std::string& text, std::int64_t value) {
     char digits[24];
     const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    text = std::string(digits, end);
+    text.assign(digits, end); // copied once, straight into the field's text
 }
 
 // Reads the fields cut score by cut score; the first half-filled pair ends the reading with

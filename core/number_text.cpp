@@ -14,15 +14,21 @@ namespace {
 using DigitBuffer = std::array<char, 400>;
 constexpr std::size_t kNoRoom = 0; // the digits would not fit: the text shows zeros
 
+// Where roundedDigits left the digits in its buffer; a size of 0 means they would not fit.
+struct Digits {
+    const char* data;
+    std::size_t size;
+};
+
 // Digits of |value| rounded half away from zero to `decimals` places, without the point and
-// at least decimals + 1 of them; returns how many were written.
+// at least decimals + 1 of them.
 //
 // Up to eight decimals and 4e15 after scaling, the rounded integer is found directly: a first
 // guess from the scaled product is checked against the halfway points with fma, which rounds
 // x * 10^d - (k +- 1/2) only once and so tells their order exactly, ties included.
 // Elsewhere to_chars rounds correctly from the exact binary value but sends exact ties to even,
 // so a true tie is first nudged one step away from zero.
-std::size_t roundedDigits(double magnitude, int decimals, DigitBuffer& buffer) {
+Digits roundedDigits(double magnitude, int decimals, DigitBuffer& buffer) {
     constexpr double kPowersOfTen[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
     constexpr double kExactIntegers = 4503599627370496.0; // 2^52
     constexpr double kDirectLimit = 4e15;                 // k + 1/2 stays exact below 2^52
@@ -35,19 +41,13 @@ std::size_t roundedDigits(double magnitude, int decimals, DigitBuffer& buffer) {
                 k -= 1;
             else if (std::fma(magnitude, scale, -(k + 0.5)) >= 0)
                 k += 1;
-            const auto whole = static_cast<std::uint64_t>(k);
-            char* start = buffer.data() + decimals + 1; // leave room for leading zeros
-            const auto end = std::to_chars(start, buffer.data() + buffer.size(), whole).ptr;
-            const auto written = static_cast<std::size_t>(end - start);
-            const auto wanted = static_cast<std::size_t>(decimals) + 1;
-            if (written >= wanted) {
-                std::memmove(buffer.data(), start, written);
-                return written;
-            }
-            const std::size_t pad = wanted - written;
-            std::memmove(buffer.data() + pad, start, written);
-            std::memset(buffer.data(), '0', pad);
-            return wanted;
+            // Written after room for the leading zeros, which then go in front in place.
+            char* const end = buffer.data() + buffer.size();
+            char* first = buffer.data() + decimals + 1;
+            const char* last = std::to_chars(first, end, static_cast<std::uint64_t>(k)).ptr;
+            while (last - first < decimals + 1)
+                *--first = '0';
+            return {first, static_cast<std::size_t>(last - first)};
         }
         const double whole = std::floor(product);
         if (whole < kExactIntegers && std::fma(magnitude, scale, -(whole + 0.5)) == 0)
@@ -55,13 +55,13 @@ std::size_t roundedDigits(double magnitude, int decimals, DigitBuffer& buffer) {
     }
     const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), magnitude,
                                             std::chars_format::fixed, decimals);
-    if (error != std::errc()) return kNoRoom;
+    if (error != std::errc()) return {buffer.data(), kNoRoom};
     auto length = static_cast<std::size_t>(end - buffer.data());
     if (char* point = static_cast<char*>(std::memchr(buffer.data(), '.', length))) {
         std::memmove(point, point + 1, static_cast<std::size_t>(end - point - 1));
         --length;
     }
-    return length;
+    return {buffer.data(), length};
 }
 
 // The text from the rounded digits: integer digits without leading zeros but at least
@@ -72,9 +72,8 @@ std::string compose(double value, int minIntegerDigits, int decimals, Optional o
     if (std::isinf(value)) return value < 0 ? "-Inf" : "Inf";
 
     DigitBuffer buffer;
-    std::size_t length = roundedDigits(std::fabs(value), decimals, buffer);
+    auto [digits, length] = roundedDigits(std::fabs(value), decimals, buffer);
     std::string zeros;
-    const char* digits = buffer.data();
     if (length == kNoRoom) {
         length = static_cast<std::size_t>(decimals) + 1;
         zeros.assign(length, '0');
@@ -97,17 +96,20 @@ std::string compose(double value, int minIntegerDigits, int decimals, Optional o
     const bool negative = value < 0 && !isZero;
     const std::size_t size = negative + leadingZeros + shown + (kept > 0 ? kept + 1 : 0);
     if (size == 0) return "0";
-    // The text is sized once and its characters written in place.
-    std::string text(size, '0');
-    char* out = text.data();
+    // Short texts, which are all the windows show, are put together on the stack and copied
+    // into the string once.
+    std::array<char, 64> small;
+    std::string large;
+    char* const text = size <= small.size() ? small.data() : (large.resize(size), large.data());
+    char* out = text;
     if (negative) *out++ = '-';
-    out += leadingZeros;
+    out = std::fill_n(out, leadingZeros, '0');
     out = std::copy_n(digits + integerLength - shown, shown, out);
     if (kept > 0) {
         *out++ = '.';
         std::copy_n(digits + integerLength, kept, out);
     }
-    return text;
+    return large.empty() ? std::string(text, size) : large;
 }
 
 } // namespace
