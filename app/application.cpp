@@ -3,6 +3,7 @@
 #include "command_line.h"
 
 #include "ui/common/menu.h"
+#include "ui/common/timing.h"
 #include "ui/common/version.h"
 #include "ui/graph/caution_wnd.h"
 #include "ui/graph/graph_wnd.h"
@@ -61,7 +62,9 @@ void Application::setUp(platform::Services services) {
 
     setWindowFactory(WindowKind::Control, [this] {
         auto* window = new ControlWnd;
+        timing::noteNextPaint(window, "main window painted");
         window->show();
+        timing::note("main window shown");
         // A table named on the command line opens once the window is up, so that any
         // message about it stands over the window it concerns.
         if (!pendingTable_.isEmpty())

@@ -2,8 +2,10 @@
 # Whole process, side by side in one run: Dalvira and the bare Qt Widgets program of
 # bench/bare_program.cpp, alternately, each driven as fast as it takes input (no fixed waits):
 # launch, the splash on screen, a click, the main window on screen, the first worked example
-# typed, Return to calculate, Ctrl+Q. Reports the medians of N runs of each and their ratios:
-# launch to answer and exit, splash dismissed to main window on screen, peak resident memory.
+# typed, Return to calculate, the answer painted. Reports the medians of N runs of each and their ratios:
+# launch to answer painted, splash dismissed to main window painted, peak resident memory.
+# The moments are taken inside each process (the "dalvira.timing" log), since the driver's own
+# polling takes longer than the steps themselves.
 # Usage: bench/answer.sh [runs] (default 9). Needs a built tree and scripts/deps.sh's packages.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -35,22 +37,34 @@ done
 unset 'keys[${#keys[@]}-1]'
 
 peakfile=$(mktemp)
+logfile=$(mktemp)
+moment() { # name -> microseconds, once the program has logged it (at most 20 s)
+    local at="" deadline=$(( $(now_ms) + 20000 ))
+    while [ -z "$at" ]; do
+        at=$(awk -v m="dalvira.timing: $1" 'index($0, m) == 1 {print $NF}' "$logfile")
+        [ "$(now_ms)" -lt "$deadline" ] || { echo "no \"$1\" logged" >&2; exit 1; }
+    done
+    echo "$at"
+}
 run_one() { # executable -> "answer_ms window_ms peak_kib"
-    local t0 t2 t3 t4 splash win pid
-    t0=$(now_ms)
-    /usr/bin/time -f %M -o "$peakfile" "$1" >/dev/null 2>&1 &
+    local t0 splash pid dismissed shown answered
+    t0=$(date +%s%6N)
+    QT_LOGGING_RULES="dalvira.timing.debug=true" \
+        /usr/bin/time -f %M -o "$peakfile" "$1" >/dev/null 2>"$logfile" &
     pid=$!
     splash=$(wait_window '^ $')
     xdotool mousemove --window "$splash" 250 150 click 1
-    t2=$(now_ms)
-    win=$(wait_window '^Dalvira$')
-    t3=$(now_ms)
+    wait_window '^Dalvira$' >/dev/null
     xdotool key --delay 0 "${keys[@]}" Return
+    answered=$(moment "answer painted")
+    dismissed=$(moment "splash dismissed")
+    shown=$(moment "main window painted")
     [ -z "${ANSWER_SHOT:-}" ] || import -window root "$ANSWER_SHOT.$(basename "$1").png"
-    xdotool key --delay 0 ctrl+q
-    wait "$pid"
-    t4=$(now_ms)
-    echo "$((t4 - t0)) $((t3 - t2)) $(cat "$peakfile")"
+    # The answer is on screen: the run is over. (Dalvira would ask about the unsaved table.)
+    pkill -P "$pid"
+    wait "$pid" || true
+    awk -v a="$answered" -v t="$t0" -v d="$dismissed" -v s="$shown" -v m="$(tail -1 "$peakfile")" \
+        'BEGIN {printf "%.1f %.1f %d\n", (a - t) / 1000, (s - d) / 1000, m}'
 }
 
 declare -A answer window peak
@@ -62,7 +76,7 @@ for _ in $(seq "$runs"); do
         answer[$who]+="$a "; window[$who]+="$w "; peak[$who]+="$p "
     done
 done
-rm -f "$peakfile"
+rm -f "$peakfile" "$logfile"
 
 median() { printf '%s\n' $1 | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }

@@ -8,10 +8,40 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QShortcut>
+#include <QTimer>
 
 #include <array>
+#include <chrono>
+#include <cstdio>
+#include <utility>
 
 namespace {
+
+// The same moments as Dalvira's "dalvira.timing" log, in the same form, for bench/answer.sh.
+void note(const char* moment) {
+    static const bool wanted = qEnvironmentVariable("QT_LOGGING_RULES").contains("dalvira.timing");
+    if (!wanted) return;
+    using namespace std::chrono;
+    const auto now = duration_cast<microseconds>(system_clock::now().time_since_epoch());
+    std::fprintf(stderr, "dalvira.timing: %s %lld\n", moment, static_cast<long long>(now.count()));
+}
+
+// Notes a moment once its next painting has reached the screen.
+template <class Widget> class Noting : public Widget {
+public:
+    using Widget::Widget;
+    void noteNextPaint(const char* moment) { moment_ = moment; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        Widget::paintEvent(event);
+        if (moment_)
+            QTimer::singleShot(0, this, [moment = std::exchange(moment_, nullptr)] { note(moment); });
+    }
+
+private:
+    const char* moment_ = nullptr;
+};
 
 class Splash : public QLabel {
 public:
@@ -23,7 +53,9 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent*) override {
-        auto* main = new QMainWindow;
+        note("splash dismissed");
+        auto* main = new Noting<QMainWindow>;
+        main->noteNextPaint("main window painted");
         main->setAttribute(Qt::WA_DeleteOnClose);
         main->setWindowTitle("Dalvira");
         auto* content = new QWidget(main);
@@ -33,7 +65,7 @@ protected:
             fields[i] = new QLineEdit(content);
             grid->addWidget(fields[i], i / 10, i % 10);
         }
-        auto* answer = new QLabel(content);
+        auto* answer = new Noting<QLabel>(content);
         grid->addWidget(answer, 2, 0, 1, 10);
         main->setCentralWidget(content);
         for (QLineEdit* field : fields)
@@ -51,9 +83,11 @@ protected:
                     aBelow += a;
                 }
                 answer->setText(QString::number(area, 'f', 4));
+                answer->noteNextPaint("answer painted");
             });
         new QShortcut(QKeySequence("Ctrl+Q"), main, &QApplication::quit);
         main->show();
+        note("main window shown");
         fields[0]->setFocus();
         hide();
     }

@@ -3,6 +3,7 @@
 #include "platform/canvas.h"
 #include "ui/common/app_context.h"
 #include "ui/common/pictures.h"
+#include "ui/common/timing.h"
 #include "ui/common/version.h"
 #include "ui/common/window_style.h"
 
@@ -71,6 +72,7 @@ void AboutWnd::AddMenuHandlers() {
 }
 
 void AboutWnd::dismiss() {
+    timing::note("splash dismissed");
     Timer1->stop();
     if (QWidget* about = App()->existing(WindowKind::About)) about->hide();
     showInFront(App()->shared(WindowKind::Control));

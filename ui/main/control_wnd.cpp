@@ -7,6 +7,7 @@
 #include "platform/services.h"
 #include "ui/common/app_context.h"
 #include "ui/common/pictures.h"
+#include "ui/common/timing.h"
 #include "ui/common/window_style.h"
 
 #include <QAction>
@@ -313,6 +314,7 @@ void ControlWnd::CalcBtn_Action() {
     SEfld->setText(QString::fromStdString(outcome.results.se));
     pFld->setText(QString::fromStdString(outcome.results.p));
     zFld->setText(QString::fromStdString(outcome.results.z));
+    timing::noteNextPaint(AUCfld, "answer painted");
 }
 
 bool ControlWnd::Normal1_KeyDown(CountField*, const QString& key) {
