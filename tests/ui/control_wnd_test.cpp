@@ -127,6 +127,27 @@ private slots:
                  w->findChild<QLabel*>("StaticText13")->font().pixelSize());
     }
 
+    void everyMemberHoldsTheControlOfItsName() {
+        // The layout table says which member keeps each control; a wrong role or cut score
+        // there leaves a member empty or holding a neighbour.
+        QList<std::pair<QWidget*, QString>> members = {
+            {w->ROCtitle2, "ROCtitle2"}, {w->copyright, "copyright"}, {w->Qbtn, "Qbtn"},
+            {w->Row1, "Row1"},           {w->Row2, "Row2"},           {w->total, "total"},
+            {w->titlefld, "titlefld"},   {w->AUCfld, "AUCfld"},       {w->SEfld, "SEfld"},
+            {w->zFld, "zFld"},           {w->pFld, "pFld"},           {w->CalcBtn, "CalcBtn"},
+            {w->ClearBtn, "ClearBtn"},   {w->GraphBtn, "GraphBtn"},
+        };
+        for (int k = 1; k <= 10; ++k)
+            members << std::pair<QWidget*, QString>{w->Normal[k], QString("Normal%1").arg(k)}
+                    << std::pair<QWidget*, QString>{w->Nnormal[k], QString("Nnormal%1").arg(k)}
+                    << std::pair<QWidget*, QString>{w->Col[k], QString("Col%1").arg(k)};
+        for (const auto& [member, name] : members) {
+            QVERIFY2(member, qPrintable(name));
+            QCOMPARE(member->objectName(), name);
+        }
+        QVERIFY(!w->Normal[0] && !w->Nnormal[0] && !w->Col[0]);
+    }
+
     void tabRunsThroughCountsTitleAndShownResults() {
         w->Normal[1]->setFocus();
         QList<QWidget*> order;

@@ -19,7 +19,7 @@
 #include <QPushButton>
 #include <QShortcut>
 
-#include <map>
+#include <stdexcept>
 
 namespace dalvira {
 
@@ -71,7 +71,8 @@ const std::vector<QFont>& designFonts() {
                          : design.face == control_layout::Face::Courier
                              ? courierFont(design.size)
                              : systemFont(design.size, design.bold);
-            if (design.size > 0 && (design.kind == Kind::Label || design.kind == Kind::Button))
+            const Kind kind = design.what.kind;
+            if (design.size > 0 && (kind == Kind::Label || kind == Kind::Button))
                 font = shrunkToFit(font, design.text, design.rect.width());
             else if (design.size > 0)
                 QFontMetrics(font).height(); // loads the face now rather than at first paint
@@ -88,70 +89,138 @@ void ControlWnd::prepareFonts() {
     designFonts();
 }
 
+namespace {
+
+QLabel* newLabel(const control_layout::Control& design, QWidget* content) {
+    auto* label = new QLabel(design.text, content);
+    label->setAlignment(design.align | Qt::AlignVCenter);
+    setTextColour(label, design.color);
+    if (design.what.kind == Kind::CreditLabel) {
+        label->setAutoFillBackground(true); // covers the foot of the header picture
+        setWhiteBackground(label);
+    }
+    return label;
+}
+
+QPushButton* newButton(const control_layout::Control& design, QWidget* content) {
+    auto* button = new QPushButton(design.text, content);
+    button->setFocusPolicy(Qt::NoFocus); // skipped by Tab
+    button->setAutoDefault(false);
+    return button;
+}
+
+CountField* newCountField(QWidget* content, CountValidator* rule) {
+    auto* field = new CountField(content);
+    field->setAlignment(Qt::AlignHCenter);
+    field->setValidator(rule);
+    return field;
+}
+
+TotalField* newTotalField(const control_layout::Control& design, QWidget* content) {
+    auto* field = new TotalField(design.color, content);
+    field->setFocusPolicy(Qt::ClickFocus); // never a Tab stop
+    field->hide();
+    return field;
+}
+
+QLineEdit* newTitleField(QWidget* content) {
+    auto* field = new QLineEdit(content);
+    field->setMaxLength(52);
+    field->setValidator(new OneLineValidator(field));
+    return field;
+}
+
+// A control that no member keeps: only placed and drawn.
+QWidget* newDecoration(const control_layout::Control& design, QWidget* content) {
+    switch (design.what.kind) {
+    case Kind::Label:
+        return newLabel(design, content);
+    case Kind::ArrowLeft:
+    case Kind::ArrowRight:
+        return new ArrowHead(design.what.kind == Kind::ArrowLeft, content);
+    case Kind::Line:
+        return new LineShape(content);
+    case Kind::Rectangle:
+        return new RectangleShape(design.color, content);
+    default: // the layout's records cannot name another kind without a role
+        throw std::logic_error("no decoration of this kind");
+    }
+}
+
+} // namespace
+
 void ControlWnd::buildControls(QWidget* content) {
-    std::map<QString, QWidget*> byName;
+    using control_layout::Role;
     const std::vector<QFont>& fonts = designFonts();
     std::size_t index = 0;
     auto* countRule = new CountValidator(this); // one for all twenty count fields
+    QLabel* mostNormal = nullptr;
+    QLabel* mostAbnormal = nullptr;
     for (const control_layout::Control& design : control_layout::controls()) {
-        QWidget* widget = nullptr;
         const QFont& font = fonts[index++];
-        switch (design.kind) {
-        case Kind::Canvas:
-            widget = new platform::Canvas(content);
+        const int cut = design.what.cut;
+        // The role names the member; each member's type is the class its role's kind builds.
+        QWidget* widget = nullptr;
+        switch (design.what.role) {
+        case Role::None:
+            widget = newDecoration(design, content);
             break;
-        case Kind::Label:
-        case Kind::CreditLabel: {
-            auto* label = new QLabel(design.text, content);
-            label->setAlignment(design.align | Qt::AlignVCenter);
-            setTextColour(label, design.color);
-            if (design.kind == Kind::CreditLabel) {
-                label->setAutoFillBackground(true); // covers the foot of the header picture
-                setWhiteBackground(label);
-            }
-            widget = label;
+        case Role::Header:
+            widget = ROCtitle2 = new platform::Canvas(content);
             break;
-        }
-        case Kind::Button: {
-            auto* button = new QPushButton(design.text, content);
-            button->setFocusPolicy(Qt::NoFocus); // skipped by Tab
-            button->setAutoDefault(false);
-            widget = button;
+        case Role::Credit:
+            widget = copyright = newLabel(design, content);
             break;
-        }
-        case Kind::ArrowLeft:
-        case Kind::ArrowRight:
-            widget = new ArrowHead(design.kind == Kind::ArrowLeft, content);
+        case Role::Question:
+            widget = Qbtn = newButton(design, content);
             break;
-        case Kind::Line:
-            widget = new LineShape(content);
+        case Role::MostNormal:
+            widget = mostNormal = newLabel(design, content);
             break;
-        case Kind::Rectangle:
-            widget = new RectangleShape(design.color, content);
+        case Role::MostAbnormal:
+            widget = mostAbnormal = newLabel(design, content);
             break;
-        case Kind::CountField: {
-            auto* field = new CountField(content);
-            field->setAlignment(Qt::AlignHCenter);
-            field->setValidator(countRule);
-            widget = field;
+        case Role::Normal:
+            widget = Normal.at(cut) = newCountField(content, countRule);
             break;
-        }
-        case Kind::TotalField: {
-            auto* field = new TotalField(design.color, content);
-            field->setFocusPolicy(Qt::ClickFocus); // never a Tab stop
-            field->hide();
-            widget = field;
+        case Role::Abnormal:
+            widget = Nnormal.at(cut) = newCountField(content, countRule);
             break;
-        }
-        case Kind::TitleField: {
-            auto* field = new QLineEdit(content);
-            field->setMaxLength(52);
-            field->setValidator(new OneLineValidator(field));
-            widget = field;
+        case Role::Row1:
+            widget = Row1 = newTotalField(design, content);
             break;
-        }
-        case Kind::ResultArea:
-            widget = new ResultArea(content);
+        case Role::Row2:
+            widget = Row2 = newTotalField(design, content);
+            break;
+        case Role::Column:
+            widget = Col.at(cut) = newTotalField(design, content);
+            break;
+        case Role::Total:
+            widget = total = newTotalField(design, content);
+            break;
+        case Role::Title:
+            widget = titlefld = newTitleField(content);
+            break;
+        case Role::AUC:
+            widget = AUCfld = new ResultArea(content);
+            break;
+        case Role::SE:
+            widget = SEfld = new ResultArea(content);
+            break;
+        case Role::Z:
+            widget = zFld = new ResultArea(content);
+            break;
+        case Role::P:
+            widget = pFld = new ResultArea(content);
+            break;
+        case Role::Calculate:
+            widget = CalcBtn = newButton(design, content);
+            break;
+        case Role::Clear:
+            widget = ClearBtn = newButton(design, content);
+            break;
+        case Role::Graph:
+            widget = GraphBtn = newButton(design, content);
             break;
         }
         widget->setObjectName(design.name);
@@ -159,36 +228,12 @@ void ControlWnd::buildControls(QWidget* content) {
         if (design.size > 0) widget->setFont(font);
         if (const QString spoken = control_layout::accessibleName(design.name); !spoken.isEmpty())
             widget->setAccessibleName(spoken);
-        byName[design.name] = widget;
     }
-
-    const auto named = [&](const QString& name) { return byName.at(name); };
-    ROCtitle2 = static_cast<platform::Canvas*>(named("ROCtitle2"));
-    copyright = static_cast<QLabel*>(named("copyright"));
-    Qbtn = static_cast<QPushButton*>(named("Qbtn"));
-    for (int k = 1; k <= kCutScores; ++k) {
-        Normal[k] = static_cast<CountField*>(named(QString("Normal%1").arg(k)));
-        Nnormal[k] = static_cast<CountField*>(named(QString("Nnormal%1").arg(k)));
-        Col[k] = static_cast<QLineEdit*>(named(QString("Col%1").arg(k)));
-    }
-    Row1 = static_cast<QLineEdit*>(named("Row1"));
-    Row2 = static_cast<QLineEdit*>(named("Row2"));
-    total = static_cast<QLineEdit*>(named("total"));
-    titlefld = static_cast<QLineEdit*>(named("titlefld"));
-    AUCfld = static_cast<ResultArea*>(named("AUCfld"));
-    SEfld = static_cast<ResultArea*>(named("SEfld"));
-    zFld = static_cast<ResultArea*>(named("zFld"));
-    pFld = static_cast<ResultArea*>(named("pFld"));
-    CalcBtn = static_cast<QPushButton*>(named("CalcBtn"));
-    ClearBtn = static_cast<QPushButton*>(named("ClearBtn"));
-    GraphBtn = static_cast<QPushButton*>(named("GraphBtn"));
 
     ROCtitle2->setBackdrop(pictures::ROCtitle());
     ROCtitle2->setDisplayPicture(pictures::twice("ROCtitle.png"));
 
     // The two ends of the scale are one pair: when either had to shrink, both take that size.
-    auto* mostNormal = named("StaticText12");
-    auto* mostAbnormal = named("StaticText13");
     QFont pair = mostNormal->font();
     pair.setPixelSize(std::min(pair.pixelSize(), mostAbnormal->font().pixelSize()));
     mostNormal->setFont(pair);

@@ -19,8 +19,8 @@ std::vector<Control> build() {
     using enum Kind;
     const QColor grey(119, 119, 119);
     std::vector<Control> c = {
-        {Canvas, "ROCtitle2", {73, 0, 482, 64}},
-        {CreditLabel,
+        {Role::Header, "ROCtitle2", {73, 0, 482, 64}},
+        {Role::Credit,
          "copyright",
          {73, 48, 535, 16},
          kCredit,
@@ -28,9 +28,15 @@ std::vector<Control> build() {
          false,
          Qt::AlignHCenter,
          accent(147)},
-        {Button, "Qbtn", {20, 109, 30, 20}, "?", 14, true},
-        {Label, "StaticText12", {190, 113, 72, 20}, "Most Normal", 11, true},
-        {Label, "StaticText13", {402, 113, 88, 20}, "Most Abnormal", 11, true, Qt::AlignRight},
+        {Role::Question, "Qbtn", {20, 109, 30, 20}, "?", 14, true},
+        {Role::MostNormal, "StaticText12", {190, 113, 72, 20}, "Most Normal", 11, true},
+        {Role::MostAbnormal,
+         "StaticText13",
+         {402, 113, 88, 20},
+         "Most Abnormal",
+         11,
+         true,
+         Qt::AlignRight},
         {ArrowLeft, "PopupArrow2", {272, 120, 6, 10}},
         {Line, "Line1", {277, 122, 116, 2}},
         {ArrowRight, "PopupArrow1", {393, 120, 6, 10}},
@@ -49,29 +55,29 @@ std::vector<Control> build() {
     c.push_back({Rectangle, "Rectangle2", {20, 161, 560, 32}, {}, 0, false, {}, Qt::white});
     c.push_back({Label, "StaticText14", {24, 167, 100, 20}, "Normal Cases", 13});
     for (int k = 1; k <= kCutScores; ++k)
-        c.push_back({CountField,
+        c.push_back({{Role::Normal, k},
                      QString("Normal%1").arg(k),
                      {columnLeft(k), 167, 40, 20},
                      {},
                      11,
                      false,
                      Qt::AlignHCenter});
-    c.push_back({TotalField, "Row1", {580, 171, 30, 15}, {}, 8, false, {}, accent(128)});
+    c.push_back({Role::Row1, "Row1", {580, 171, 30, 15}, {}, 8, false, {}, accent(128)});
 
     c.push_back({Rectangle, "Rectangle3", {20, 191, 560, 32}, {}, 0, false, {}, Qt::white});
     c.push_back({Label, "StaticText15", {24, 197, 100, 20}, "Abnormal Cases", 13});
     for (int k = 1; k <= kCutScores; ++k)
-        c.push_back({CountField,
+        c.push_back({{Role::Abnormal, k},
                      QString("Nnormal%1").arg(k),
                      {columnLeft(k), 197, 40, 20},
                      {},
                      11,
                      false,
                      Qt::AlignHCenter});
-    c.push_back({TotalField, "Row2", {580, 200, 30, 15}, {}, 8, false, {}, accent(128)});
+    c.push_back({Role::Row2, "Row2", {580, 200, 30, 15}, {}, 8, false, {}, accent(128)});
 
     for (int k = 1; k <= kCutScores; ++k)
-        c.push_back({TotalField,
+        c.push_back({{Role::Column, k},
                      QString("Col%1").arg(k),
                      {columnLeft(k), 229, 40, 15},
                      {},
@@ -79,13 +85,13 @@ std::vector<Control> build() {
                      false,
                      {},
                      accent(128)});
-    c.push_back({TotalField, "total", {570, 229, 40, 15}, {}, 8, true, {}, accent(128)});
+    c.push_back({Role::Total, "total", {570, 229, 40, 15}, {}, 8, true, {}, accent(128)});
 
     const std::vector<Control> rest = {
         {Label, "StaticText16", {20, 266, 41, 20}, "Title:", 12, true},
-        {TitleField, "titlefld", {67, 265, 508, 20}, {}, 12},
+        {Role::Title, "titlefld", {67, 265, 508, 20}, {}, 12},
         {Label, "StaticText17", {25, 305, 42, 15}, "AUC =", 12, true},
-        {ResultArea,
+        {Role::AUC,
          "AUCfld",
          {67, 302, 60, 20},
          {},
@@ -95,7 +101,7 @@ std::vector<Control> build() {
          Qt::black,
          Face::Courier},
         {Label, "StaticText18", {139, 303, 100, 20}, "Std Error AUC =", 12, true},
-        {ResultArea,
+        {Role::SE,
          "SEfld",
          {240, 302, 60, 20},
          {},
@@ -105,7 +111,7 @@ std::vector<Control> build() {
          Qt::black,
          Face::Courier},
         {Label, "Label01", {380, 303, 30, 20}, "z =", 12, true},
-        {ResultArea,
+        {Role::Z,
          "zFld",
          {408, 302, 60, 20},
          {},
@@ -115,7 +121,7 @@ std::vector<Control> build() {
          Qt::black,
          Face::Courier},
         {Label, "StaticText19", {488, 303, 30, 20}, "p =", 12, true},
-        {ResultArea,
+        {Role::P,
          "pFld",
          {513, 302, 60, 20},
          {},
@@ -125,9 +131,9 @@ std::vector<Control> build() {
          Qt::black,
          Face::Courier},
         {Label, "ttText", {513, 320, 60, 20}, "two-tailed", 10, false, Qt::AlignHCenter, grey},
-        {Button, "CalcBtn", {19, 360, 100, 30}, "Calculate", 12},
-        {Button, "ClearBtn", {260, 360, 100, 30}, "Clear", 12},
-        {Button, "GraphBtn", {492, 360, 100, 30}, "Graph", 12},
+        {Role::Calculate, "CalcBtn", {19, 360, 100, 30}, "Calculate", 12},
+        {Role::Clear, "ClearBtn", {260, 360, 100, 30}, "Clear", 12},
+        {Role::Graph, "GraphBtn", {492, 360, 100, 30}, "Graph", 12},
     };
     c.insert(c.end(), rest.begin(), rest.end());
     return c;
