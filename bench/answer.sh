@@ -10,6 +10,7 @@ cd "$(dirname "$0")/.."
 runs=${1:-9}
 
 source scripts/lib/xvfb.sh
+source scripts/lib/worked_examples.sh
 start_xvfb 1024x768
 openbox >/dev/null 2>&1 &
 wm=$!
@@ -27,10 +28,16 @@ wait_window() { # name-regex -> window id, polling tightly for at most 20 s
 }
 
 # The first worked example: normal counts of cut scores 1-10, then the nonnormal ones.
+worked_example first
 keys=()
-for n in 6 45 172 441 650 551 236 49 8 "" 0 3 20 51 94 106 71 16 2 ""; do
-    for ((i = 0; i < ${#n}; i++)); do keys+=("${n:i:1}"); done
-    keys+=(Tab)
+for row in normal abnormal; do
+    declare -n counts=$row
+    for k in $(seq 0 9); do
+        n=${counts[$k]:-}
+        for ((i = 0; i < ${#n}; i++)); do keys+=("${n:i:1}"); done
+        keys+=(Tab)
+    done
+    unset -n counts
 done
 unset 'keys[${#keys[@]}-1]'
 

@@ -1,4 +1,5 @@
 #include "support/test_app.h"
+#include "support/worked_examples.h"
 
 #include "platform/canvas.h"
 #include "ui/common/app_context.h"
@@ -54,11 +55,10 @@ QStringList itemTexts(QMenu* menu) {
 
 // Types the first worked example and calculates, so Graph has something to show.
 void calculateExample(ControlWnd* main) {
-    const QStringList normal = {"6", "45", "172", "441", "650", "551", "236", "49", "8"};
-    const QStringList abnormal = {"0", "3", "20", "51", "94", "106", "71", "16", "2"};
-    for (int i = 0; i < normal.size(); ++i) {
-        QTest::keyClicks(main->Normal[i + 1], normal[i]);
-        QTest::keyClicks(main->Nnormal[i + 1], abnormal[i]);
+    const WorkedExample& example = firstExample();
+    for (std::size_t i = 0; i < example.normal.size(); ++i) {
+        QTest::keyClicks(main->Normal[int(i) + 1], qText(example.normal[i]));
+        QTest::keyClicks(main->Nnormal[int(i) + 1], qText(example.abnormal[i]));
     }
     QTest::mouseClick(main->CalcBtn, Qt::LeftButton);
 }
