@@ -63,6 +63,8 @@ void calculateExample(ControlWnd* main) {
     QTest::mouseClick(main->CalcBtn, Qt::LeftButton);
 }
 
+enum class QuitBy { CtrlQInMain, CtrlQOnSplash, ClosingMain };
+
 class CountingPictures final : public platform::PictureFiles {
 public:
     int loads = 0;
@@ -454,40 +456,48 @@ private slots:
         QVERIFY(main->Normal[1]->hasFocus());
     }
 
-    // These end the event loop, so they run last.
-    void quitByCtrlQExitsWithZero() {
-        ControlWnd* main = launchToMain();
-        QTimer::singleShot(0, main,
-                           [main] { QTest::keyClick(main, Qt::Key_Q, Qt::ControlModifier); });
-        QTimer::singleShot(3000, qApp, [] { QCoreApplication::exit(3); }); // a hang fails
-        QCOMPARE(QApplication::exec(), 0);
+    // Quitting ends the event loop, so this runs last.
+    void quitExitsWithZero_data() {
+        QTest::addColumn<int>("way");
+        QTest::newRow("Ctrl+Q in the main window") << int(QuitBy::CtrlQInMain);
+        QTest::newRow("Ctrl+Q on the splash") << int(QuitBy::CtrlQOnSplash);
+        QTest::newRow("main window closed") << int(QuitBy::ClosingMain);
     }
-
-    void quitByCtrlQOnTheSplash() {
-        application().openDefaultWindow();
-        AboutWnd* about = AboutWnd::shared();
-        QVERIFY(QTest::qWaitForWindowActive(about));
-        // As fingers do it: Control goes down first, then Q, then both come up.
-        // Under a real window manager a splash put away by the Control key leaves the Q to
-        // no window at all; so the chord must quit from the splash itself.
-        bool handedOn = true;
-        QTimer::singleShot(0, about, [about, &handedOn] {
-            QTest::keyPress(about, Qt::Key_Control);
-            QTest::keyClick(about, Qt::Key_Q, Qt::ControlModifier);
-            QTest::keyRelease(about, Qt::Key_Control);
-            handedOn = App()->existing(WindowKind::Control) != nullptr;
+    void quitExitsWithZero() {
+        QFETCH(int, way);
+        const auto by = QuitBy(way);
+        QWidget* window = nullptr;
+        if (by == QuitBy::CtrlQOnSplash) {
+            application().openDefaultWindow();
+            window = AboutWnd::shared();
+            QVERIFY(QTest::qWaitForWindowActive(window));
+        } else {
+            window = launchToMain();
+            App()->dirty = "yes"; // nothing is asked, whatever the graph holds
+        }
+        bool mainWindowOpened = false;
+        QTimer::singleShot(0, window, [window, by, &mainWindowOpened] {
+            switch (by) {
+            case QuitBy::CtrlQInMain:
+                QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
+                break;
+            case QuitBy::CtrlQOnSplash:
+                // As fingers do it: Control goes down first, then Q, then both come up.
+                // Under a real window manager a splash put away by the Control key leaves the
+                // Q to no window at all; so the chord must quit from the splash itself.
+                QTest::keyPress(window, Qt::Key_Control);
+                QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
+                QTest::keyRelease(window, Qt::Key_Control);
+                mainWindowOpened = App()->existing(WindowKind::Control) != nullptr;
+                break;
+            case QuitBy::ClosingMain:
+                window->close();
+                break;
+            }
         });
         QTimer::singleShot(3000, qApp, [] { QCoreApplication::exit(3); }); // a hang fails
         QCOMPARE(QApplication::exec(), 0);
-        QVERIFY(!handedOn);
-    }
-
-    void closingTheMainWindowQuitsWithZero() {
-        ControlWnd* main = launchToMain();
-        App()->dirty = "yes"; // nothing is asked, whatever the graph holds
-        QTimer::singleShot(0, main, [main] { main->close(); });
-        QTimer::singleShot(3000, qApp, [] { QCoreApplication::exit(3); });
-        QCOMPARE(QApplication::exec(), 0);
+        QVERIFY(!mainWindowOpened);
     }
 
     void cleanupTestCase() { resetApplication(); }
