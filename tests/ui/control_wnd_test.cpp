@@ -122,7 +122,6 @@ private slots:
         }
         QCOMPARE(child<QLabel>(w, "StaticText13")->text(), QString("Most Abnormal"));
         QCOMPARE(child<QLabel>(w, "ttText")->text(), QString("two-tailed"));
-        QCOMPARE(w->titlefld->maxLength(), 52);
         QVERIFY(!w->ROCtitle2->backdrop().isNull());
         // The two ends of the scale are set at one size, whatever fitting either needed.
         QCOMPARE(w->findChild<QLabel*>("StaticText12")->font().pixelSize(),

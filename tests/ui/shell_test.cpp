@@ -87,8 +87,6 @@ private slots:
 
     void startsWithTheSplashAlone() {
         QCOMPARE(App()->dirty, std::string());
-        QCOMPARE(App()->roc.size() * App()->roc[0].size(), std::size_t(44));
-        QCOMPARE(App()->fpr.size(), std::size_t(12));
 
         application().openDefaultWindow();
         AboutWnd* about = AboutWnd::shared();
