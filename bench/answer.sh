@@ -2,7 +2,8 @@
 # Whole process, side by side in one run: Dalvira and the bare Qt Widgets program of
 # bench/bare_program.cpp, alternately, each driven as fast as it takes input (no fixed waits):
 # launch, the splash on screen, a click, the main window on screen, the first worked example
-# typed, Return to calculate, Ctrl+Q. Reports the medians of N runs of each and their ratios:
+# typed, Return to calculate, Ctrl+Q (and Discard, as Dalvira asks about the typed table).
+# Reports the medians of N runs of each and their ratios:
 # launch to answer and exit, splash dismissed to main window on screen, peak resident memory.
 # Usage: bench/answer.sh [runs] (default 9). Needs a built tree and scripts/deps.sh's packages.
 set -euo pipefail
@@ -18,10 +19,10 @@ trap 'kill $wm $XVFB_PID 2>/dev/null || true' EXIT
 sleep 1 # the window manager settles once, before any timing
 
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
-wait_window() { # name-regex -> window id, polling tightly for at most 20 s
+wait_window() { # name-regex [id to skip] -> window id, polling tightly for at most 20 s
     local id="" deadline=$(( $(now_ms) + 20000 ))
     while [ -z "$id" ]; do
-        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
+        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | grep -vx "${2:-none}" | head -1 || true)
         [ "$(now_ms)" -lt "$deadline" ] || { echo "no window named $1" >&2; exit 1; }
     done
     echo "$id"
@@ -55,6 +56,16 @@ run_one() { # executable -> "answer_ms window_ms peak_kib"
     xdotool key --delay 0 "${keys[@]}" Return
     [ -z "${ANSWER_SHOT:-}" ] || import -window root "$ANSWER_SHOT.$(basename "$1").png"
     xdotool key --delay 0 ctrl+q
+    if [ "$1" = build/app/dalvira ]; then
+        # Dalvira never drops a typed table unasked: Save, Discard, Cancel; Tab to Discard
+        # once the question has the keyboard. The bare program has nothing to ask.
+        question=$(wait_window '^Dalvira$' "$win")
+        local deadline=$(( $(now_ms) + 20000 ))
+        until [ "$(xdotool getwindowfocus 2>/dev/null)" = "$question" ]; do
+            [ "$(now_ms)" -lt "$deadline" ] || { echo "the question never had the keyboard" >&2; exit 1; }
+        done
+        xdotool key --delay 0 Tab space
+    fi
     wait "$pid"
     t4=$(now_ms)
     echo "$((t4 - t0)) $((t3 - t2)) $(cat "$peakfile")"
