@@ -366,7 +366,7 @@ private slots:
         QVERIFY(w->zFld->isHidden());
         QVERIFY(w->titlefld->text().isEmpty());
         QVERIFY(!w->Row1->isHidden()); // totals of the last Calculate stay
-        QCOMPARE(w->Row1->text(), QString("2158"));
+        QCOMPARE(w->Row1->text(), qText(firstExample().normalTotal));
         QVERIFY(App()->area > 0); // Graph would still show the last calculated table
 
         // Already withdrawn, a further edit still discards a title typed since.
