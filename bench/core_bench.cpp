@@ -2,6 +2,7 @@
 #include "core/calculate.h"
 #include "core/report_format.h"
 #include "core/roc_statistics.h"
+#include "support/worked_examples.h"
 
 #include <benchmark/benchmark.h>
 
@@ -11,13 +12,12 @@ using namespace dalvira::core;
 
 namespace {
 
-CountTexts firstExample() {
+CountTexts firstExampleFields() {
+    const dalvira::test::WorkedExample& example = dalvira::test::firstExample();
     CountTexts texts;
-    const char* normal[] = {"6", "45", "172", "441", "650", "551", "236", "49", "8"};
-    const char* abnormal[] = {"0", "3", "20", "51", "94", "106", "71", "16", "2"};
-    for (int n = 1; n <= 9; ++n) {
-        texts.normal[n] = normal[n - 1];
-        texts.abnormal[n] = abnormal[n - 1];
+    for (std::size_t i = 0; i < example.normal.size(); ++i) {
+        texts.normal[i + 1] = example.normal[i];
+        texts.abnormal[i + 1] = example.abnormal[i];
     }
     return texts;
 }
@@ -25,7 +25,7 @@ CountTexts firstExample() {
 // The whole Calculate operation on the first worked example, nine categories: reading the
 // texts, validation, totals, the curve, z, p and the display texts.
 void BM_CalculateFirstExample(benchmark::State& run) {
-    const CountTexts texts = firstExample();
+    const CountTexts texts = firstExampleFields();
     AnalysisState state;
     for (auto _ : run) {
         CalcOutcome outcome = calculate(state, texts);
@@ -38,12 +38,14 @@ BENCHMARK(BM_CalculateFirstExample);
 // The arithmetic alone (points, area, SE, z, p) on a table already read, for comparison.
 void BM_CurveAndPFirstExample(benchmark::State& run) {
     AnalysisState table;
-    calculate(table, firstExample());
+    calculate(table, firstExampleFields());
+    const std::int64_t normalTotal = std::stoll(dalvira::test::firstExample().normalTotal);
+    const std::int64_t abnormalTotal = std::stoll(dalvira::test::firstExample().abnormalTotal);
     for (auto _ : run) {
         AnalysisState state = table;
         state.fpr = {};
         state.tpr = {};
-        computeRocCurve(state, 2158, 363);
+        computeRocCurve(state, normalTotal, abnormalTotal);
         double p = twoTailedP(std::fabs((state.area - 0.5) / state.se));
         benchmark::DoNotOptimize(p);
     }
@@ -54,7 +56,7 @@ BENCHMARK(BM_CurveAndPFirstExample);
 // intervals, the table by cut score and the binormal fit with its chi-square.
 void BM_ReportFirstExample(benchmark::State& run) {
     AnalysisState state;
-    calculate(state, firstExample());
+    calculate(state, firstExampleFields());
     for (auto _ : run) {
         AnalysisReport report = buildReport(state, "First example");
         benchmark::DoNotOptimize(report);
@@ -65,7 +67,7 @@ BENCHMARK(BM_ReportFirstExample);
 // The same, printed as JSON, as `--report` does once the table is read.
 void BM_ReportJsonFirstExample(benchmark::State& run) {
     AnalysisState state;
-    calculate(state, firstExample());
+    calculate(state, firstExampleFields());
     for (auto _ : run) {
         std::string json = reportJson(buildReport(state, "First example"));
         benchmark::DoNotOptimize(json);

@@ -16,6 +16,9 @@ if [ ${#need[@]} -gt 0 ]; then
 fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+source scripts/lib/worked_examples.sh
+worked_example first
+counts() { local IFS=,; echo "$*"; } # words -> "a,b,c"
 
 median_of() { # google benchmark name -> median as "value unit"
     awk -v n="$1_median" '$1 == n {print $2, $3}' "$work/bench.txt"
@@ -26,21 +29,23 @@ bench/startup.sh 9 >"$work/startup.txt"
 bench/answer.sh 9 >"$work/answer.txt"
 
 # The first worked example as single cases: category as the score, 1 for the abnormal group.
-cat >"$work/roc.R" <<'R'
+cat >"$work/roc.R" <<R
 suppressMessages(library(pROC))
-normal <- c(6, 45, 172, 441, 650, 551, 236, 49, 8)
-abnormal <- c(0, 3, 20, 51, 94, 106, 71, 16, 2)
-score <- c(rep(1:9, normal), rep(1:9, abnormal))
+normal <- c($(counts "${normal[@]}"))
+abnormal <- c($(counts "${abnormal[@]}"))
+cuts <- seq_along(normal)
+score <- c(rep(cuts, normal), rep(cuts, abnormal))
 group <- c(rep(0, sum(normal)), rep(1, sum(abnormal)))
 r <- roc(group, score, levels = c(0, 1), direction = "<", quiet = TRUE)
 cat(sprintf("%.4f %.4f\n", as.numeric(auc(r)), sqrt(var(r))))
 R
-cat >"$work/roc.py" <<'PY'
+cat >"$work/roc.py" <<PY
 import numpy as np
 from sklearn.metrics import roc_auc_score
-normal = [6, 45, 172, 441, 650, 551, 236, 49, 8]
-abnormal = [0, 3, 20, 51, 94, 106, 71, 16, 2]
-score = np.concatenate([np.repeat(np.arange(1, 10), normal), np.repeat(np.arange(1, 10), abnormal)])
+normal = [$(counts "${normal[@]}")]
+abnormal = [$(counts "${abnormal[@]}")]
+cuts = np.arange(1, len(normal) + 1)
+score = np.concatenate([np.repeat(cuts, normal), np.repeat(cuts, abnormal)])
 group = np.concatenate([np.zeros(sum(normal)), np.ones(sum(abnormal))])
 a = roc_auc_score(group, score)
 nn, na = sum(normal), sum(abnormal)

@@ -1,6 +1,7 @@
 // Window timings on the offscreen platform: the real windows over recording doubles, so no
 // dialog ever waits. Run: build/bench/ui_bench
 #include "support/test_app.h"
+#include "support/worked_examples.h"
 
 #include "ui/common/app_context.h"
 #include "ui/graph/graph_wnd.h"
@@ -20,11 +21,10 @@ namespace {
 
 ControlWnd* mainWithFirstExample() {
     ControlWnd* main = launchToMainWindow();
-    const char* normal[] = {"6", "45", "172", "441", "650", "551", "236", "49", "8"};
-    const char* abnormal[] = {"0", "3", "20", "51", "94", "106", "71", "16", "2"};
-    for (int k = 1; k <= 9; ++k) {
-        main->Normal[k]->setText(normal[k - 1]);
-        main->Nnormal[k]->setText(abnormal[k - 1]);
+    const WorkedExample& example = firstExample();
+    for (std::size_t i = 0; i < example.normal.size(); ++i) {
+        main->Normal[int(i) + 1]->setText(qText(example.normal[i]));
+        main->Nnormal[int(i) + 1]->setText(qText(example.abnormal[i]));
     }
     main->CalcBtn->click();
     return main;

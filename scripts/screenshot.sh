@@ -15,6 +15,7 @@ mkdir -p "$folder"
 at() { echo $(( $1 * scale )); } # layout pixels to screen pixels
 
 source scripts/lib/xvfb.sh
+source scripts/lib/worked_examples.sh
 start_xvfb 2600x1800
 trap 'kill ${app:-} $XVFB_PID 2>/dev/null || true' EXIT
 
@@ -51,9 +52,8 @@ type_at() { # x y text, in layout pixels
     xdotool mousemove --window "$main" "$(at "$1")" $(( $(at "$2") + menu )) click 1
     xdotool type --delay 20 "$3"
 }
-normal=(6 45 172 441 650 551 236 49 8)
-abnormal=(0 3 20 51 94 106 71 16 2)
-for k in $(seq 0 8); do
+worked_example first
+for k in "${!normal[@]}"; do
     x=$(( 145 + 45 * k ))
     type_at "$x" 177 "${normal[$k]}"
     type_at "$x" 207 "${abnormal[$k]}"

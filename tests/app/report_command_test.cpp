@@ -1,4 +1,5 @@
 #include "app/report_command.h"
+#include "support/worked_examples.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -25,7 +26,18 @@ ReportRun report(const std::string& input, const std::string& format = "text") {
     return {status, out.str(), err.str()};
 }
 
-const char* kCt = "title,CT scans\n33,6,6,11,2\n3,2,2,11,33\n";
+using dalvira::test::secondExample;
+
+std::string joined(const std::vector<std::string>& counts) {
+    std::string line;
+    for (const std::string& count : counts)
+        line += (line.empty() ? "" : ",") + count;
+    return line + "\n";
+}
+
+// The second worked example, the CT ratings, as a table file: two rows of counts.
+const std::string kCtRows = joined(secondExample().normal) + joined(secondExample().abnormal);
+const std::string kCt = "title,CT scans\n" + kCtRows;
 
 TEST(ReportCommand, TextIsAlignedForReading) {
     const ReportRun run = report(kCt);
@@ -141,12 +153,13 @@ TEST(ReportCommand, ReadsFilesAndRefusesMissingOnes) {
 // Raw scores: the same grouping as the import dialog, then the report of that table.
 TEST(ReportCommand, ScoresAreGroupedAndReported) {
     // The Hanley and McNeil ratings as one line per case, with two lines that cannot be read.
-    const int normal[] = {33, 6, 6, 11, 2}, abnormal[] = {3, 2, 2, 11, 33};
+    const auto normal = dalvira::test::numbers(secondExample().normal);
+    const auto abnormal = dalvira::test::numbers(secondExample().abnormal);
     std::string cases = "truth,rating\n";
-    for (int r = 0; r < 5; ++r) {
-        for (int i = 0; i < normal[r]; ++i)
+    for (std::size_t r = 0; r < normal.size(); ++r) {
+        for (std::int64_t i = 0; i < normal[r]; ++i)
             cases += "normal," + std::to_string(r + 1) + "\n";
-        for (int i = 0; i < abnormal[r]; ++i)
+        for (std::int64_t i = 0; i < abnormal[r]; ++i)
             cases += "abnormal," + std::to_string(r + 1) + "\n";
     }
     cases += "normal,\nunsure,3\n";
@@ -154,11 +167,12 @@ TEST(ReportCommand, ScoresAreGroupedAndReported) {
     std::ostringstream out, err;
     EXPECT_EQ(dalvira::runScoresReport("-", 0, "csv", in, out, err), 0) << err.str();
     // Standard input gives no title.
-    EXPECT_EQ(out.str(), report("33,6,6,11,2\n3,2,2,11,33\n", "csv").out);
+    EXPECT_EQ(out.str(), report(kCtRows, "csv").out);
     EXPECT_NE(err.str().find("2 lines cannot be read and are left out: lines 111, 112"),
               std::string::npos)
         << err.str();
-    EXPECT_NE(err.str().find("Area of the ungrouped scores: .8932"), std::string::npos)
+    EXPECT_NE(err.str().find("Area of the ungrouped scores: " + secondExample().area),
+              std::string::npos)
         << err.str();
 
     std::istringstream again(cases);

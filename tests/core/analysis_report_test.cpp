@@ -1,5 +1,6 @@
 #include "core/analysis_report.h"
 #include "core/calculate.h"
+#include "support/worked_examples.h"
 
 #include <gtest/gtest.h>
 
@@ -25,8 +26,9 @@ AnalysisReport reportFor(const Counts& normal, const Counts& abnormal) {
     return buildReport(state, "test");
 }
 
-const Counts kCtNormal{33, 6, 6, 11, 2};
-const Counts kCtAbnormal{3, 2, 2, 11, 33};
+// The second worked example: the CT ratings of the published papers.
+const Counts kCtNormal = dalvira::test::numbers(dalvira::test::secondExample().normal);
+const Counts kCtAbnormal = dalvira::test::numbers(dalvira::test::secondExample().abnormal);
 
 TEST(AnalysisReport, ReproducesPublishedCtValues) {
     const AnalysisReport r = reportFor(kCtNormal, kCtAbnormal);

@@ -1,5 +1,6 @@
 #include "core/binormal_fit.h"
 #include "core/category_table.h"
+#include "support/worked_examples.h"
 
 #include <gtest/gtest.h>
 
@@ -24,13 +25,9 @@ const PublishedFit kPublished[] = {
      0.6075,
      0.8705,
      0.0379},
-    {"Hanley and McNeil (1982) CT ratings",
-     {33, 6, 6, 11, 2},
-     {3, 2, 2, 11, 33},
-     NAN,
-     NAN,
-     0.9113,
-     NAN},
+    {"Hanley and McNeil (1982) CT ratings, the second worked example",
+     dalvira::test::numbers(dalvira::test::secondExample().normal),
+     dalvira::test::numbers(dalvira::test::secondExample().abnormal), NAN, NAN, 0.9113, NAN},
 };
 
 TEST(BinormalFit, ReproducesPublishedFits) {
@@ -99,7 +96,10 @@ TEST(CategoryTable, MergesTheNeighboursWithFewestCases) {
 }
 
 TEST(CategoryTable, TrapezoidalAreaIsCalculatesArea) {
-    EXPECT_NEAR(trapezoidalArea({{33, 6, 6, 11, 2}, {3, 2, 2, 11, 33}}), 0.89317, 0.000005);
+    const auto& ct = dalvira::test::secondExample();
+    EXPECT_NEAR(
+        trapezoidalArea({dalvira::test::numbers(ct.normal), dalvira::test::numbers(ct.abnormal)}),
+        0.89317, 0.000005);
     EXPECT_EQ(trapezoidalArea({{1, 2}, {0, 0}}), 0.0);
 }
 

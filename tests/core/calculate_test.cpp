@@ -1,5 +1,6 @@
 #include "core/calculate.h"
 #include "core/number_text.h"
+#include "support/worked_examples.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <vector>
 
 using namespace dalvira::core;
+using dalvira::test::WorkedExample;
 
 namespace {
 
@@ -28,8 +30,9 @@ Column only(int cutScore, const std::string& text) {
     return column;
 }
 
-const Column kExample1Normal = {"6", "45", "172", "441", "650", "551", "236", "49", "8"};
-const Column kExample1Abnormal = {"0", "3", "20", "51", "94", "106", "71", "16", "2"};
+CountTexts fields(const WorkedExample& example) {
+    return fields(example.normal, example.abnormal);
+}
 
 // --- Results: every text the four result areas show -------------------------------------
 
@@ -41,19 +44,16 @@ struct ResultCase {
     const char* warning; // nullptr: no message at all
 };
 
+ResultCase resultCase(const WorkedExample& example) {
+    return {example.name.c_str(),
+            example.normal,
+            example.abnormal,
+            {example.area, example.se, example.z, example.p},
+            int(example.columnTotals.size()),
+            nullptr};
+}
+
 const ResultCase kResultCases[] = {
-    {"first worked example",
-     kExample1Normal,
-     kExample1Abnormal,
-     {".5949", ".0167", "5.671", "<.0001"},
-     9,
-     nullptr},
-    {"second worked example",
-     {"33", "6", "6", "11", "2"},
-     {"3", "2", "2", "11", "33"},
-     {".8932", ".0325", "12.103", "<.0001"},
-     5,
-     nullptr},
     {"five categories",
      {"12", "9", "7", "5", "3"},
      {"6", "7", "8", "9", "10"},
@@ -105,7 +105,11 @@ const ResultCase kResultCases[] = {
 };
 
 TEST(Calculate, ResultTextsAndWarnings) {
-    for (const auto& c : kResultCases) {
+    std::vector<ResultCase> cases;
+    for (const WorkedExample& example : dalvira::test::workedExamples())
+        cases.push_back(resultCase(example));
+    cases.insert(cases.end(), std::begin(kResultCases), std::end(kResultCases));
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         AnalysisState state;
         const CalcOutcome outcome = calculate(state, fields(c.normal, c.abnormal));
@@ -128,10 +132,12 @@ TEST(Calculate, ResultTextsAndWarnings) {
 
 TEST(Calculate, FirstExampleLeavesTheStateTheGraphReads) {
     AnalysisState state;
-    calculate(state, fields(kExample1Normal, kExample1Abnormal));
-    const std::int64_t columnTotals[] = {6, 48, 192, 492, 744, 657, 307, 65, 10, 0};
+    const WorkedExample& example = dalvira::test::firstExample();
+    calculate(state, fields(example));
+    Column columnTotals = example.columnTotals;
+    columnTotals.resize(10, "0");
     for (int n = 1; n <= 10; ++n)
-        EXPECT_EQ(state.roc[3][n], columnTotals[n - 1]) << n;
+        EXPECT_EQ(std::to_string(state.roc[3][n]), columnTotals[std::size_t(n - 1)]) << n;
     EXPECT_EQ(state.fpr[1], 1.0);
     EXPECT_EQ(state.tpr[1], 1.0);
     for (int j = 1; j < 11; ++j) {
@@ -150,29 +156,21 @@ TEST(Calculate, FirstExampleLeavesTheStateTheGraphReads) {
 // --- Totals ---------------------------------------------------------------------------------
 
 TEST(Calculate, TotalTexts) {
-    const struct {
-        const char* name;
+    struct TotalCase {
+        std::string name;
         Column normal, abnormal;
-        const char *row1, *row2, *total;
-        std::vector<const char*> columns; // all ten texts
+        std::string row1, row2, total;
+        Column columns; // all ten texts
         int shown;
-    } cases[] = {
-        {"first worked example",
-         kExample1Normal,
-         kExample1Abnormal,
-         "2158",
-         "363",
-         "2521",
-         {"6", "48", "192", "492", "744", "657", "307", "65", "10", "0"},
-         9},
-        {"second worked example",
-         {"33", "6", "6", "11", "2"},
-         {"3", "2", "2", "11", "33"},
-         "58",
-         "51",
-         "109",
-         {"36", "8", "8", "22", "35", "0", "0", "0", "0", "0"},
-         5},
+    };
+    std::vector<TotalCase> cases;
+    for (const WorkedExample& e : dalvira::test::workedExamples()) {
+        Column columns = e.columnTotals;
+        columns.resize(10, "0");
+        cases.push_back({e.name, e.normal, e.abnormal, e.normalTotal, e.abnormalTotal, e.total,
+                         columns, int(e.columnTotals.size())});
+    }
+    const TotalCase more[] = {
         {"data only at 10",
          only(10, "4"),
          only(10, "2"),
@@ -198,6 +196,7 @@ TEST(Calculate, TotalTexts) {
          {"13", "2", "2", "2", "4", "0", "0", "0", "0", "0"},
          5},
     };
+    cases.insert(cases.end(), std::begin(more), std::end(more));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         AnalysisState state;
@@ -264,7 +263,7 @@ TEST(Calculate, StopsLeaveTheResetStateAndTheTableReadSoFar) {
     for (const auto& c : kStopCases) {
         SCOPED_TRACE(c.name);
         AnalysisState state;
-        calculate(state, fields(kExample1Normal, kExample1Abnormal)); // an earlier analysis
+        calculate(state, fields(dalvira::test::firstExample())); // an earlier analysis
         state.dirty = "yes";
 
         const CountTexts texts = fields(c.normal, c.abnormal);

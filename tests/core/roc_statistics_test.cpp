@@ -1,5 +1,6 @@
 #include "core/calculate.h"
 #include "core/roc_statistics.h"
+#include "support/worked_examples.h"
 
 #include <gtest/gtest.h>
 
@@ -104,12 +105,14 @@ TEST(RocCurve, SwappingTheRowsMirrorsTheArea) {
 }
 
 TEST(RocCurve, HanleyMcNeilRatingExample) {
-    // Hanley and McNeil (1982), Radiology 143:29-36: area 0.893, standard error 0.032.
+    // Hanley and McNeil (1982), Radiology 143:29-36: area 0.893, standard error 0.032, for
+    // the ratings of the second worked example.
     Table t{};
-    const std::int64_t normal[] = {33, 6, 6, 11, 2}, abnormal[] = {3, 2, 2, 11, 33};
-    for (int n = 1; n <= 5; ++n) {
-        t[1][n] = normal[n - 1];
-        t[2][n] = abnormal[n - 1];
+    const auto normal = dalvira::test::numbers(dalvira::test::secondExample().normal);
+    const auto abnormal = dalvira::test::numbers(dalvira::test::secondExample().abnormal);
+    for (std::size_t k = 0; k < normal.size(); ++k) {
+        t[1][k + 1] = normal[k];
+        t[2][k + 1] = abnormal[k];
     }
     const AnalysisState s = analyse(t);
     EXPECT_NEAR(s.area, 0.893, 0.0005);

@@ -7,6 +7,7 @@ set -euo pipefail
 exe=$1
 work=$(mktemp -d)
 source "$(dirname "$0")/../../scripts/lib/xvfb.sh"
+source "$(dirname "$0")/../../scripts/lib/worked_examples.sh"
 start_xvfb 1400x900
 openbox >/dev/null 2>&1 &
 wm=$!
@@ -40,10 +41,9 @@ keys Return
 main=$(find_window '^Dalvira$') || fail "no main window after a key on the splash"
 focused_is "$main" || fail "the main window never had the keyboard"
 
-normal=(6 45 172 441 650 551 236 49 8)
-abnormal=(0 3 20 51 94 106 71 16 2)
+worked_example first
 for n in "${normal[@]}"; do xdotool type --delay 30 "$n"; keys Tab; done
-keys Tab # the tenth cut score stays empty
+for _ in $(seq $(( 10 - ${#normal[@]} ))); do keys Tab; done # the rest stay empty
 for n in "${abnormal[@]}"; do xdotool type --delay 30 "$n"; keys Tab; done
 keys shift+Tab # back into the last filled field
 keys Return    # calculates

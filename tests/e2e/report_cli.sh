@@ -10,7 +10,11 @@ check() { # description, expected status, actual status
     if [ "$2" != "$3" ]; then echo "FAIL: $1: status $3, expected $2"; fail=1; fi
 }
 
-printf 'title,CT scans\n33,6,6,11,2\n3,2,2,11,33\n' >"$work/ct.csv"
+# The second worked example: the CT ratings.
+source "$(dirname "$0")/../../scripts/lib/worked_examples.sh"
+worked_example second || exit 1
+rows=$(IFS=,; printf '%s\n%s\n' "${normal[*]}" "${abnormal[*]}")
+printf 'title,CT scans\n%s\n' "$rows" >"$work/ct.csv"
 for format in text csv json; do
     "$exe" --report "$work/ct.csv" --format "$format" >"$work/out.$format" 2>"$work/err"
     check "$format" 0 $?
@@ -21,7 +25,7 @@ grep -q '^se_delong,0.0307244' "$work/out.csv" || { echo "FAIL: csv lacks se_del
 grep -q '"best_cut_youden": 4' "$work/out.json" || { echo "FAIL: json lacks best_cut_youden"; fail=1; }
 
 # Standard input, and the exit statuses of a stopping table and of a file that is no table.
-printf '33,6,6,11,2\n3,2,2,11,33\n' | "$exe" --report - >/dev/null 2>&1
+printf '%s\n' "$rows" | "$exe" --report - >/dev/null 2>&1
 check "standard input" 0 $?
 printf '0,0,0\n0,0,0\n' | "$exe" --report - >/dev/null 2>"$work/err"
 check "no data" 1 $?

@@ -8,6 +8,7 @@ set -euo pipefail
 exe=$1
 work=$(mktemp -d)
 source "$(dirname "$0")/../../scripts/lib/xvfb.sh"
+source "$(dirname "$0")/../../scripts/lib/worked_examples.sh"
 start_xvfb 1400x900
 trap 'kill $XVFB_PID 2>/dev/null || true; kill ${app:-} 2>/dev/null || true; rm -rf "$work"' EXIT
 
@@ -40,9 +41,8 @@ gone "$about" || fail "splash still on screen"
 menu=$(( $(xwininfo -id "$main" | awk '/Height:/ {print $2}') - 410 ))
 
 type_at() { click "$main" "$1" $(( $2 + menu )); xdotool type --delay 15 "$3"; }
-normal=(6 45 172 441 650 551 236 49 8)
-abnormal=(0 3 20 51 94 106 71 16 2)
-for k in $(seq 0 8); do
+worked_example first
+for k in "${!normal[@]}"; do
     type_at $(( 145 + 45 * k )) 177 "${normal[$k]}"
     type_at $(( 145 + 45 * k )) 207 "${abnormal[$k]}"
 done

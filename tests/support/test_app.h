@@ -3,8 +3,12 @@
 #include "app/application.h"
 #include "recording_platform.h"
 
+#include <QStringList>
 #include <QTest>
 #include <QWidget>
+
+#include <string>
+#include <vector>
 
 namespace dalvira::test {
 
@@ -43,6 +47,17 @@ namespace dalvira::test {
 // From launch as a user sees it: the splash, dismissed by a click, then the main window,
 // active. Starts from resetApplication().
 ControlWnd* launchToMainWindow();
+
+// Texts from plain strings, as the worked examples hold their counts and answers.
+inline QString qText(const std::string& text) {
+    return QString::fromStdString(text);
+}
+inline QStringList qStrings(const std::vector<std::string>& texts) {
+    QStringList list;
+    for (const std::string& text : texts)
+        list << QString::fromStdString(text);
+    return list;
+}
 
 template <class T = QWidget> T* child(QWidget* window, const QString& name) {
     T* found = window->findChild<T*>(name);

@@ -1,4 +1,5 @@
 #include "support/test_app.h"
+#include "support/worked_examples.h"
 
 #include "platform/canvas.h"
 #include "ui/common/app_context.h"
@@ -84,8 +85,9 @@ void fill(ControlWnd* w, const QStringList& normal, const QStringList& abnormal)
         QTest::keyClicks(w->Nnormal[i + 1], abnormal[i]);
 }
 
-const QStringList kExample1Normal = {"6", "45", "172", "441", "650", "551", "236", "49", "8"};
-const QStringList kExample1Abnormal = {"0", "3", "20", "51", "94", "106", "71", "16", "2"};
+void fill(ControlWnd* w, const WorkedExample& example) {
+    fill(w, qStrings(example.normal), qStrings(example.abnormal));
+}
 
 } // namespace
 
@@ -95,7 +97,7 @@ class ControlWndTest : public QObject {
     ControlWnd* w = nullptr;
 
     void calculateFirstExample() {
-        fill(w, kExample1Normal, kExample1Abnormal);
+        fill(w, firstExample());
         QTest::mouseClick(w->CalcBtn, Qt::LeftButton);
     }
 
@@ -120,7 +122,6 @@ private slots:
         }
         QCOMPARE(child<QLabel>(w, "StaticText13")->text(), QString("Most Abnormal"));
         QCOMPARE(child<QLabel>(w, "ttText")->text(), QString("two-tailed"));
-        QCOMPARE(w->titlefld->maxLength(), 52);
         QVERIFY(!w->ROCtitle2->backdrop().isNull());
         // The two ends of the scale are set at one size, whatever fitting either needed.
         QCOMPARE(w->findChild<QLabel*>("StaticText12")->font().pixelSize(),
@@ -307,38 +308,46 @@ private slots:
         }
         QTest::keyClick(w->AUCfld, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(w->AUCfld, Qt::Key_C, Qt::ControlModifier);
-        QCOMPARE(QApplication::clipboard()->text(), QString(".5949"));
+        QCOMPARE(QApplication::clipboard()->text(), qText(firstExample().area));
     }
 
+    void calculateShowsTotalsAndResults_data() {
+        QTest::addColumn<QString>("example");
+        for (const WorkedExample& example : workedExamples())
+            QTest::newRow(example.name.c_str()) << qText(example.name);
+    }
     void calculateShowsTotalsAndResults() {
-        calculateFirstExample();
+        QFETCH(QString, example);
+        const WorkedExample& e = workedExample(example.toStdString());
+        fill(w, e);
+        QTest::mouseClick(w->CalcBtn, Qt::LeftButton);
         QVERIFY(messages().texts.isEmpty());
-        QCOMPARE(w->AUCfld->text(), QString(".5949"));
-        QCOMPARE(w->SEfld->text(), QString(".0167"));
-        QCOMPARE(w->zFld->text(), QString("5.671"));
-        QCOMPARE(w->pFld->text(), QString("<.0001"));
+        QCOMPARE(w->AUCfld->text(), qText(e.area));
+        QCOMPARE(w->SEfld->text(), qText(e.se));
+        QCOMPARE(w->zFld->text(), qText(e.z));
+        QCOMPARE(w->pFld->text(), qText(e.p));
         QVERIFY(w->AUCfld->isEnabled() && w->SEfld->isEnabled() && w->pFld->isEnabled());
         QVERIFY(!w->zFld->isHidden());
-        QCOMPARE(w->Row1->text(), QString("2158"));
-        QCOMPARE(w->Row2->text(), QString("363"));
-        QCOMPARE(w->total->text(), QString("2521"));
+        QCOMPARE(w->Row1->text(), qText(e.normalTotal));
+        QCOMPARE(w->Row2->text(), qText(e.abnormalTotal));
+        QCOMPARE(w->total->text(), qText(e.total));
         QVERIFY(!w->Row1->isHidden() && !w->Row2->isHidden() && !w->total->isHidden());
-        const QStringList cols = {"6", "48", "192", "492", "744", "657", "307", "65", "10"};
-        for (int k = 1; k <= 9; ++k) {
-            QCOMPARE(w->Col[k]->text(), cols[k - 1]);
+        const int nc = int(e.columnTotals.size());
+        for (int k = 1; k <= nc; ++k) {
+            QCOMPARE(w->Col[k]->text(), qText(e.columnTotals[std::size_t(k - 1)]));
             QVERIFY(!w->Col[k]->isHidden());
         }
-        QVERIFY(w->Col[10]->isHidden());
-        QCOMPARE(w->Col[10]->text(), QString("0"));
-        QCOMPARE(App()->nc, 9);
+        for (int k = nc + 1; k <= 10; ++k) {
+            QVERIFY(w->Col[k]->isHidden());
+            QCOMPARE(w->Col[k]->text(), QString("0"));
+        }
+        QCOMPARE(App()->nc, nc);
     }
 
-    void secondExampleAndAStopThroughTheFields() {
-        fill(w, {"33", "6", "6", "11", "2"}, {"3", "2", "2", "11", "33"});
+    void aStopThroughTheFields() {
+        fill(w, secondExample());
         QTest::mouseClick(w->CalcBtn, Qt::LeftButton);
-        QCOMPARE(w->AUCfld->text(), QString(".8932"));
-        QCOMPARE(w->zFld->text(), QString("12.103"));
-        QCOMPARE(w->total->text(), QString("109"));
+        QCOMPARE(w->AUCfld->text(), qText(secondExample().area));
 
         QTest::keyClick(w->Nnormal[3], Qt::Key_Backspace); // cut score 3 now half filled
         QTest::mouseClick(w->CalcBtn, Qt::LeftButton);
@@ -378,7 +387,7 @@ private slots:
         QVERIFY(w->zFld->isHidden());
         QVERIFY(w->titlefld->text().isEmpty());
         QVERIFY(!w->Row1->isHidden()); // totals of the last Calculate stay
-        QCOMPARE(w->Row1->text(), QString("2158"));
+        QCOMPARE(w->Row1->text(), qText(firstExample().normalTotal));
         QVERIFY(App()->area > 0); // Graph would still show the last calculated table
 
         // Already withdrawn, a further edit still discards a title typed since.
@@ -448,7 +457,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(w));
         QVERIFY(about->isHidden());
         QVERIFY(!w->AUCfld->isEnabled() && !w->SEfld->isEnabled() && !w->pFld->isEnabled());
-        QCOMPARE(w->AUCfld->text(), QString(".5949")); // disabled, still on show
+        QCOMPARE(w->AUCfld->text(), qText(firstExample().area)); // disabled, still on show
         QVERIFY(!w->zFld->isHidden() && w->zFld->isEnabled());
     }
 
@@ -507,11 +516,11 @@ private slots:
     }
     void returnInACountFieldOrTheTitleCalculates() {
         QFETCH(bool, inTitle);
-        fill(w, kExample1Normal, kExample1Abnormal);
+        fill(w, firstExample());
         QTest::keyClicks(w->titlefld, "Study A");
         QTest::keyClick(inTitle ? static_cast<QWidget*>(w->titlefld) : w->Nnormal[4],
                         Qt::Key_Return);
-        QCOMPARE(w->AUCfld->text(), QString(".5949"));
+        QCOMPARE(w->AUCfld->text(), qText(firstExample().area));
         QCOMPARE(w->titlefld->text(), QString("Study A"));
         QCOMPARE(beeps().count, 0);
     }

@@ -1,4 +1,5 @@
 #include "support/test_app.h"
+#include "support/worked_examples.h"
 
 #include "core/report_format.h"
 #include "ui/common/app_context.h"
@@ -27,8 +28,9 @@ using namespace dalvira::test;
 
 namespace {
 
-const QStringList kCtNormal = {"33", "6", "6", "11", "2"};
-const QStringList kCtAbnormal = {"3", "2", "2", "11", "33"};
+// The second worked example: the CT ratings.
+const QStringList kCtNormal = qStrings(secondExample().normal);
+const QStringList kCtAbnormal = qStrings(secondExample().abnormal);
 
 QAction* detailsItem() {
     return App()->menu().item("DetailsMenuItem");

@@ -2,6 +2,7 @@
 // the first worked example, Graph, Copy, Save, Print, the Description and its printout, every
 // window closed, Quit. Also run under valgrind by scripts/valgrind.sh.
 #include "support/test_app.h"
+#include "support/worked_examples.h"
 
 #include "platform/canvas.h"
 #include "ui/common/app_context.h"
@@ -35,15 +36,14 @@ private slots:
         QTest::keyClick(about, Qt::Key_Space);
 
         auto* main = ControlWnd::shared();
-        const QStringList normal = {"6", "45", "172", "441", "650", "551", "236", "49", "8"};
-        const QStringList abnormal = {"0", "3", "20", "51", "94", "106", "71", "16", "2"};
-        for (int k = 1; k <= 9; ++k) {
-            QTest::keyClicks(main->Normal[k], normal[k - 1]);
-            QTest::keyClicks(main->Nnormal[k], abnormal[k - 1]);
+        const WorkedExample& example = firstExample();
+        for (std::size_t i = 0; i < example.normal.size(); ++i) {
+            QTest::keyClicks(main->Normal[int(i) + 1], qText(example.normal[i]));
+            QTest::keyClicks(main->Nnormal[int(i) + 1], qText(example.abnormal[i]));
         }
         QTest::keyClicks(main->titlefld, "First worked example");
         QTest::mouseClick(main->CalcBtn, Qt::LeftButton);
-        QCOMPARE(main->AUCfld->text(), QString(".5949"));
+        QCOMPARE(main->AUCfld->text(), qText(example.area));
 
         QTest::mouseClick(main->GraphBtn, Qt::LeftButton);
         auto* graph = GraphWnd::shared();

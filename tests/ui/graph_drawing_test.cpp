@@ -2,6 +2,7 @@
 // picture and the printed page to what stamping the pen rectangle at every step of the line
 // drew, pixel for pixel, for the worked examples and the page's table.
 #include "support/test_app.h"
+#include "support/worked_examples.h"
 
 #include "core/calculate.h"
 #include "platform/drawing_surface.h"
@@ -80,20 +81,24 @@ private:
 namespace {
 
 struct Example {
-    const char* name;
-    std::vector<const char*> normal;
-    std::vector<const char*> abnormal;
+    std::string name;
+    std::vector<std::string> normal;
+    std::vector<std::string> abnormal;
 };
 
-const Example kExamples[] = {
-    {"first worked example",
-     {"6", "45", "172", "441", "650", "551", "236", "49", "8"},
-     {"0", "3", "20", "51", "94", "106", "71", "16", "2"}},
-    {"second worked example", {"33", "6", "6", "11", "2"}, {"3", "2", "2", "11", "33"}},
-    {"ten categories, a point on the frame",
-     {"1", "2", "3", "4", "5", "6", "7", "8", "9", "0"},
-     {"9", "8", "7", "6", "5", "4", "3", "2", "1", "1"}},
-};
+// The worked examples, then ten categories with a point on the frame.
+const std::vector<Example>& examples() {
+    static const std::vector<Example> all = [] {
+        std::vector<Example> list;
+        for (const test::WorkedExample& e : test::workedExamples())
+            list.push_back({e.name + " worked example", e.normal, e.abnormal});
+        list.push_back({"ten categories, a point on the frame",
+                        {"1", "2", "3", "4", "5", "6", "7", "8", "9", "0"},
+                        {"9", "8", "7", "6", "5", "4", "3", "2", "1", "1"}});
+        return list;
+    }();
+    return all;
+}
 
 PageData pageOf(const Example& example, const QString& title) {
     core::CountTexts texts;
@@ -103,7 +108,7 @@ PageData pageOf(const Example& example, const QString& title) {
     }
     core::AnalysisState state;
     const core::CalcOutcome outcome = core::calculate(state, texts);
-    if (outcome.stopped) qFatal("%s does not calculate", example.name);
+    if (outcome.stopped) qFatal("%s does not calculate", example.name.c_str());
     const GraphData graph = graphData(state, pictures::tpr(), pictures::fpr());
     return pageData(state, graph, title, pictures::ROC(), pictures::Analysis());
 }
@@ -155,16 +160,16 @@ private slots:
     void pictureIsUnchangedBitForBit_data() {
         QTest::addColumn<int>("example");
         QTest::addColumn<qreal>("scale");
-        for (int i = 0; i < int(std::size(kExamples)); ++i) {
-            QTest::newRow(kExamples[i].name) << i << qreal(1);
-            QTest::newRow(qPrintable(QString("%1, dense screen").arg(kExamples[i].name)))
-                << i << qreal(2);
+        for (int i = 0; i < int(examples().size()); ++i) {
+            const QString name = QString::fromStdString(examples()[std::size_t(i)].name);
+            QTest::newRow(qPrintable(name)) << i << qreal(1);
+            QTest::newRow(qPrintable(name + ", dense screen")) << i << qreal(2);
         }
     }
     void pictureIsUnchangedBitForBit() {
         QFETCH(int, example);
         QFETCH(qreal, scale);
-        const GraphData data = pageOf(kExamples[example], {}).graph;
+        const GraphData data = pageOf(examples()[std::size_t(example)], {}).graph;
         const QImage now = graphPicture(data, scale);
         const QImage before = screenPicture<stamped_reference::StampingSurface>(data, scale);
         QCOMPARE(now.size(), before.size());
@@ -175,15 +180,18 @@ private slots:
     void printedPageRendersTheSame_data() {
         QTest::addColumn<int>("example");
         QTest::addColumn<int>("dpi");
-        QTest::newRow("first worked example, 150 dpi") << 0 << 150;
-        QTest::newRow("second worked example, 150 dpi") << 1 << 150;
-        QTest::newRow("ten categories, 300 dpi") << 2 << 300;
+        for (int i = 0; i < int(examples().size()); ++i) {
+            const bool last = i + 1 == int(examples().size()); // the ten categories, finer
+            const int dpi = last ? 300 : 150;
+            const QString name = QString::fromStdString(examples()[std::size_t(i)].name);
+            QTest::newRow(qPrintable(QString("%1, %2 dpi").arg(name).arg(dpi))) << i << dpi;
+        }
     }
     void printedPageRendersTheSame() {
         QFETCH(int, example);
         QFETCH(int, dpi);
         QTemporaryDir folder;
-        const PageData page = pageOf(kExamples[example], "Sample A");
+        const PageData page = pageOf(examples()[std::size_t(example)], "Sample A");
         const QString now = folder.filePath("now.pdf");
         const QString before = folder.filePath("before.pdf");
         printPage<platform::PainterSurface>(page, now);

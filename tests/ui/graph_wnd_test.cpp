@@ -1,5 +1,6 @@
 #include "support/file_size_limit.h"
 #include "support/test_app.h"
+#include "support/worked_examples.h"
 
 #include "platform/canvas.h"
 #include "ui/common/app_context.h"
@@ -25,9 +26,6 @@ using namespace dalvira;
 using namespace dalvira::test;
 
 namespace {
-
-const QStringList kExample1Normal = {"6", "45", "172", "441", "650", "551", "236", "49", "8"};
-const QStringList kExample1Abnormal = {"0", "3", "20", "51", "94", "106", "71", "16", "2"};
 
 // A word of a PDF page with its box in points, from pdftotext -bbox.
 struct Word {
@@ -169,7 +167,7 @@ private slots:
     void init() {
         main = launchToMainWindow();
         QVERIFY(main->isActiveWindow());
-        calculate(kExample1Normal, kExample1Abnormal);
+        calculate(qStrings(firstExample().normal), qStrings(firstExample().abnormal));
     }
 
     void closeYesNoCopySaveAndPrintOrders() {
@@ -251,7 +249,7 @@ private slots:
         QCOMPARE(first,
                  graph::graphPicture(graph::graphData(*App(), App()->picture("tpr.png"), {})));
 
-        calculate({"33", "6", "6", "11", "2"}, {"3", "2", "2", "11", "33"});
+        calculate(qStrings(secondExample().normal), qStrings(secondExample().abnormal));
         perform(Step::Graph); // brought forward, not redrawn
         QCOMPARE(graph()->roccanvas->backdrop(), first);
         QCOMPARE(App()->dirty, std::string("yes"));
@@ -377,11 +375,13 @@ private slots:
         const auto own = [&](const std::vector<Word>& words) {
             return find(words, auc) && find(words, z) && find(words, p) &&
                    find(words, "1234") == nullptr &&
-                   find(words, "650"); // a count of the drawn table
+                   find(words, qText(firstExample().normal[4])); // a count of the drawn table
         };
         perform(Step::Clear);
         QVERIFY(own(printToPdf("after-clear.pdf")));
-        calculate({"1234", "6", "6", "11", "2"}, {"3", "2", "2", "11", "33"});
+        QStringList other = qStrings(secondExample().normal);
+        other[0] = "1234";
+        calculate(other, qStrings(secondExample().abnormal));
         QVERIFY(own(printToPdf("after-calculate.pdf")));
     }
 

@@ -1,6 +1,7 @@
 // Run with QT_SCALE_FACTOR=2: the windows keep their layout, and the graph picture that is
 // copied, saved and printed stays 500 x 370 while the screen shows a finer one.
 #include "support/test_app.h"
+#include "support/worked_examples.h"
 
 #include "platform/canvas.h"
 #include "ui/common/app_context.h"
@@ -24,11 +25,10 @@ private slots:
         QCOMPARE(main->centralWidget()->size(), QSize(620, 410));
         QCOMPARE(main->GraphBtn->geometry(), QRect(492, 360, 100, 30));
 
-        const char* normal[] = {"33", "6", "6", "11", "2"};
-        const char* abnormal[] = {"3", "2", "2", "11", "33"};
-        for (int k = 1; k <= 5; ++k) {
-            QTest::keyClicks(main->Normal[k], normal[k - 1]);
-            QTest::keyClicks(main->Nnormal[k], abnormal[k - 1]);
+        const WorkedExample& example = secondExample();
+        for (std::size_t i = 0; i < example.normal.size(); ++i) {
+            QTest::keyClicks(main->Normal[int(i) + 1], qText(example.normal[i]));
+            QTest::keyClicks(main->Nnormal[int(i) + 1], qText(example.abnormal[i]));
         }
         QTest::mouseClick(main->CalcBtn, Qt::LeftButton);
         QTest::mouseClick(main->GraphBtn, Qt::LeftButton);

@@ -89,33 +89,44 @@ private slots:
         QVERIFY(white(single, 199, 81));
     }
 
-    void zeroRatePointIsNeitherMarkedNorJoined() {
+    void zeroRatePointIsNotMarked() {
         // Point 2 has no normal cases above it: it would sit on the left edge at tpr 0.6.
-        const GraphData data = withPoints({{1, 1}, {0, 0.6}});
-        const QImage picture = graphPicture(data);
+        const QImage picture = graphPicture(withPoints({{1, 1}, {0, 0.6}}));
         const int y = pointY(0.6);
         for (int x = 103; x <= 106; ++x) // right of the frame, which ends at 102
             for (int dy = -2; dy <= 2; ++dy)
                 QVERIFY(white(picture, x, y + dy));
+    }
+
+    // The curve is the last 11 lines drawn: from the corner, through every point in turn (a
+    // point left out repeats the one before), to the origin.
+    void curveLines_data() {
+        QTest::addColumn<QList<QPointF>>("points");
+        QTest::addColumn<QList<QPoint>>("through"); // the drawn ends after the corner's
+        QTest::newRow("two cut scores")
+            << QList<QPointF>{{1, 1}, {0.3, 0.8}} << QList<QPoint>{{421, 29}, {197, 79}};
+        QTest::newRow("a zero-rate point is not joined")
+            << QList<QPointF>{{1, 1}, {0, 0.6}} << QList<QPoint>{{421, 29}};
+    }
+    void curveLines() {
+        QFETCH(QList<QPointF>, points);
+        QFETCH(QList<QPoint>, through);
+        GraphData data = withPoints({});
+        for (int j = 1; j <= int(points.size()); ++j) {
+            data.fpr[j] = points[j - 1].x();
+            data.tpr[j] = points[j - 1].y();
+        }
+        using L = RecordingSurface::Line;
+        std::vector<L> expected = {{426, 26, through[0].x(), through[0].y(), 1, 1}};
+        for (int i = 1; i < 10; ++i) {
+            const QPoint from = through[std::min<qsizetype>(i - 1, through.size() - 1)];
+            const QPoint to = through[std::min<qsizetype>(i, through.size() - 1)];
+            expected.push_back({from.x(), from.y(), to.x(), to.y(), 1, 1});
+        }
+        expected.push_back({through.back().x(), through.back().y(), 101, 301, 1, 1});
 
         RecordingSurface surface;
         drawRocGraph(surface, data, Medium::Screen);
-        using L = RecordingSurface::Line;
-        const std::vector<L> curve(surface.lines.end() - 11, surface.lines.end());
-        QCOMPARE(curve.front(), (L{426, 26, 421, 29, 1, 1}));
-        for (int i = 1; i < 10; ++i)
-            QCOMPARE(curve[i], (L{421, 29, 421, 29, 1, 1}));
-        QCOMPARE(curve.back(), (L{421, 29, 101, 301, 1, 1}));
-    }
-
-    void curveOfTwoCutScores() {
-        RecordingSurface surface;
-        drawRocGraph(surface, withPoints({{1, 1}, {0.3, 0.8}}), Medium::Screen);
-        using L = RecordingSurface::Line;
-        std::vector<L> expected = {{426, 26, 421, 29, 1, 1}, {421, 29, 197, 79, 1, 1}};
-        for (int i = 2; i < 10; ++i)
-            expected.push_back({197, 79, 197, 79, 1, 1});
-        expected.push_back({197, 79, 101, 301, 1, 1});
         const std::vector<L> curve(surface.lines.end() - 11, surface.lines.end());
         QCOMPARE(curve, expected);
     }

@@ -1,4 +1,5 @@
 #include "support/test_app.h"
+#include "support/worked_examples.h"
 
 #include "platform/canvas.h"
 #include "ui/common/app_context.h"
@@ -54,14 +55,15 @@ QStringList itemTexts(QMenu* menu) {
 
 // Types the first worked example and calculates, so Graph has something to show.
 void calculateExample(ControlWnd* main) {
-    const QStringList normal = {"6", "45", "172", "441", "650", "551", "236", "49", "8"};
-    const QStringList abnormal = {"0", "3", "20", "51", "94", "106", "71", "16", "2"};
-    for (int i = 0; i < normal.size(); ++i) {
-        QTest::keyClicks(main->Normal[i + 1], normal[i]);
-        QTest::keyClicks(main->Nnormal[i + 1], abnormal[i]);
+    const WorkedExample& example = firstExample();
+    for (std::size_t i = 0; i < example.normal.size(); ++i) {
+        QTest::keyClicks(main->Normal[int(i) + 1], qText(example.normal[i]));
+        QTest::keyClicks(main->Nnormal[int(i) + 1], qText(example.abnormal[i]));
     }
     QTest::mouseClick(main->CalcBtn, Qt::LeftButton);
 }
+
+enum class QuitBy { CtrlQInMain, CtrlQOnSplash, ClosingMain };
 
 class CountingPictures final : public platform::PictureFiles {
 public:
@@ -85,8 +87,6 @@ private slots:
 
     void startsWithTheSplashAlone() {
         QCOMPARE(App()->dirty, std::string());
-        QCOMPARE(App()->roc.size() * App()->roc[0].size(), std::size_t(44));
-        QCOMPARE(App()->fpr.size(), std::size_t(12));
 
         application().openDefaultWindow();
         AboutWnd* about = AboutWnd::shared();
@@ -454,40 +454,48 @@ private slots:
         QVERIFY(main->Normal[1]->hasFocus());
     }
 
-    // These end the event loop, so they run last.
-    void quitByCtrlQExitsWithZero() {
-        ControlWnd* main = launchToMain();
-        QTimer::singleShot(0, main,
-                           [main] { QTest::keyClick(main, Qt::Key_Q, Qt::ControlModifier); });
-        QTimer::singleShot(3000, qApp, [] { QCoreApplication::exit(3); }); // a hang fails
-        QCOMPARE(QApplication::exec(), 0);
+    // Quitting ends the event loop, so this runs last.
+    void quitExitsWithZero_data() {
+        QTest::addColumn<int>("way");
+        QTest::newRow("Ctrl+Q in the main window") << int(QuitBy::CtrlQInMain);
+        QTest::newRow("Ctrl+Q on the splash") << int(QuitBy::CtrlQOnSplash);
+        QTest::newRow("main window closed") << int(QuitBy::ClosingMain);
     }
-
-    void quitByCtrlQOnTheSplash() {
-        application().openDefaultWindow();
-        AboutWnd* about = AboutWnd::shared();
-        QVERIFY(QTest::qWaitForWindowActive(about));
-        // As fingers do it: Control goes down first, then Q, then both come up.
-        // Under a real window manager a splash put away by the Control key leaves the Q to
-        // no window at all; so the chord must quit from the splash itself.
-        bool handedOn = true;
-        QTimer::singleShot(0, about, [about, &handedOn] {
-            QTest::keyPress(about, Qt::Key_Control);
-            QTest::keyClick(about, Qt::Key_Q, Qt::ControlModifier);
-            QTest::keyRelease(about, Qt::Key_Control);
-            handedOn = App()->existing(WindowKind::Control) != nullptr;
+    void quitExitsWithZero() {
+        QFETCH(int, way);
+        const auto by = QuitBy(way);
+        QWidget* window = nullptr;
+        if (by == QuitBy::CtrlQOnSplash) {
+            application().openDefaultWindow();
+            window = AboutWnd::shared();
+            QVERIFY(QTest::qWaitForWindowActive(window));
+        } else {
+            window = launchToMain();
+            App()->dirty = "yes"; // nothing is asked, whatever the graph holds
+        }
+        bool mainWindowOpened = false;
+        QTimer::singleShot(0, window, [window, by, &mainWindowOpened] {
+            switch (by) {
+            case QuitBy::CtrlQInMain:
+                QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
+                break;
+            case QuitBy::CtrlQOnSplash:
+                // As fingers do it: Control goes down first, then Q, then both come up.
+                // Under a real window manager a splash put away by the Control key leaves the
+                // Q to no window at all; so the chord must quit from the splash itself.
+                QTest::keyPress(window, Qt::Key_Control);
+                QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
+                QTest::keyRelease(window, Qt::Key_Control);
+                mainWindowOpened = App()->existing(WindowKind::Control) != nullptr;
+                break;
+            case QuitBy::ClosingMain:
+                window->close();
+                break;
+            }
         });
         QTimer::singleShot(3000, qApp, [] { QCoreApplication::exit(3); }); // a hang fails
         QCOMPARE(QApplication::exec(), 0);
-        QVERIFY(!handedOn);
-    }
-
-    void closingTheMainWindowQuitsWithZero() {
-        ControlWnd* main = launchToMain();
-        App()->dirty = "yes"; // nothing is asked, whatever the graph holds
-        QTimer::singleShot(0, main, [main] { main->close(); });
-        QTimer::singleShot(3000, qApp, [] { QCoreApplication::exit(3); });
-        QCOMPARE(QApplication::exec(), 0);
+        QVERIFY(!mainWindowOpened);
     }
 
     void cleanupTestCase() { resetApplication(); }

@@ -1,6 +1,7 @@
 // Tables kept in files: open, save, the unsaved-changes question, dropping a file, a table named
 // at start, and turning a file of scored cases into a table.
 #include "support/test_app.h"
+#include "support/worked_examples.h"
 
 #include "core/number_text.h"
 #include "core/score_cases.h"
@@ -149,12 +150,10 @@ private slots:
 
     void tablesRoundTripThroughFiles_data() {
         QTest::addColumn<Table>("table");
-        QTest::newRow("worked example, nine categories")
-            << Table{{"6", "45", "172", "441", "650", "551", "236", "49", "8"},
-                     {"0", "3", "20", "51", "94", "106", "71", "16", "2"},
-                     "Nine categories"};
-        QTest::newRow("five categories, no title")
-            << Table{{"33", "6", "6", "11", "2"}, {"3", "2", "2", "11", "33"}, ""};
+        QTest::newRow("first worked example, nine categories") << Table{
+            qStrings(firstExample().normal), qStrings(firstExample().abnormal), "Nine categories"};
+        QTest::newRow("second worked example, five categories, no title")
+            << Table{qStrings(secondExample().normal), qStrings(secondExample().abnormal), ""};
         QTest::newRow("gaps, leading zeros, extremes")
             << Table{{"", "0012", "", "", "", "", "9999", "", "", "1"},
                      {"", "0", "", "", "", "", "9999", "", "", "0"},
