@@ -169,7 +169,7 @@ PageData pageData(const core::AnalysisState& state, const GraphData& graph, cons
 }
 
 int firstColumn(std::int64_t nc) {
-    return static_cast<int>((10 - nc) * 10 + 170);
+    return static_cast<int>((core::AnalysisState::kCutScores - nc) * 10 + 170);
 }
 int columnStep(std::int64_t nc) {
     return nc > 0 ? static_cast<int>(320.0 / static_cast<double>(nc) + 0.5) : 0;

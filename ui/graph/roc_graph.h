@@ -20,8 +20,8 @@ inline constexpr int kPictureHeight = 370;
 
 // Everything the graph shows, copied out of the analysis state: drawing never reads a window.
 struct GraphData {
-    std::array<double, 12> fpr{}; // [1..10]
-    std::array<double, 12> tpr{}; // [1..10]
+    std::array<double, core::AnalysisState::kPoints + 1> fpr{}; // [1..kPoints]
+    std::array<double, core::AnalysisState::kPoints + 1> tpr{}; // [1..kPoints]
     double area = 0.0;
     double se = 0.0;
     QImage tprCaption; // vertical axis caption
@@ -51,8 +51,8 @@ struct PageData {
     GraphData graph;
     QString title; // empty: no title line
     std::int64_t nc = 0;
-    std::array<std::int64_t, 11> normal{};   // [1..nc]
-    std::array<std::int64_t, 11> abnormal{}; // [1..nc]
+    std::array<std::int64_t, core::AnalysisState::kCutScores + 1> normal{};   // [1..nc]
+    std::array<std::int64_t, core::AnalysisState::kCutScores + 1> abnormal{}; // [1..nc]
     QString z; // as the main window shows them; empty without an analysis
     QString p;
     QImage rocLogo;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/analysis_state.h"
+
 #include <QColor>
 #include <QRect>
 #include <QString>
@@ -11,7 +13,7 @@ namespace dalvira::control_layout {
 
 inline constexpr int kWidth = 620;
 inline constexpr int kHeight = 410;
-inline constexpr int kCutScores = 10;
+inline constexpr int kCutScores = core::AnalysisState::kCutScores;
 
 enum class Kind {
     Canvas,      // picture backdrop
