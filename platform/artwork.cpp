@@ -11,7 +11,6 @@ namespace dalvira::platform::artwork {
 namespace {
 
 const QColor kInk(0, 0, 110);
-const QColor kAccent(0, 0, 147);
 const QColor kCurve(200, 60, 40);
 
 QFont sans(int pixels, bool bold = false) {
