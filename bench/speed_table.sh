@@ -59,7 +59,7 @@ hyperfine --runs 9 --warmup 1 --export-json "$work/whole.json" \
     "Rscript $work/roc.R" "/usr/bin/python3 $work/roc.py" >/dev/null 2>&1
 whole() { python3 -c "import json,sys; r=json.load(open('$work/whole.json'))['results'][$1]; print(f\"{r['median']*1000:.0f} ms\")"; }
 startup() { awk -F': *' -v k="$1" '$1 ~ k {print $2}' "$work/startup.txt" | sed 's/ (median)//'; }
-side() { # answer|window|peak -> "Dalvira X, bare Qt Y: ratio R"
+side() { # answer|shown|painted|peak -> "Dalvira X, bare Qt Y: ratio R"
     awk -v k="$1" '$1 == k":" {gsub(",", ""); printf "%s %s / %s %s: %sx", $3, $4, $7, $8, $10}' "$work/answer.txt"
 }
 
@@ -75,8 +75,9 @@ cat <<TABLE
 | whole process: launch to splash on screen (Xvfb) | $(startup 'launch to splash') |
 | whole process: splash dismissed to main window on screen (Xvfb) | $(startup 'dismissal') |
 | Dalvira peak resident memory | $(startup 'peak') |
-| whole process, launch to answer and exit: Dalvira / bare Qt Widgets program (Xvfb, side by side) | $(side answer) |
-| whole process, splash dismissed to main window: Dalvira / bare Qt (side by side) | $(side window) |
+| whole process, launch to answer painted: Dalvira / bare Qt Widgets program (Xvfb with openbox, side by side) | $(side answer) |
+| splash dismissed to main window shown, timed in the process: Dalvira / bare Qt (side by side) | $(side shown) |
+| splash dismissed to main window painted, timed in the process: Dalvira / bare Qt (side by side) | $(side painted) |
 | peak resident memory: Dalvira / bare Qt (side by side) | $(side peak) |
 | R with pROC, whole process: area and SE ($r_out) | $(whole 0) |
 | Python with scikit-learn, whole process: area and SE ($py_out) | $(whole 1) |
