@@ -118,8 +118,12 @@ std::string usage() {
                        " [OPTION]... [TABLE]\n"
                        "ROC analysis of rated data.\n\nOptions:\n";
     for (const Option& option : options()) {
-        std::string left = "  " + std::string(option.name);
-        if (!option.value.empty()) left += " " + std::string(option.value);
+        std::string left = "  ";
+        left += option.name;
+        if (!option.value.empty()) {
+            left += ' ';
+            left += option.value;
+        }
         if (left.size() < 24)
             left.resize(24, ' ');
         else

@@ -30,8 +30,10 @@ std::string pText(double p) {
 
 std::string integers(const std::vector<std::int64_t>& values) {
     std::string out;
-    for (std::int64_t v : values)
-        out += (out.empty() ? "" : " ") + integerText(v);
+    for (std::int64_t v : values) {
+        if (!out.empty()) out += ' ';
+        out += integerText(v);
+    }
     return out;
 }
 
@@ -81,7 +83,13 @@ std::string jsonNumber(const std::optional<double>& value) {
 }
 
 std::string jsonInterval(const std::optional<Interval>& ci) {
-    return ci ? "[" + jsonNumber(ci->low) + ", " + jsonNumber(ci->high) + "]" : "null";
+    if (!ci) return "null";
+    std::string text = "[";
+    text += jsonNumber(ci->low);
+    text += ", ";
+    text += jsonNumber(ci->high);
+    text += ']';
+    return text;
 }
 
 std::string jsonRatio(const Ratio& ratio) {
@@ -146,8 +154,10 @@ std::vector<ReportLine> binormalLines(const AnalysisReport& r) {
     if (!r.binormal.fit) return {{"Binormal fit", r.binormal.error}};
     const BinormalFit& fit = *r.binormal.fit;
     std::string thresholds;
-    for (double t : fit.thresholds)
-        thresholds += (thresholds.empty() ? "" : " ") + readable(t);
+    for (double t : fit.thresholds) {
+        if (!thresholds.empty()) thresholds += ' ';
+        thresholds += readable(t);
+    }
     std::vector<ReportLine> lines;
     lines.push_back({"a", readable(fit.a)});
     lines.push_back({"b", readable(fit.b)});

@@ -282,7 +282,7 @@ TEST(CalculateAsBefore, SameOutcomeAndStateOnRandomTables) {
             fields.abnormal[n] = randomField(random);
             if (random() % 8 != 0) { // mostly whole pairs
                 if (fields.normal[n].empty() != fields.abnormal[n].empty())
-                    (fields.normal[n].empty() ? fields.normal[n] : fields.abnormal[n]) = "1";
+                    (fields.normal[n].empty() ? fields.normal[n] : fields.abnormal[n]) += '1';
             }
         }
         // Start from a state an earlier analysis left behind, as the window does.
