@@ -67,10 +67,11 @@ cat <<TABLE
 | what | median |
 |---|---|
 | Calculate (first worked example, validation to display texts) | $(median_of BM_CalculateFirstExample) |
+| the same, the curve, area, SE and p alone | $(median_of BM_CurveAndPFirstExample) |
 | report with the binormal fit (first worked example) | $(median_of BM_ReportFirstExample) |
 | main window built and shown | $(median_of BM_ControlWndShown) |
 | Graph pressed to graph window shown (drawn) | $(median_of BM_GraphPressedToWindowShown) |
-| one graph page printed to PDF | $(median_of BM_PrintGraphPageToPdf) |
+| one graph page printed to a PDF file, written safely | $(median_of BM_PrintGraphPageToPdf) |
 | Description window built and shown | $(median_of BM_DescriptionWindowShown) |
 | whole process: launch to splash on screen (Xvfb) | $(startup 'launch to splash') |
 | whole process: splash dismissed to main window on screen (Xvfb) | $(startup 'dismissal') |
