@@ -3,8 +3,8 @@
 #include "number_text.h"
 #include "roc_statistics.h"
 
-#include <charconv>
 #include <cmath>
+#include <utility>
 
 namespace dalvira::core {
 namespace {
@@ -14,15 +14,10 @@ constexpr int kCuts = AnalysisState::kCutScores;
 constexpr Picture kAreaPicture = parsePicture(".####");
 constexpr Picture kZPicture = parsePicture("#0.###");
 
-void stopWith(CalcOutcome& outcome, std::string text) {
+CalcOutcome stoppedWith(std::string text) {
+    CalcOutcome outcome;
     outcome.message = CalcMessage{CalcMessage::Kind::Stop, std::move(text)};
-    outcome.stopped = true;
-}
-
-void setCountText(std::string& text, std::int64_t value) {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    text.assign(digits, end); // copied once, straight into the field's text
+    return outcome;
 }
 
 // Reads the fields cut score by cut score; the first half-filled pair ends the reading with
@@ -55,26 +50,25 @@ Totals sumTable(AnalysisState& state) {
     return totals;
 }
 
-void setTotalTexts(TotalTexts& texts, const AnalysisState& state, const Totals& totals) {
-    setCountText(texts.row1, totals.normal);
-    setCountText(texts.row2, totals.abnormal);
-    setCountText(texts.total, totals.normal + totals.abnormal);
-    for (int n = 1; n <= kCuts; ++n)
-        setCountText(texts.col[n], state.roc[3][n]);
-    texts.shownColumns = totals.cutScoresInUse;
+// Every text is made where it stays: returned whole, the totals are built in the caller's
+// outcome, each string written once from its digits rather than assigned over an empty one.
+TotalTexts totalTexts(const AnalysisState& state, const Totals& totals) {
+    const auto columns = [&state]<std::size_t... n>(std::index_sequence<n...>) {
+        return std::array<std::string, kCuts + 1>{
+            (n == 0 ? std::string() : integerText(state.roc[3][n]))...};
+    };
+    return {integerText(totals.normal), integerText(totals.abnormal),
+            integerText(totals.normal + totals.abnormal),
+            columns(std::make_index_sequence<kCuts + 1>()), totals.cutScoresInUse};
 }
 
 } // namespace
 
 CalcOutcome calculate(AnalysisState& state, const CountTexts& fields) {
-    // One outcome for every way out, so it is built in place in the caller's.
-    CalcOutcome outcome;
     resetAnalysis(state);
 
-    if (const auto halfFilled = readTable(state, fields)) {
-        stopWith(outcome, messages::kHalfFilledPrefix + integerText(*halfFilled));
-        return outcome;
-    }
+    if (const auto halfFilled = readTable(state, fields))
+        return stoppedWith(messages::kHalfFilledPrefix + integerText(*halfFilled));
 
     const Totals totals = sumTable(state);
     const int c = totals.cutScoresInUse;
@@ -84,23 +78,23 @@ CalcOutcome calculate(AnalysisState& state, const CountTexts& fields) {
                        : totals.normal == 0   ? messages::kNoNormalCases
                        : totals.abnormal == 0 ? messages::kNoNonnormalCases
                                               : nullptr;
-    if (stop) {
-        stopWith(outcome, stop);
-        return outcome;
-    }
+    if (stop) return stoppedWith(stop);
 
-    outcome.stopped = false;
+    std::optional<CalcMessage> warning;
     if (c <= 4)
-        outcome.message =
+        warning =
             CalcMessage{CalcMessage::Kind::Warning, integerText(c) + messages::kFewCutpointsSuffix};
-    setTotalTexts(outcome.totals, state, totals);
-
     computeRocCurve(state, totals.normal, totals.abnormal);
-    outcome.z = std::fabs((state.area - 0.5) / state.se);
-    outcome.p = twoTailedP(outcome.z);
-    outcome.results = resultTexts(state.area, state.se, outcome.z, outcome.p);
     state.nc = c;
-    return outcome;
+    const double z = std::fabs((state.area - 0.5) / state.se);
+    const double p = twoTailedP(z);
+    // Built as it is returned, so every text lands in the caller's outcome without a copy.
+    return CalcOutcome{std::move(warning),
+                       false,
+                       totalTexts(state, totals),
+                       resultTexts(state.area, state.se, z, p),
+                       z,
+                       p};
 }
 
 ResultTexts resultTexts(double area, double se, double z, double p) {
