@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QWidget>
 
+#include <functional>
+
 namespace dalvira::platform {
 
 // A control that shows a picture at its own size from its top-left corner, and nothing else.
@@ -18,6 +20,9 @@ public:
     // A finer rendering of the backdrop (a device pixel ratio above 1) for a dense screen;
     // shown instead of it there, never exported.
     void setDisplayPicture(const QImage& picture);
+    // The same, loaded the first time a dense screen shows the canvas: on other screens the
+    // finer picture is never decoded nor held.
+    void setDisplayPicture(std::function<QImage()> load);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -25,6 +30,7 @@ protected:
 private:
     QImage backdrop_;
     QImage display_;
+    std::function<QImage()> loadDisplay_;
 };
 
 } // namespace dalvira::platform

@@ -30,7 +30,7 @@ CautionWnd::CautionWnd(QWidget* parent) : QDialog(parent) {
     Canvas1->setObjectName("Canvas1");
     Canvas1->setGeometry(27, 20, 38, 38);
     Canvas1->setBackdrop(pictures::Stop());
-    Canvas1->setDisplayPicture(pictures::twice("Stop.png"));
+    Canvas1->setDisplayPicture([] { return pictures::twice("Stop.png"); });
 
     StaticText1 = new QLabel("Close window and\r\nlose ROC graph?", this);
     StaticText1->setObjectName("StaticText1");

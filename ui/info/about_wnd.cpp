@@ -46,7 +46,7 @@ AboutWnd::AboutWnd(QWidget* parent) : QMainWindow(parent) {
     Canvas1->setObjectName("Canvas1");
     Canvas1->setGeometry(10, 33, 480, 68);
     Canvas1->setBackdrop(pictures::ROCtitle());
-    Canvas1->setDisplayPicture(pictures::twice("ROCtitle.png"));
+    Canvas1->setDisplayPicture([] { return pictures::twice("ROCtitle.png"); });
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName("Timer1");
@@ -58,7 +58,7 @@ AboutWnd::AboutWnd(QWidget* parent) : QMainWindow(parent) {
     Canvas4->setObjectName("Canvas4");
     Canvas4->setGeometry(186, 100, 135, 133);
     Canvas4->setBackdrop(pictures::ROC2());
-    Canvas4->setDisplayPicture(pictures::twice("ROC2.png"));
+    Canvas4->setDisplayPicture([] { return pictures::twice("ROC2.png"); });
 
     App()->menu().installOn(this, this);
     AddMenuHandlers();

@@ -231,7 +231,7 @@ void ControlWnd::buildControls(QWidget* content) {
     }
 
     ROCtitle2->setBackdrop(pictures::ROCtitle());
-    ROCtitle2->setDisplayPicture(pictures::twice("ROCtitle.png"));
+    ROCtitle2->setDisplayPicture([] { return pictures::twice("ROCtitle.png"); });
 
     // The two ends of the scale are one pair: when either had to shrink, both take that size.
     QFont pair = mostNormal->font();
