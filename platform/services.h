@@ -72,6 +72,13 @@ public:
 struct PrintFailure {
     QString file;
     QString reason;
+
+    // What the user is told, the same for whatever was being printed ("graph", "Description").
+    QString message(const QString& subject) const {
+        return file.isEmpty() ? QString("The %1 could not be printed: %2.").arg(subject, reason)
+                              : QString("The %1 could not be printed to \"%2\": %3.")
+                                    .arg(subject, file, reason);
+    }
 };
 
 // Pages of one print job, drawn in units of 1/72 inch from the printable area's top-left

@@ -112,8 +112,7 @@ void GraphWnd::SaveBtn_Action() {
         platform::writePictureFile(roccanvas->backdrop(), choice->path, choice->format);
     if (!problem.isEmpty()) {
         App()->services.messageBox->show(
-            this,
-            QString("The graph could not be saved as \"%1\": %2.").arg(choice->path, problem),
+            this, QString("The graph could not be saved as \"%1\": %2.").arg(choice->path, problem),
             platform::MessageKind::Warning);
         return;
     }
@@ -135,12 +134,8 @@ void GraphWnd::PrintBtn_Action() {
                                                       pictures::ROC(), pictures::Analysis()));
     }
     if (const auto failure = job->finish()) {
-        App()->services.messageBox->show(
-            this, failure->file.isEmpty()
-                      ? QString("The graph could not be printed: %1.").arg(failure->reason)
-                      : QString("The graph could not be printed to \"%1\": %2.")
-                            .arg(failure->file, failure->reason),
-            platform::MessageKind::Warning);
+        App()->services.messageBox->show(this, failure->message("graph"),
+                                         platform::MessageKind::Warning);
         return;
     }
     markKept();

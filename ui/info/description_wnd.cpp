@@ -204,12 +204,8 @@ bool DescriptionWnd::FilePrint_Action() {
         drawPrintBlock(painter, *document, blocks[i]);
     }
     if (const auto failure = job->finish()) {
-        App()->services.messageBox->show(
-            this, failure->file.isEmpty()
-                      ? QString("The Description could not be printed: %1.").arg(failure->reason)
-                      : QString("The Description could not be printed to \"%1\": %2.")
-                            .arg(failure->file, failure->reason),
-            platform::MessageKind::Warning);
+        App()->services.messageBox->show(this, failure->message("Description"),
+                                         platform::MessageKind::Warning);
     }
     return false;
 }
