@@ -37,6 +37,10 @@ public:
     QImage load(const QString& fileName) override {
         for (const QString& folder : folders_) {
             QImageReader reader(QDir(folder).filePath(fileName));
+            // Read as the format its name says. Guessing from the content would load and
+            // probe every image plug-in, which costs memory for pictures we ship ourselves.
+            reader.setFormat(QFileInfo(fileName).suffix().toLatin1());
+            reader.setAutoDetectImageFormat(false);
             QImage picture = reader.read(); // null on a missing or corrupt file
             if (!picture.isNull()) return picture;
         }

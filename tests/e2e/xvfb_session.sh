@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # End to end in a real X server: the real executable, driven by xdotool as a user would drive
-# it. Splash, the first worked example, Calculate, Graph, Copy (the clipboard then holds a
-# 500 x 370 picture), Close with confirmation, the Description window, Ctrl+Q, which asks about
-# the typed table first (Discard), with exit code 0.
+# it. Splash, the main window (with no image plug-in loaded), the first worked example,
+# Calculate, Graph, Copy (the clipboard then holds a 500 x 370 picture), Close with
+# confirmation, the Description window, Ctrl+Q, which asks about the typed table first
+# (Discard), with exit code 0.
 # Usage: xvfb_session.sh path/to/dalvira
 set -euo pipefail
 exe=$1
@@ -38,6 +39,9 @@ about=$(find_window '^ $') || fail "no splash"
 click "$about" 250 150
 main=$(find_window '^Dalvira$') || fail "no main window after the splash"
 gone "$about" || fail "splash still on screen"
+# Our pictures are read as the PNGs they are, and the menu bars' overflow arrow is read only
+# when drawn: no image plug-in is probed, so none is loaded.
+! grep -q '/imageformats/' "/proc/$app/maps" || fail "image plug-ins loaded at start-up"
 menu=$(( $(xwininfo -id "$main" | awk '/Height:/ {print $2}') - 410 ))
 
 type_at() { click "$main" "$1" $(( $2 + menu )); xdotool type --delay 15 "$3"; }

@@ -3,6 +3,7 @@
 
 #include "platform/canvas.h"
 #include "ui/common/app_context.h"
+#include "ui/common/deferred_icons_style.h"
 #include "ui/common/menu.h"
 #include "ui/graph/caution_wnd.h"
 #include "ui/graph/graph_wnd.h"
@@ -241,6 +242,37 @@ private slots:
         AboutMenuItem()->setEnabled(true);
         AboutMenuItem()->trigger();
         QVERIFY(about->isVisible());
+    }
+
+    void splashPutAwayGivesBackItsWindowUntilShownAgain() {
+        application().openDefaultWindow();
+        AboutWnd* about = AboutWnd::shared();
+        QVERIFY(QTest::qWaitForWindowExposed(about));
+        const QImage asShown = about->grab().toImage();
+        QTest::keyClick(about, Qt::Key_Space);
+        QVERIFY(QTest::qWaitForWindowActive(ControlWnd::shared()));
+        QTRY_VERIFY(!about->windowHandle()); // no window-system window or picture buffer kept
+
+        App()->menu().dispatch("AboutMenuItem");
+        QCOMPARE(AboutWnd::shared(), about);
+        QVERIFY(QTest::qWaitForWindowExposed(about));
+        QCOMPARE(about->grab().toImage(), asShown);
+        QVERIFY(!about->Timer1->isActive()); // shown again from the menu, it stays
+        QTest::qWait(50);
+        QVERIFY(about->windowHandle()); // and keeps its window while on screen
+    }
+
+    void menuBarOverflowArrowAsTheToolkitDrawsIt() {
+        auto* style = dynamic_cast<DeferredIconsStyle*>(QApplication::style());
+        QVERIFY(style);
+        for (const auto which :
+             {QStyle::SP_ToolBarHorizontalExtensionButton, QStyle::SP_ToolBarVerticalExtensionButton}) {
+            const QIcon deferred = style->standardIcon(which);
+            const QIcon direct = style->baseStyle()->standardIcon(which);
+            QVERIFY(!deferred.isNull());
+            for (const int size : {16, 32})
+                QCOMPARE(deferred.pixmap(size).toImage(), direct.pixmap(size).toImage());
+        }
     }
 
     void aboutReopenedAfterItsCloseBoxIsANewWindow() {

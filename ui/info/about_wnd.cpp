@@ -145,7 +145,15 @@ void AboutWnd::hideEvent(QHideEvent* event) {
     // However the program put it away (dismissed, or hidden by the main window's activation),
     // the window is no longer the splash, and its timer would only pull the main window forward.
     // Minimising is the user's doing and leaves the timer to bring the main window up.
-    if (!event->spontaneous()) Timer1->stop();
+    if (!event->spontaneous()) {
+        Timer1->stop();
+        // Put away, the window keeps only its widgets: its window-system window and the
+        // picture buffer behind it are given back until it is shown again. Not from inside
+        // the event that hid it, which may still be delivering to that window.
+        QTimer::singleShot(0, this, [this] {
+            if (!isVisible()) destroy();
+        });
+    }
     QMainWindow::hideEvent(event);
 }
 

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QProxyStyle>
+
+namespace dalvira {
+
+// The program's style: the toolkit's own, except that the icons a menu bar takes when it is
+// made, for an overflow arrow that our windows hardly ever show, are read from their files
+// only when first drawn. Reading them at once probes every installed image plug-in, which
+// loads each plug-in and its libraries into the process for nothing.
+class DeferredIconsStyle final : public QProxyStyle {
+public:
+    QIcon standardIcon(StandardPixmap which, const QStyleOption* option = nullptr,
+                       const QWidget* widget = nullptr) const override;
+};
+
+} // namespace dalvira
