@@ -2,6 +2,7 @@
 
 #include "command_line.h"
 
+#include "ui/common/deferred_icons_style.h"
 #include "ui/common/menu.h"
 #include "ui/common/timing.h"
 #include "ui/common/version.h"
@@ -13,7 +14,6 @@
 #include "ui/main/control_wnd.h"
 
 #include <QDir>
-#include <QIcon>
 #include <QPixmap>
 #include <QPointer>
 #include <QTimer>
@@ -39,12 +39,14 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     setUp(platform::qtServices({here, QDir(here).filePath("../share/dalvira")}));
 }
 
-Application::Application(int& argc, char** argv, platform::Services services) : QApplication(argc, argv) {
+Application::Application(int& argc, char** argv, platform::Services services)
+    : QApplication(argc, argv) {
     setUp(std::move(services));
 }
 
 void Application::setUp(platform::Services services) {
     this->services = std::move(services);
+    setStyle(new DeferredIconsStyle);
     setApplicationName("Dalvira");
     // No display name: Qt would append it to every window title, and each window's title is
     // exactly its own. The desktop knows the program by its desktop file name.
@@ -54,11 +56,7 @@ void Application::setUp(platform::Services services) {
     // Quitting is explicit: closing the main window or choosing Quit.
     setQuitOnLastWindowClosed(false);
     setMenu(new Menu(this));
-    // The installed icon theme's sizes, or the emblem picture when run from a build.
-    QIcon fallback;
-    if (const QImage emblem = picture("ROC2.png"); !emblem.isNull())
-        fallback = QIcon(QPixmap::fromImage(emblem));
-    setWindowIcon(QIcon::fromTheme("org.dalvira.dalvira", fallback));
+    setWindowIcon(smallIcon());
 
     setWindowFactory(WindowKind::Control, [this] {
         auto* window = new ControlWnd;
@@ -95,6 +93,18 @@ Application::~Application() {
         if (!window->parentWidget()) windows.append(window);
     for (const QPointer<QWidget>& window : windows)
         delete window.data();
+}
+
+QIcon Application::smallIcon() const {
+    // The sizes a title bar, task bar or window switcher draws. Every window hands its icon to
+    // the window system whole, so the large sizes stay with the desktop file's themed icon,
+    // which is what launchers and docks show.
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48, 64})
+        if (QImage image = services.pictureFiles->load(QString("dalvira-%1.png").arg(size));
+            !image.isNull())
+            icon.addPixmap(QPixmap::fromImage(std::move(image)));
+    return icon;
 }
 
 void Application::openDefaultWindow() {

@@ -3,6 +3,7 @@
 #include "ui/common/app_context.h"
 
 #include <QApplication>
+#include <QIcon>
 
 namespace dalvira {
 
@@ -26,6 +27,7 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    QIcon smallIcon() const;
     void setUp(platform::Services services);
 
     QString pendingTable_;
