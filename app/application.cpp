@@ -46,7 +46,7 @@ Application::Application(int& argc, char** argv, platform::Services services)
 
 void Application::setUp(platform::Services services) {
     this->services = std::move(services);
-    setStyle(new DeferredIconsStyle);
+    setStyle(new DeferredIconsStyle(style()));
     setApplicationName("Dalvira");
     // No display name: Qt would append it to every window title, and each window's title is
     // exactly its own. The desktop knows the program by its desktop file name.

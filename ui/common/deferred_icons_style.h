@@ -10,6 +10,9 @@ namespace dalvira {
 // loads each plug-in and its libraries into the process for nothing.
 class DeferredIconsStyle final : public QProxyStyle {
 public:
+    // Takes over the style given, which the application need not make a second time.
+    explicit DeferredIconsStyle(QStyle* toolkitStyle) : QProxyStyle(toolkitStyle) {}
+
     QIcon standardIcon(StandardPixmap which, const QStyleOption* option = nullptr,
                        const QWidget* widget = nullptr) const override;
 };
