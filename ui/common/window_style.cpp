@@ -3,6 +3,7 @@
 #include "platform/drawing_surface.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QPalette>
 #include <QWidget>
 
@@ -39,11 +40,6 @@ void setTextColour(QWidget* widget, const QColor& colour) {
     widget->setPalette(palette);
 }
 
-} // namespace dalvira
-
-#include <QFontMetrics>
-
-namespace dalvira {
 void shrinkFontToFit(QWidget* label, const QString& text) {
     label->setFont(shrunkToFit(label->font(), text, label->width()));
 }
@@ -54,4 +50,5 @@ QFont shrunkToFit(QFont font, const QString& text, int width) {
         font.setPixelSize(font.pixelSize() - 1);
     return font;
 }
+
 } // namespace dalvira

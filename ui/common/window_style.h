@@ -16,12 +16,10 @@ QFont fontNamed(const QString& family, int pixelSize);
 void setWhiteBackground(QWidget* widget);
 void setTextColour(QWidget* widget, const QColor& colour);
 
-} // namespace dalvira
-
-namespace dalvira {
 // The layouts were drawn for narrower faces than some desktops have: a label whose text would
 // not fit its width gets a smaller size of the same face, down to 7 pixels.
 void shrinkFontToFit(QWidget* label, const QString& text);
 // The same for a caption that is to go in a control `width` pixels wide.
 QFont shrunkToFit(QFont font, const QString& text, int width);
+
 } // namespace dalvira
