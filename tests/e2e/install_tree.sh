@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs into a scratch prefix and checks the tree: the executable, its pictures in the data
-# folder, a valid desktop entry for table files, the icon sizes and valid AppStream metadata.
+# folder (the windows' icon sizes among them), a valid desktop entry for table files, the themed
+# icon sizes and valid AppStream metadata.
 # Usage: install_tree.sh build-folder
 set -euo pipefail
 build=$1
@@ -9,7 +10,7 @@ trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 fail() { echo "FAIL: $*" >&2; exit 1; }
 [ -x "$prefix/bin/dalvira" ] || fail "no executable"
-for picture in ROCtitle ROC2 tpr fpr ROC Analysis Stop; do
+for picture in ROCtitle ROC2 tpr fpr ROC Analysis Stop dalvira-{16,24,32,48,64}; do
     [ -f "$prefix/share/dalvira/$picture.png" ] || fail "no $picture.png"
 done
 for size in 16 24 32 48 64 128 256; do

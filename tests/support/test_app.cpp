@@ -11,7 +11,10 @@ namespace dalvira::test {
 
 namespace {
 platform::Services recordingServices() {
-    platform::Services services = platform::qtServices({DALVIRA_PICTURE_FOLDER});
+    // The source tree keeps the icon sizes in a folder of their own; a build copies them beside
+    // the pictures.
+    platform::Services services =
+        platform::qtServices({DALVIRA_PICTURE_FOLDER, DALVIRA_PICTURE_FOLDER "/icons"});
     services.messageBox = std::make_unique<RecordingMessageBox>();
     services.beep = std::make_unique<RecordingBeep>();
     services.clipboard = std::make_unique<RecordingClipboard>();

@@ -275,6 +275,13 @@ private slots:
         }
     }
 
+    void windowsCarryTheSmallIconSizes() {
+        ControlWnd* main = launchToMain();
+        const QList<QSize> sizes = main->windowIcon().availableSizes();
+        QCOMPARE(sizes, (QList<QSize>{{16, 16}, {24, 24}, {32, 32}, {48, 48}, {64, 64}}));
+        QCOMPARE(AboutWnd::shared()->windowIcon().availableSizes(), sizes);
+    }
+
     void aboutReopenedAfterItsCloseBoxIsANewWindow() {
         launchToMain();
         QPointer<AboutWnd> first = AboutWnd::shared();
