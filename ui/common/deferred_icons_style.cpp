@@ -1,5 +1,6 @@
 #include "deferred_icons_style.h"
 
+#include <QApplication>
 #include <QIconEngine>
 #include <QPainter>
 #include <QPointer>
@@ -39,11 +40,14 @@ public:
 
 private:
     const QIcon& icon() {
-        if (!icon_) icon_ = style_->standardIcon(which_, nullptr, widget_);
+        if (!icon_) {
+            const QStyle* style = style_ ? style_.data() : QApplication::style();
+            icon_ = style->standardIcon(which_, nullptr, widget_);
+        }
         return *icon_;
     }
 
-    const QStyle* style_;
+    QPointer<const QStyle> style_; // the application's style if this one has gone
     QStyle::StandardPixmap which_;
     QPointer<const QWidget> widget_;
     std::optional<QIcon> icon_;
