@@ -74,6 +74,34 @@ bool takeToolkitOption(Request& request, int argc, const char* const* argv, int&
     return false;
 }
 
+bool given(const Request& request, std::string_view option) {
+    return std::find(request.given.begin(), request.given.end(), option) != request.given.end();
+}
+
+// Exactly one thing to read, and options only where they mean something.
+void checkInputs(Request& request) {
+    const bool reportFile = request.report && !request.report->empty();
+    const bool report = request.report || request.scores;
+    if (request.report && !reportFile && !request.scores)
+        return refuse(request, "option '--report' needs a file (or --scores FILE)");
+    if (reportFile && request.scores)
+        return refuse(request, "give the table (--report FILE) or the scores (--report --scores "
+                               "FILE), not both");
+    if (!request.arguments.empty() && (report || request.arguments.size() > 1))
+        return refuse(request, "unexpected argument '" +
+                                   request.arguments[report ? 0 : 1] +
+                                   "': one file is read at a time");
+    for (const char* option : {"--status", "--score", "--abnormal", "--higher", "--categories"})
+        if (given(request, option) && !request.scores)
+            return refuse(request, std::string("option '") + option + "' goes with --scores FILE");
+    if (given(request, "--format") && !report)
+        return refuse(request, "option '--format' goes with --report");
+    if (request.score.size() > 1)
+        return refuse(request, "two --score columns compare two tests, which this version "
+                               "cannot do yet");
+    if (!request.arguments.empty()) request.table = request.arguments.front();
+}
+
 } // namespace
 
 // True when `word` is one of the program's own options, so it cannot be another's value:
@@ -96,9 +124,28 @@ const std::vector<Option>& options() {
         {"--report", "FILE", "print the report of the table in FILE (- for standard input)",
          [](Request& r, std::string_view file) { r.report = std::string(file); }},
         {"--format", "FORMAT", "the report as text (the default), csv or json",
-         [](Request& r, std::string_view format) { r.format = std::string(format); }},
+         [](Request& r, std::string_view format) {
+             if (format == "text" || format == "csv" || format == "json")
+                 r.format = std::string(format);
+             else
+                 refuse(r, "unknown report format \"" + std::string(format) +
+                               "\" (use text, csv or json)");
+         }},
         {"--scores", "FILE", "report on raw scores (one case a line), grouped into a table",
          [](Request& r, std::string_view file) { r.scores = std::string(file); }},
+        {"--status", "COLUMN", "the status column of --scores (a header name or number)",
+         [](Request& r, std::string_view column) { r.status = std::string(column); }},
+        {"--score", "COLUMN", "the score column of --scores (twice: two tests compared)",
+         [](Request& r, std::string_view column) { r.score.emplace_back(column); }},
+        {"--abnormal", "VALUE", "the status value of the abnormal cases for --scores",
+         [](Request& r, std::string_view value) { r.abnormal = std::string(value); }},
+        {"--higher", "WHICH", "higher scores are more 'abnormal' (the default) or 'normal'",
+         [](Request& r, std::string_view which) {
+             if (which == "abnormal" || which == "normal")
+                 r.higherIsAbnormal = which == "abnormal";
+             else
+                 refuse(r, "--higher takes 'abnormal' or 'normal'");
+         }},
         {"--categories", "N", "the number of categories (5 to 10) for --scores",
          [](Request& r, std::string_view n) {
              const bool valid = n.size() <= 2 && !n.empty() &&
@@ -155,6 +202,15 @@ Request parse(int argc, const char* const* argv) {
                 refuse(request, "unknown option '" + std::string(word) + "'");
             continue;
         }
+        const bool repeatable = name == "--score" &&
+                                std::count(request.given.begin(), request.given.end(), name) < 2;
+        if (!repeatable && std::find(request.given.begin(), request.given.end(), name) !=
+                               request.given.end()) {
+            refuse(request, "option '" + std::string(name) + "' is given more than " +
+                                (name == "--score" ? "twice" : "once"));
+            continue;
+        }
+        request.given.emplace_back(name);
         std::string_view value;
         if (name.size() < word.size()) {
             if (found->value.empty()) {
@@ -163,7 +219,8 @@ Request parse(int argc, const char* const* argv) {
             }
             value = word.substr(name.size() + 1);
         } else if (!found->value.empty()) {
-            if (i + 1 >= argc || (name == "--report" && namesOption(argv[i + 1]))) {
+            // An option of the program's where the value belongs is not taken as the value.
+            if (i + 1 >= argc || namesOption(argv[i + 1])) {
                 if (name == "--report") {
                     request.report = std::string(); // its file may come with --scores
                     continue;
@@ -176,12 +233,7 @@ Request parse(int argc, const char* const* argv) {
         found->apply(request, value);
     }
     if (request.exit) return request;
-    if (request.report && request.report->empty() && !request.scores)
-        refuse(request, "option '--report' needs a file (or --scores FILE)");
-    else if (request.arguments.size() > 1)
-        refuse(request, "unexpected argument '" + request.arguments[1] + "'");
-    else if (!request.arguments.empty())
-        request.table = request.arguments.front();
+    checkInputs(request);
     return request;
 }
 

@@ -24,7 +24,13 @@ struct Request {
     std::string format = "text";       // --format of that report
     std::optional<std::string> scores; // --scores FILE: the report of raw scores, grouped
     int categories = 0;                // --categories N for that grouping; 0 picks for itself
+    std::string status;                // --status COLUMN of the scores
+    std::vector<std::string> score;    // --score COLUMN, once or twice
+    std::string abnormal;              // --abnormal VALUE of the status
+    std::optional<bool> higherIsAbnormal; // --higher abnormal|normal
     std::string table;                 // a table file to open in the main window
+
+    std::vector<std::string> given; // the options given, once each, for checks across them
 
     std::string platform;               // the toolkit's -platform value, if given
     std::string display;                // the toolkit's -display value, if given

@@ -16,9 +16,14 @@ int main(int argc, char** argv) {
         std::fputs(request.err.c_str(), stderr);
         return request.exitCode;
     }
-    if (request.scores)
-        return dalvira::runScoresReport(*request.scores, request.categories, request.format,
-                                        std::cin, std::cout, std::cerr);
+    if (request.scores) {
+        dalvira::ScoresReportRequest scores;
+        scores.file = *request.scores;
+        scores.categories = request.categories;
+        scores.import = {request.status, request.score, request.abnormal,
+                         request.higherIsAbnormal};
+        return dalvira::runScoresReport(scores, request.format, std::cin, std::cout, std::cerr);
+    }
     if (request.report)
         return dalvira::runReport(*request.report, request.format, std::cin, std::cout, std::cerr);
     const std::string noDisplay = dalvira::cli::missingDisplay(request, [](const char* name) {

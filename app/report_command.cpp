@@ -4,39 +4,85 @@
 #include "core/calculate.h"
 #include "core/number_text.h"
 #include "core/report_format.h"
-#include "core/score_cases.h"
 #include "core/score_grouping.h"
 #include "core/table_file.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <iostream>
+#include <new>
 #include <sstream>
-#include <string_view>
 
 namespace dalvira {
 namespace {
 
-std::optional<std::string> readAll(const std::string& fileName, std::istream& in,
-                                   std::ostream& err) {
-    std::ostringstream text;
-    if (fileName == "-") {
-        text << in.rdbuf();
-        return text.str();
+std::string jsonText(std::string_view s) {
+    std::string out = "\"";
+    for (const char c : s) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\t': out += "\\t"; break;
+        case '\r': out += "\\r"; break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                static const char digits[] = "0123456789abcdef";
+                out += "\\u00";
+                out += digits[(c >> 4) & 0xF];
+                out += digits[c & 0xF];
+            } else {
+                out += c;
+            }
+        }
     }
-    std::ifstream file(fileName, std::ios::binary);
-    if (file) {
-        text << file.rdbuf();
-        if (!file.bad()) return text.str();
-    }
-    err << "dalvira: cannot read " << fileName << ": " << std::strerror(errno) << "\n";
-    return std::nullopt;
+    return out + "\"";
 }
 
-int reportOn(const core::TableFile& table, const std::string& format, std::ostream& out,
-             std::ostream& err) {
+std::string csvCell(const std::string& s) {
+    if (s.find_first_of(",\"\n\r") == std::string::npos) return s;
+    std::string out = "\"";
+    for (const char c : s)
+        out += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return out + "\"";
+}
+
+// What a report on scores read, in the report's own format.
+std::string sourceBlock(const std::vector<core::SourceField>& fields, const std::string& format) {
+    std::string out;
+    if (format == "json") {
+        out = "  \"source\": {\n";
+        for (std::size_t k = 0; k < fields.size(); ++k)
+            out += "    " + jsonText(fields[k].key) + ": " + jsonText(fields[k].value) +
+                   (k + 1 < fields.size() ? ",\n" : "\n");
+        return out + "  },\n";
+    }
+    if (format == "csv") {
+        for (const core::SourceField& f : fields)
+            out += "source_" + f.key + "," + csvCell(f.value) + "\n";
+        return out;
+    }
+    out = "Read from scores\n\n";
+    for (const core::SourceField& f : fields) {
+        std::string label = f.label;
+        label.resize(std::max<std::size_t>(label.size() + 2, 22), ' ');
+        out += label + f.value + "\n";
+    }
+    return out + "\n";
+}
+
+// The report goes out whole or the run fails: a full disk or a closed pipe is an error.
+int written(std::ostream& out, std::ostream& err) {
+    errno = 0;
+    out.flush();
+    if (out) return kReportDone;
+    err << "dalvira: the report could not be written: "
+        << (errno ? std::strerror(errno) : "the output refused it") << "\n";
+    return kReportTableStops;
+}
+
+int reportOn(const core::TableFile& table, const std::string& format, const std::string& before,
+             std::ostream& out, std::ostream& err) {
     // The table goes through Calculate as if typed, so it stops with the window's messages.
     core::CountTexts fields;
     for (std::size_t k = 0; k < table.normal.size(); ++k) {
@@ -49,88 +95,128 @@ int reportOn(const core::TableFile& table, const std::string& format, std::ostre
     if (outcome.stopped) return kReportTableStops;
 
     const core::AnalysisReport report = core::buildReport(state, table.title);
-    if (format == "json")
-        out << core::reportJson(report);
-    else if (format == "csv")
-        out << core::reportDelimited(report, ',');
+    std::string text = format == "json"  ? core::reportJson(report)
+                       : format == "csv" ? core::reportDelimited(report, ',')
+                                         : core::reportText(report);
+    if (format == "json" && !before.empty())
+        text.insert(text.find('\n') + 1, before); // "source" first inside the object
     else
-        out << core::reportText(report);
-    out.flush();
-    return kReportDone;
+        text.insert(0, before);
+    out << text;
+    return written(out, err);
 }
 
-bool knownFormat(const std::string& format, std::ostream& err) {
-    if (format == "text" || format == "csv" || format == "json") return true;
-    err << "dalvira: unknown report format \"" << format << "\" (use text, csv or json)\n";
-    return false;
+int unreadable(std::ostream& err, const std::string& file, const std::string& why) {
+    err << "dalvira: " << core::shownFileName(file) << " " << why << "\n";
+    return kReportUnreadable;
 }
 
-} // namespace
+int runScores(const ScoresReportRequest& request, const std::string& format, std::istream& in,
+              std::ostream& out, std::ostream& err) {
+    const std::string& file = request.file;
+    const std::string shown = core::shownFileName(file);
+    // Standard input can be read only once: it is kept for the second reading.
+    std::string kept;
+    const auto source = [&]() {
+        return file == "-" ? std::make_unique<core::ByteSource>(kept)
+                           : std::make_unique<core::ByteSource>(file, in);
+    };
+    if (file == "-") {
+        core::ByteSource stdinSource("-", in);
+        std::string piece;
+        while (stdinSource.read(piece, 1 << 20)) {
+            kept += piece;
+            if (kept.size() > core::kScoreFileMaxBytes)
+                return unreadable(err, file, "is larger than 4 GB, more than Dalvira reads");
+        }
+        if (!stdinSource.error().empty()) return unreadable(err, file, stdinSource.error());
+        if (kept.empty()) return unreadable(err, file, "is empty: nothing was given on it");
+    }
 
-int runScoresReport(const std::string& fileName, int categories, const std::string& format,
-                    std::istream& in, std::ostream& out, std::ostream& err) {
-    if (!knownFormat(format, err)) return kReportUnreadable;
-    if (categories != 0 && (categories < core::kFewestGroups || categories > core::kMostGroups)) {
-        err << "dalvira: --categories takes a number from 5 to 10\n";
+    const core::ScoreSheet sheet = core::surveyScores(*source());
+    if (!sheet.error.empty()) return unreadable(err, file, sheet.error);
+    const core::ImportDecision decision = core::decideImport(sheet, request.import);
+    if (!decision.problem.empty()) {
+        err << "dalvira: " << shown << ": " << decision.problem << "\n";
         return kReportUnreadable;
     }
-    const auto text = readAll(fileName, in, err);
-    if (!text) return kReportUnreadable;
-    const std::string shown = fileName == "-" ? "standard input" : fileName;
-
-    // The columns and status values the import dialog would offer first.
-    const core::ScoreSheet sheet = core::readScoreSheet(*text);
-    core::ScoreChoice choice;
-    core::guessColumns(sheet, choice);
-    core::guessStatusValues(core::columnValues(sheet, choice.statusColumn), choice);
-    const core::ScoreCases cases = core::readCases(sheet, choice);
-    if (!cases.unreadableLines.empty()) {
-        err << "dalvira: " << shown << ": " << cases.unreadableLines.size()
-            << " lines cannot be read and are left out: lines";
-        for (std::size_t i = 0; i < cases.unreadableLines.size(); ++i)
-            err << (i ? ", " : " ") << cases.unreadableLines[i];
+    const core::ScoreCases cases = core::readScoreCases(*source(), sheet, decision.choice);
+    if (!cases.error.empty()) {
+        err << "dalvira: " << shown << " " << cases.error << "\n";
+        return kReportTableStops;
+    }
+    if (cases.mostSkipped()) {
+        err << "dalvira: " << shown << ": " << cases.linesSkipped << " of "
+            << cases.linesSkipped + cases.casesRead()
+            << " lines of cases cannot be read, so the columns cannot be what was taken:";
+        for (const auto& s : cases.firstSkipped)
+            err << "\n  line " << s.line << ": " << s.reason;
         err << "\n";
+        return kReportTableStops;
     }
-    if (cases.normal.empty() && cases.abnormal.empty()) {
-        err << "dalvira: " << shown << ": no cases to report on\n";
-        return kReportUnreadable;
-    }
-    const int groups =
-        categories != 0 ? categories : core::defaultGroupCount(cases.normal, cases.abnormal);
-    const auto grouped = core::groupScores(cases.normal, cases.abnormal, groups);
+    const auto& scores = cases.columns.front();
+    const int groups = request.categories != 0
+                           ? request.categories
+                           : core::defaultGroupCount(scores.normal, scores.abnormal);
+    const auto grouped = core::groupScores(scores.normal, scores.abnormal, groups,
+                                           decision.choice.higherIsAbnormal);
     if (const auto overfull = core::overfullCategories(grouped); !overfull.empty()) {
         err << "dalvira: " << shown << ": category " << overfull.front()
             << " holds more than 9999 cases of one group; use more categories\n";
-        return kReportUnreadable;
+        return kReportTableStops;
     }
-    if (const auto area = core::mannWhitneyArea(cases.normal, cases.abnormal))
-        err << "Area of the ungrouped scores: " << core::formatPicture(*area, ".####") << "\n";
 
     core::TableFile table;
-    const std::size_t slash = fileName.find_last_of('/');
-    table.title = fileName == "-" ? std::string() : fileName.substr(slash + 1);
+    const std::size_t slash = file.find_last_of('/');
+    table.title = file == "-" ? std::string() : file.substr(slash + 1);
     if (const std::size_t dot = table.title.rfind('.'); dot != std::string::npos && dot > 0)
         table.title.erase(dot);
     for (const core::ScoreCategory& category : grouped) {
         table.normal.push_back(category.normal);
         table.abnormal.push_back(category.abnormal);
     }
-    return reportOn(table, format, out, err);
+    return reportOn(table, format,
+                    sourceBlock(core::sourceFields(shown, sheet, decision.choice, cases), format),
+                    out, err);
 }
+
+int runTable(const std::string& fileName, const std::string& format, std::istream& in,
+             std::ostream& out, std::ostream& err) {
+    const core::WholeFile whole = core::readWholeFile(fileName, in, core::kTableFileMaxBytes);
+    if (!whole.error.empty()) return unreadable(err, fileName, whole.error);
+    const core::TableFileResult table = core::readTable(whole.bytes);
+    if (!table.table) {
+        err << "dalvira: " << core::shownFileName(fileName) << ": " << table.error.text() << "\n";
+        if (table.looksLikeScores)
+            err << "dalvira: it looks like one case a line; for raw scores use --report --scores "
+                << (fileName == "-" ? "-" : fileName) << "\n";
+        return kReportUnreadable;
+    }
+    return reportOn(*table.table, format, {}, out, err);
+}
+
+// Memory running out while reading a huge file is a message, never an abort.
+template <class Run>
+int guarded(const std::string& file, std::ostream& err, Run&& run) {
+    try {
+        return run();
+    } catch (const std::bad_alloc&) {
+        err << "dalvira: " << core::shownFileName(file)
+            << ": there is not enough memory to read it\n";
+        return kReportTableStops;
+    }
+}
+
+} // namespace
 
 int runReport(const std::string& fileName, const std::string& format, std::istream& in,
               std::ostream& out, std::ostream& err) {
-    if (!knownFormat(format, err)) return kReportUnreadable;
-    const auto text = readAll(fileName, in, err);
-    if (!text) return kReportUnreadable;
-    const core::TableFileResult table = core::readTable(*text);
-    if (!table.table) {
-        err << "dalvira: " << (fileName == "-" ? "standard input" : fileName) << ": "
-            << table.error.text() << "\n";
-        return kReportUnreadable;
-    }
+    return guarded(fileName, err, [&] { return runTable(fileName, format, in, out, err); });
+}
 
-    return reportOn(*table.table, format, out, err);
+int runScoresReport(const ScoresReportRequest& request, const std::string& format,
+                    std::istream& in, std::ostream& out, std::ostream& err) {
+    return guarded(request.file, err, [&] { return runScores(request, format, in, out, err); });
 }
 
 } // namespace dalvira

@@ -1,14 +1,15 @@
 #pragma once
 
+#include "core/score_import.h"
+
 #include <iosfwd>
-#include <optional>
 #include <string>
 
 namespace dalvira {
 
 // Exit statuses of a report run.
 inline constexpr int kReportDone = 0;
-inline constexpr int kReportTableStops = 1; // Calculate would stop on this table
+inline constexpr int kReportTableStops = 1; // Calculate would stop, or the data cannot be used
 inline constexpr int kReportUnreadable = 2; // no file, not a table, or a bad command line
 
 // Reads the table in `fileName` ("-" for `in`), and prints its report in `format` ("text",
@@ -16,10 +17,17 @@ inline constexpr int kReportUnreadable = 2; // no file, not a table, or a bad co
 int runReport(const std::string& fileName, const std::string& format, std::istream& in,
               std::ostream& out, std::ostream& err);
 
-// Reads scored cases from `fileName` ("-" for `in`), groups them into `categories` (5 to 10;
-// 0 for the most that all hold cases) as the import dialog does, and reports the table; lines
-// that cannot be read and the area of the ungrouped scores go to `err`.
-int runScoresReport(const std::string& fileName, int categories, const std::string& format,
+// A report on raw scores: the file ("-" for standard input), the columns and coding as given,
+// and the number of categories (5 to 10; 0 for the most that all hold cases).
+struct ScoresReportRequest {
+    std::string file;
+    core::ImportRequest import;
+    int categories = 0;
+};
+
+// Reads scored cases, says what it read, groups them as the import dialog does and reports the
+// table.
+int runScoresReport(const ScoresReportRequest& request, const std::string& format,
                     std::istream& in, std::ostream& out, std::ostream& err);
 
 } // namespace dalvira

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,6 +14,10 @@ struct TableFile {
     std::string title;
     std::vector<std::int64_t> normal;
     std::vector<std::int64_t> abnormal;
+    // The scores each category spans, when the table was grouped from raw scores: one pair per
+    // category, or none at all.
+    std::vector<double> from = {};
+    std::vector<double> to = {};
 
     bool operator==(const TableFile&) const = default;
 };
@@ -31,26 +36,33 @@ struct TableFileError {
 struct TableFileResult {
     std::optional<TableFile> table;
     TableFileError error; // meaningful only without a table
+    // Refused, and shaped like a file of cases (a status and a score a line) rather than counts.
+    bool looksLikeScores = false;
 };
 
 inline constexpr int kTableMaxCategories = 10;
 inline constexpr std::int64_t kTableMaxCount = 9999;
+// A table is a few lines; anything larger is not one.
+inline constexpr std::size_t kTableFileMaxBytes = 1024 * 1024;
 
-// Reads CSV or TSV in either layout:
-// - two lines of counts, normal then abnormal, one field per category;
-// - one line per category with two fields (normal, abnormal) or three (category, normal,
-//   abnormal), category numbers 1 to 10 in any order, missing categories holding no cases.
-// A line whose first field is "title" carries the title in the rest of the line; one line of
-// names before the counts is a header. Blank lines, blanks around fields, a byte-order mark and
-// trailing empty fields (as spreadsheets pad rows) are ignored. Two lines of counts without a
-// header are read as rows; with a header, two or three fields a line are read as columns.
-TableFileResult readTable(std::string_view text);
+// Reads a table from CSV or TSV (separated by commas, semicolons or tabs, in UTF-8, UTF-16,
+// UTF-32 or Windows-1252) in one of these layouts, chosen so that no file fits two of them:
+// - labelled rows: a line starting "normal" and one starting "abnormal", then one count per
+//   category; a line of category names before them is allowed;
+// - labelled columns: a header naming the columns "normal" and "abnormal", and optionally
+//   "category" (categories 1 to 10 in any order, missing ones holding no cases), "from" and
+//   "to" (the scores a category spans); then one line per category;
+// - unlabelled: two lines of counts, normal then abnormal, one per category; or any other
+//   number of lines of two counts (normal, abnormal) or three (category, normal, abnormal), one
+//   line per category. Two lines of two or three counts fit both and are refused with a word on
+//   how to label them.
+// A line whose first field is "title" carries the title in the rest of the line. Blank lines,
+// blanks around fields and trailing empty fields (as spreadsheets pad rows) are ignored.
+TableFileResult readTable(std::string_view bytes);
 
-// The canonical form: a title line, a header, one line per category. readTable() gives back
-// the same table; line breaks in the title become blanks since a title is one line.
+// The canonical form: a title line, a header, one line per category (with the score ranges
+// when it has them). readTable() gives back the same table; line breaks in the title become
+// blanks since a title is one line.
 std::string writeTable(const TableFile& table);
-
-// A cell of a CSV or TSV line without the blanks, tabs and carriage returns around it.
-std::string_view trimmedCell(std::string_view cell);
 
 } // namespace dalvira::core

@@ -1,7 +1,7 @@
 // libFuzzer target: a file of scored cases, read, guessed and grouped. The first byte picks the
 // number of categories and the direction of the scores; the rest is the file. Whatever the
 // bytes, the categories must come out in order, hold every case read, and never split a tie.
-#include "core/score_cases.h"
+#include "core/score_import.h"
 #include "core/score_grouping.h"
 #include "fuzz/require.h"
 
@@ -20,16 +20,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool higher = (data[0] & 0x80) == 0;
     const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
 
-    const ScoreSheet sheet = readScoreSheet(text);
-    ScoreChoice choice;
-    guessColumns(sheet, choice);
-    require(choice.statusColumn != choice.scoreColumn);
-    guessStatusValues(columnValues(sheet, choice.statusColumn), choice);
+    ByteSource first(text);
+    const ScoreSheet sheet = surveyScores(first);
+    if (!sheet.error.empty()) return 0;
+    ImportDecision decision = decideImport(sheet, {});
+    if (!decision.problem.empty()) return 0;
+    ImportChoice& choice = decision.choice;
+    require(choice.scores.size() == 1 && choice.status != choice.scores[0]);
+    require(choice.abnormal != choice.normal);
     choice.higherIsAbnormal = higher;
-    const ScoreCases cases = readCases(sheet, choice);
-    require(cases.normal.size() + cases.abnormal.size() + cases.unreadableLines.size() ==
-            sheet.rows.size());
-    require(std::is_sorted(cases.unreadableLines.begin(), cases.unreadableLines.end()));
+    ByteSource second(text);
+    const ScoreCases read = readScoreCases(second, sheet, choice);
+    require(read.error.empty() && read.columns.size() == 1);
+    // Every line of cases is read or left out, none twice.
+    require(read.casesRead() + read.linesSkipped == sheet.dataLines);
+    const ScoreCases::Scores& cases = read.columns[0];
 
     const auto categories = groupScores(cases.normal, cases.abnormal, groups, higher);
     const int distinct = distinctScores(cases.normal, cases.abnormal);

@@ -109,10 +109,17 @@ TEST(ReportCommand, BadInputGivesStatusAndMessage) {
         {"one row only", "33,6,6,11,2\n", 2,
          "dalvira: standard input: line 1: only one line of counts; a table needs the normal "
          "counts on one line and the abnormal counts on the next\n"},
-        {"an empty file", "", 2, "dalvira: standard input: no counts: the file holds no table\n"},
-        {"no data", "0,0,0\n0,0,0\n", 1, "No data. Enter data for cutscores.\n"},
+        {"an empty file", "", 2, "dalvira: standard input is empty: nothing was given on it\n"},
+        {"no data", "0,0,0,0\n0,0,0,0\n", 1, "No data. Enter data for cutscores.\n"},
         {"one category", "5\n3\n", 1, "Insufficient data. Enter data for 3 or more cutscores.\n"},
-        {"no normal cases", "0,0,0\n1,2,3\n", 1,
+        {"two readings", "0,0,0\n0,0,0\n", 2,
+         "dalvira: standard input: line 1: two lines of 3 counts can be read two ways, as normal "
+         "and abnormal rows or as one line per category; start the lines with \"normal\" and "
+         "\"abnormal\", or put the header \"category,normal,abnormal\" above them\n"},
+        {"cases, not counts", "status,score\n1,0.5\n0,0.25\n", 2,
+         "dalvira: standard input: line 2, field 2: \"0.5\" is not a whole number from 0 to 9999\n"
+         "dalvira: it looks like one case a line; for raw scores use --report --scores -\n"},
+        {"no normal cases", "normal,0,0,0\nabnormal,1,2,3\n", 1,
          "There are no Normal cases. Enter at least one Normal case to draw a curve.\n"},
     };
     for (const auto& c : cases) {
@@ -122,7 +129,7 @@ TEST(ReportCommand, BadInputGivesStatusAndMessage) {
         EXPECT_EQ(run.out, "") << c.what;
     }
     // A table Calculate warns about still gets its report, with the warning on the side.
-    const ReportRun few = report("5,1,0\n1,2,6\n");
+    const ReportRun few = report("normal,5,1,0\nabnormal,1,2,6\n");
     EXPECT_EQ(few.status, 0);
     EXPECT_EQ(few.err, "3 cutpoints may not reliably define a curve. Use 5 or more if possible.\n");
     EXPECT_NE(few.out.find("Area"), std::string::npos);
@@ -142,12 +149,27 @@ TEST(ReportCommand, ReadsFilesAndRefusesMissingOnes) {
     std::ostringstream out2, err2;
     EXPECT_EQ(dalvira::runReport(file.string(), "text", none, out2, err2), 2);
     EXPECT_EQ(err2.str(),
-              "dalvira: cannot read " + file.string() + ": No such file or directory\n");
+              "dalvira: " + file.string() + " cannot be read: No such file or directory\n");
 
+    // What is not a file is refused by name, before anything is read from it.
+    for (const auto& [path, why] : {std::pair{"/dev/zero", "is a device, not a file"},
+                                    std::pair{"/tmp", "is a folder, not a file"}}) {
+        std::ostringstream out3, err3;
+        EXPECT_EQ(dalvira::runReport(path, "text", none, out3, err3), 2);
+        EXPECT_EQ(err3.str(), std::string("dalvira: ") + path + " " + why + "\n");
+        std::ostringstream out4, err4;
+        EXPECT_EQ(dalvira::runScoresReport({path, {}, 0}, "text", none, out4, err4), 2);
+        EXPECT_EQ(err4.str(), std::string("dalvira: ") + path + " " + why + "\n");
+    }
+}
+
+// A report that cannot be written whole is a failure, never a quiet success.
+TEST(ReportCommand, AFailedWriteIsAnError) {
     std::istringstream in(kCt);
-    std::ostringstream out3, err3;
-    EXPECT_EQ(dalvira::runReport("-", "xml", in, out3, err3), 2);
-    EXPECT_NE(err3.str().find("unknown report format \"xml\""), std::string::npos);
+    std::ostringstream out, err;
+    out.setstate(std::ios::badbit);
+    EXPECT_EQ(dalvira::runReport("-", "text", in, out, err), 1);
+    EXPECT_NE(err.str().find("dalvira: the report could not be written"), std::string::npos);
 }
 
 // Raw scores: the same grouping as the import dialog, then the report of that table.
@@ -162,22 +184,54 @@ TEST(ReportCommand, ScoresAreGroupedAndReported) {
         for (std::int64_t i = 0; i < abnormal[r]; ++i)
             cases += "abnormal," + std::to_string(r + 1) + "\n";
     }
-    cases += "normal,\nunsure,3\n";
+    cases += "normal,\nNA,3\n";
     std::istringstream in(cases);
     std::ostringstream out, err;
-    EXPECT_EQ(dalvira::runScoresReport("-", 0, "csv", in, out, err), 0) << err.str();
-    // Standard input gives no title.
-    EXPECT_EQ(out.str(), report(kCtRows, "csv").out);
-    EXPECT_NE(err.str().find("2 lines cannot be read and are left out: lines 111, 112"),
-              std::string::npos)
-        << err.str();
-    EXPECT_NE(err.str().find("Area of the ungrouped scores: " + secondExample().area),
-              std::string::npos)
-        << err.str();
+    EXPECT_EQ(dalvira::runScoresReport({"-", {}, 0}, "csv", in, out, err), 0) << err.str();
+    EXPECT_EQ(err.str(), "");
+    // What was read comes first, then the report of the table (standard input gives no title).
+    const std::string source = "source_file,standard input\n"
+                               "source_encoding,\"UTF-8, comma-separated\"\n"
+                               "source_status_column,\"truth (named, and holds two values)\"\n"
+                               "source_score_column,rating (named)\n"
+                               "source_abnormal_status,abnormal (a coding Dalvira knows)\n"
+                               "source_normal_status,normal\n"
+                               "source_higher_scores,more abnormal (the usual direction)\n"
+                               "source_n_normal,58\n"
+                               "source_n_abnormal,51\n"
+                               "source_lines_skipped,2\n"
+                               "source_first_lines_skipped,line 111: no score; line 112: no status\n";
+    EXPECT_EQ(out.str(), source + report(kCtRows, "csv").out);
+}
 
-    std::istringstream again(cases);
-    std::ostringstream out2, err2;
-    EXPECT_EQ(dalvira::runScoresReport("-", 11, "text", again, out2, err2), 2);
+TEST(ReportCommand, ScoresStopRatherThanGuess) {
+    const struct {
+        const char* what;
+        std::string input;
+        dalvira::ScoresReportRequest request;
+        int status;
+        const char* message;
+    } cases[] = {
+        {"an unknown coding", "group,score\nA,1\nB,2\nA,3\n", {"-", {}, 0}, 2,
+         "dalvira: standard input: the status column \"group\" (column 1) holds \"A\" and \"B\"; "
+         "give --abnormal VALUE to say which marks the abnormal cases\n"},
+        {"the coding given", "group,score\nA,1\nB,2\nA,3\n", {"-", {"", {}, "B", {}}, 0}, 0, ""},
+        {"most lines unreadable", "status,score\n0,1\n1,2\n0,a\n1,b\n0,c\n1,d\n0,e\n", {"-", {}, 0}, 1,
+         "dalvira: standard input: 5 of 7 lines of cases cannot be read, so the columns cannot be "
+         "what was taken:\n  line 4: \"a\" is not a number\n  line 5: \"b\" is not a number\n"
+         "  line 6: \"c\" is not a number\n  line 7: \"d\" is not a number\n"
+         "  line 8: \"e\" is not a number\n"},
+        {"an empty standard input", "", {"-", {}, 0}, 2,
+         "dalvira: standard input is empty: nothing was given on it\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::istringstream in(c.input);
+        std::ostringstream out, err;
+        EXPECT_EQ(dalvira::runScoresReport(c.request, "text", in, out, err), c.status);
+        if (c.status) EXPECT_EQ(err.str(), c.message);
+        EXPECT_EQ(out.str().empty(), c.status != 0);
+    }
 }
 
 } // namespace

@@ -1,5 +1,4 @@
 #include "core/calculate.h"
-#include "core/score_cases.h"
 #include "core/score_grouping.h"
 
 #include <gtest/gtest.h>

@@ -10,7 +10,7 @@ using Counts = std::vector<std::int64_t>;
 
 struct GoodCase {
     const char* what;
-    const char* text;
+    std::string text;
     TableFile expected;
 };
 
@@ -20,7 +20,7 @@ const Counts kCtAbnormal{3, 2, 2, 11, 33};
 const GoodCase kGood[] = {
     {"two rows", "33,6,6,11,2\n3,2,2,11,33\n", {"", kCtNormal, kCtAbnormal}},
     {"two rows, tabs, blanks, CRLF and a byte-order mark",
-     "\xEF\xBB\xBF  33\t 6\t6\t11\t2 \r\n\r\n\t3\t2\t2\t11\t33\r\n",
+     "\xEF\xBB\xBF  33\t 6\t6\t11\t2 \r\n\r\n3\t2\t2\t11\t33\r\n",
      {"", kCtNormal, kCtAbnormal}},
     {"rows padded by a spreadsheet",
      "33,6,6,11,2,,,\n3,2,2,11,33,,,\n,,,\n",
@@ -42,10 +42,33 @@ const GoodCase kGood[] = {
     {"two lines of two with a header are columns",
      "normal,abnormal\n5,1\n2,7\n",
      {"", {5, 2}, {1, 7}}},
-    {"two lines of two without a header are rows", "5,1\n2,7\n", {"", {5, 1}, {2, 7}}},
+    {"two lines of two, labelled as rows", "Normal,5,1\nabnormal,2,7\n", {"", {5, 1}, {2, 7}}},
+    {"labelled rows in either order, under category names",
+     ",low,medium,high\nabnormal,1,3,9\nnormal,8,4,2\n",
+     {"", {8, 4, 2}, {1, 3, 9}}},
+    {"three categories by rows under a header of names",
+     "low,medium,high,highest\n8,4,2,1\n1,3,9,9\n",
+     {"", {8, 4, 2, 1}, {1, 3, 9, 9}}},
+    {"category lines named in the header, two of them",
+     "title,binary test\ncategory,normal,abnormal\n1,40,5\n2,10,45\n",
+     {"binary test", {40, 10}, {5, 45}}},
     {"quoted fields and leading zeros",
-     "\"title\",\"a \"\"quoted\"\" one\"\n\"0033\",6\n3,0\n",
-     {"a \"quoted\" one", {33, 6}, {3, 0}}},
+     "\"title\",\"a \"\"quoted\"\" one\"\nnormal,abnormal\n\"0033\",6\n3,0\n",
+     {"a \"quoted\" one", {33, 3}, {6, 0}}},
+    {"a quoted title padded by a spreadsheet",
+     "title,\"CT, MR\",\n33,6,6,11,2\n3,2,2,11,33\n",
+     {"CT, MR", kCtNormal, kCtAbnormal}},
+    {"semicolons and CR line ends", "title;CT\r33;6;6;11;2\r3;2;2;11;33\r",
+     {"CT", kCtNormal, kCtAbnormal}},
+    {"UTF-16 with a byte-order mark, as spreadsheets save Unicode text",
+     std::string("\xFF\xFE" "c\0" "a\0" "t\0" "e\0" "g\0" "o\0" "r\0" "y\0" "\t\0" "n\0" "o\0" "r\0" "m\0" "a\0" "l\0"
+                 "\t\0" "a\0" "b\0" "n\0" "o\0" "r\0" "m\0" "a\0" "l\0" "\r\0\n\0" "1\0\t\0" "4\0\t\0" "0\0\r\0\n\0", 68),
+     {"", {4}, {0}}},
+    {"a Windows-1252 title", "title,Caf\xE9 \x96 2024\n33,6,6,11,2\n3,2,2,11,33\n",
+     {"Caf\xC3\xA9 \xE2\x80\x93 2024", kCtNormal, kCtAbnormal}},
+    {"the ranges of grouped scores",
+     "category,normal,abnormal,from,to\n1,5,1,0.1,0.64\n2,1,5,0.85,1.2\n",
+     {"", {5, 1}, {1, 5}, {0.1, 0.85}, {0.64, 1.2}}},
     {"ten categories, largest counts",
      "9999,0,0,0,0,0,0,0,0,1\n0,0,0,0,0,0,0,0,0,9999\n",
      {"", {9999, 0, 0, 0, 0, 0, 0, 0, 0, 1}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 9999}}},
@@ -62,7 +85,7 @@ TEST(TableFile, ReadsEveryLayout) {
 
 struct BadCase {
     const char* what;
-    const char* text;
+    std::string text;
     const char* message;
 };
 
@@ -97,6 +120,26 @@ const BadCase kBad[] = {
     {"a quote left open", "title,\"abc\n1,2\n3,4\n", "line 1: a quote is not closed"},
     {"a second line of names", "normal,abnormal\nn,a\n1,2\n",
      "line 2, field 1: \"n\" is not a whole number from 0 to 9999"},
+    {"rows of three under a header of names, or category lines?",
+     "low,medium,high\n8,4,2\n1,3,9\n",
+     "line 2: two lines of 3 counts can be read two ways, as normal and abnormal rows or as one "
+     "line per category; start the lines with \"normal\" and \"abnormal\", or put the header "
+     "\"category,normal,abnormal\" above them"},
+    {"category lines without a header, or rows?", "title,binary test\n1,40,5\n2,10,45\n",
+     "line 2: two lines of 3 counts can be read two ways, as normal and abnormal rows or as one "
+     "line per category; start the lines with \"normal\" and \"abnormal\", or put the header "
+     "\"category,normal,abnormal\" above them"},
+    {"a labelled row alone", "normal,1,2\n", "a line starts \"normal\" but none starts \"abnormal\""},
+    {"text in a labelled table", "normal,1,2\nabnormal,2,1\nother,1,1\n",
+     "line 3, field 1: \"other\" starts a line of a table labelled by rows, whose lines start "
+     "\"normal\" or \"abnormal\""},
+    {"control characters and long text are shown escaped and cut",
+     "33,6\x1b[2J,6,11,2\n3,2,2,11,33\n",
+     "line 1, field 2: \"6\\x1b[2J\" is not a whole number from 0 to 9999"},
+    {"text after a quoted title", "title,\"a\",b\n1,2\n3,4\n5,6\n", "line 1, field 3: text follows the quoted title"},
+    {"NUL bytes", std::string("1,2\0\0\0\0\0,3\n", 11), "the file holds NUL bytes, so it is not a text file"},
+    {"over a megabyte", "1,2\n3,4\n" + std::string(1 << 20, '\n'),
+     "the file is larger than 1 MB, too large for a table of counts"},
 };
 
 TEST(TableFile, RefusesMalformedTextNamingLineAndField) {
@@ -115,6 +158,8 @@ TEST(TableFile, WrittenTablesReadBackIdentically) {
         {"  blanks, commas, \"quotes\"\t", {9999, 0, 0, 0, 0, 0, 0, 0, 0, 1}, Counts(10, 7)},
         {"\"starts with a quote", {1, 2, 3}, {3, 2, 1}},
         {"title", {1, 2}, {3, 4}},
+        {"semi;colon, ends with a comma,", {1}, {2}},
+        {"ranges", {1, 2}, {3, 4}, {0.125, 1e-9}, {0.5, 12345.678}},
     };
     for (const auto& table : tables) {
         SCOPED_TRACE(table.title);
@@ -127,6 +172,15 @@ TEST(TableFile, WrittenTablesReadBackIdentically) {
               "title,CT\ncategory,normal,abnormal\n1,33,3\n2,6,2\n");
     // A title is one line: a line break in it is written as a blank.
     EXPECT_EQ(readTable(writeTable({"two\nlines", {1, 2}, {2, 1}})).table->title, "two lines");
+}
+
+TEST(TableFile, SaysWhenARefusedFileLooksLikeCases) {
+    EXPECT_TRUE(readTable("status,score\n1,0.5\n0,0.25\n").looksLikeScores);
+    std::string many = "status,score\n";
+    for (int i = 0; i < 20; ++i)
+        many += "1,2\n";
+    EXPECT_TRUE(readTable(many).looksLikeScores);
+    EXPECT_FALSE(readTable("1,2,x\n3,4,5\n").looksLikeScores);
 }
 
 } // namespace

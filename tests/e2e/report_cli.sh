@@ -27,10 +27,30 @@ grep -q '"best_cut_youden": 4' "$work/out.json" || { echo "FAIL: json lacks best
 # Standard input, and the exit statuses of a stopping table and of a file that is no table.
 printf '%s\n' "$rows" | "$exe" --report - >/dev/null 2>&1
 check "standard input" 0 $?
-printf '0,0,0\n0,0,0\n' | "$exe" --report - >/dev/null 2>"$work/err"
+printf '0,0,0,0\n0,0,0,0\n' | "$exe" --report - >/dev/null 2>"$work/err"
 check "no data" 1 $?
 grep -qx 'No data. Enter data for cutscores.' "$work/err" || { echo "FAIL: no data message: $(cat "$work/err")"; fail=1; }
 "$exe" --report "$work/missing.csv" >/dev/null 2>"$work/err"
 check "missing file" 2 $?
-grep -q 'cannot read' "$work/err" || { echo "FAIL: missing file message"; fail=1; }
+grep -q 'cannot be read' "$work/err" || { echo "FAIL: missing file message"; fail=1; }
+
+# What is not a file is refused at once, by name: a device, a folder, a named pipe.
+mkfifo "$work/fifo"
+for path in /dev/zero "$work" "$work/fifo"; do
+    timeout 5 "$exe" --report "$path" >/dev/null 2>"$work/err"
+    check "refused $path" 2 $?
+    timeout 5 "$exe" --report --scores "$path" >/dev/null 2>"$work/err"
+    check "refused scores $path" 2 $?
+done
+head -c 2000000 /dev/zero | tr '\0' '\n' >"$work/big.csv"
+timeout 5 "$exe" --report "$work/big.csv" >/dev/null 2>"$work/err"
+check "a 2 MB table" 2 $?
+grep -q 'larger than 1 MB' "$work/err" || { echo "FAIL: 2 MB table message: $(cat "$work/err")"; fail=1; }
+
+# A report that cannot be written fails.
+"$exe" --report "$work/ct.csv" >/dev/full 2>"$work/err"
+check "report to a full device" 1 $?
+grep -q 'could not be written' "$work/err" || { echo "FAIL: /dev/full message: $(cat "$work/err")"; fail=1; }
+"$exe" --report --scores "$work/ct.csv" >/dev/full 2>/dev/null
+[ $? -ne 0 ] || { echo "FAIL: scores report to /dev/full succeeded"; fail=1; }
 exit $fail

@@ -4,7 +4,6 @@
 #include "support/worked_examples.h"
 
 #include "core/number_text.h"
-#include "core/score_cases.h"
 #include "core/score_grouping.h"
 #include "ui/common/app_context.h"
 #include "ui/common/menu.h"
@@ -206,7 +205,7 @@ private slots:
 
     void saveProposesTheTitleInTheFolderUsedLast() {
         QDir(dir_.path()).mkpath("studies");
-        openFrom(write("studies/first.csv", "title,First\n1,5,1\n2,1,5\n"));
+        openFrom(write("studies/first.csv", "title,First\ncategory,normal,abnormal\n1,5,1\n2,1,5\n"));
         QCOMPARE(fieldTexts(w_).last(), QString("First"));
         QTest::keyClicks(w_->titlefld, ": Reader A/B?");
         saveAs(dir_.filePath("studies/second.csv"));
@@ -229,7 +228,7 @@ private slots:
         QTest::newRow("negative count") << QByteArray("\n\n1,-1,1\n") << "line 3, field 2";
         QTest::newRow("fraction") << QByteArray("1,2,1\n2,1.5,1\n") << "line 2, field 2";
         QTest::newRow("prose") << QByteArray("Dear reader,\nthe counts are 5 and 7.\n") << "line 2";
-        QTest::newRow("empty file") << QByteArray() << "no counts";
+        QTest::newRow("blank lines only") << QByteArray("\n \n") << "no counts";
     }
 
     void badFilesAreRefusedNamingTheLine() {
@@ -295,7 +294,7 @@ private slots:
         QFETCH(int, answer);
         QFETCH(bool, replaced);
         QFETCH(bool, savedFirst);
-        const QString other = write("other.csv", "title,Other\n1,5,1\n2,1,5\n");
+        const QString other = write("other.csv", "title,Other\ncategory,normal,abnormal\n1,5,1\n2,1,5\n");
         const QString mine = dir_.filePath("mine.csv");
         QFile::remove(mine);
 
@@ -384,10 +383,11 @@ private slots:
         dialogRunner().user = [&](QDialog& d) {
             auto& dlg = static_cast<ImportScoresDlg&>(d);
             [&] {
+                QTRY_VERIFY(dlg.isReady());
                 QCOMPARE(dlg.StatusColumn->currentIndex(), 1);
                 QCOMPARE(dlg.ScoreColumn->currentIndex(), 2);
                 QCOMPARE(dlg.AbnormalValue->currentText(), QString("abnormal"));
-                QCOMPARE(dlg.NormalValue->currentText(), QString("normal"));
+                QCOMPARE(dlg.NormalValue->text(), QString("normal"));
                 QVERIFY(dlg.HigherIsAbnormal->isChecked());
                 QVERIFY(dlg.CategoryCount->isEnabled());
                 QCOMPARE(dlg.CategoryCount->value(), 10);
@@ -430,6 +430,7 @@ private slots:
         dialogRunner().user = [&](QDialog& d) {
             auto& dlg = static_cast<ImportScoresDlg&>(d);
             [&] {
+                QTRY_VERIFY(dlg.isReady());
                 QCOMPARE(dlg.AbnormalValue->currentText(), QString("1"));
                 QVERIFY(!dlg.CategoryCount->isEnabled());
                 QCOMPARE(dlg.Categories->rowCount(), 10);
@@ -450,16 +451,19 @@ private slots:
 
     void importListsBrokenLinesAndCanBeCancelled() {
         fileDialog().openPath = write("broken.csv", "truth,rating\nnormal,1\nabnormal,3\nnormal,\n"
-                                                    "abnormal,2\nunsure,2\nnormal,2\nabnormal,x\n");
+                                                    "abnormal,2\nNA,2\nnormal,2\nabnormal,x\n");
         typeTable(w_, {{"1", "2"}, {"3", "4"}, "Kept"});
         const QStringList before = fieldTexts(w_);
         dialogRunner().user = [&](QDialog& d) {
             auto& dlg = static_cast<ImportScoresDlg&>(d);
             [&] {
-                QVERIFY(dlg.Unreadable->text().startsWith("4 cases read. 3 lines cannot be read"));
-                QCOMPARE(dlg.UnreadableLines->toPlainText(), QString("lines 4, 6, 8"));
+                QTRY_VERIFY(dlg.isReady());
+                QCOMPARE(dlg.Unreadable->text(),
+                         QString("4 cases read. 3 lines cannot be read and are left out:"));
+                QCOMPARE(dlg.UnreadableLines->toPlainText(),
+                         QString("line 4: no score\nline 6: no status\nline 8: \"x\" is not a number"));
                 QCOMPARE(dlg.Buttons->button(QDialogButtonBox::Ok)->text(),
-                         QString("Accept Without Them"));
+                         QString("&Accept Without Them"));
             }();
             return false; // Cancel
         };
@@ -467,7 +471,9 @@ private slots:
         QCOMPARE(fieldTexts(w_), before);
         QCOMPARE(unsavedQuestion().asked, 0);
 
-        dialogRunner().user = [](QDialog&) { return true; };
+        dialogRunner().user = [](QDialog& d) {
+            return QTest::qWaitFor([&] { return static_cast<ImportScoresDlg&>(d).isReady(); });
+        };
         choose("FileImportScores");
         QCOMPARE(unsavedQuestion().asked, 1); // the typed table was about to go
         QCOMPARE(fieldTexts(w_).mid(0, 4), (QStringList{"1", "1", "0", ""}));
@@ -484,6 +490,7 @@ private slots:
         dialogRunner().user = [&](QDialog& d) {
             auto& dlg = static_cast<ImportScoresDlg&>(d);
             [&] {
+                QTRY_VERIFY(dlg.isReady());
                 dlg.CategoryCount->setValue(5);
                 QVERIFY(dlg.TooFull->isVisibleTo(&dlg));
                 QCOMPARE(dlg.TooFull->text(),
@@ -521,10 +528,10 @@ private slots:
         });
         QCOMPARE(question->ask(w_, "Save it?"), UnsavedChoice::Discard);
 
-        core::ScoreSheet sheet = core::readScoreSheet("status,score\n0,1\n1,2\n");
-        ImportScoresDlg dialog(sheet, "tiny.csv", w_);
+        ImportScoresDlg dialog(write("tiny.csv", "status,score\n0,1\n1,2\n"), w_);
         QTimer::singleShot(0, [&dialog] {
             QCOMPARE(QApplication::activeModalWidget(), &dialog);
+            QTRY_VERIFY(dialog.isReady());
             dialog.Buttons->button(QDialogButtonBox::Ok)->click();
         });
         QVERIFY(platform::qtDialogRunner()->run(dialog));

@@ -4,7 +4,8 @@
 
 #include "controls.h"
 #include "core/number_text.h"
-#include "core/score_cases.h"
+#include "core/data_file.h"
+#include "core/score_import.h"
 #include "core/table_file.h"
 #include "import_scores_dlg.h"
 #include "ui/common/app_context.h"
@@ -22,6 +23,7 @@
 #include <QTimer>
 
 #include <optional>
+#include <sstream>
 
 namespace dalvira {
 namespace {
@@ -42,13 +44,17 @@ QString fileNameFor(const QString& title) {
     return name.isEmpty() ? QStringLiteral("Untitled") : name;
 }
 
+// A table file's bytes, read only when it is a file of a table's size: a folder, a pipe or a
+// device would never end.
 std::optional<QByteArray> readWhole(const QString& path, QString& error) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = file.errorString();
+    std::istringstream none;
+    const core::WholeFile whole =
+        core::readWholeFile(QFile::encodeName(path).toStdString(), none, core::kTableFileMaxBytes);
+    if (!whole.error.empty()) {
+        error = QString::fromStdString(whole.error);
         return std::nullopt;
     }
-    return file.readAll();
+    return QByteArray::fromStdString(whole.bytes);
 }
 
 QString shownName(const QString& path) {
@@ -122,13 +128,17 @@ bool ControlWnd::openTable(const QString& path) {
     QString error;
     const std::optional<QByteArray> bytes = readWhole(path, error);
     if (!bytes) {
-        tell(tr("Cannot open \u201c%1\u201d: %2").arg(shownName(path), error));
+        tell(tr("Cannot open \u201c%1\u201d: it %2.").arg(shownName(path), error));
         return false;
     }
     const core::TableFileResult read = core::readTable(bytes->toStdString());
     if (!read.table) {
-        tell(tr("\u201c%1\u201d is not a table Dalvira can open: %2.")
-                 .arg(shownName(path), QString::fromStdString(read.error.text())));
+        QString text = tr("\u201c%1\u201d is not a table Dalvira can open: %2.")
+                           .arg(shownName(path), QString::fromStdString(read.error.text()));
+        if (read.looksLikeScores)
+            text += " " + tr("If it holds one case a line, a status and a score, use File > "
+                             "Import Scores (Ctrl+I).");
+        tell(text);
         return false;
     }
     if (!mayReplaceTable()) return false;
@@ -196,26 +206,24 @@ bool ControlWnd::FileImportScores_Action() {
     const auto path =
         App()->services.fileDialog->open(this, tr("Import Scores"), lastFolder(), tr(kScoreFilter));
     if (!path) return false;
-    QString error;
-    const std::optional<QByteArray> bytes = readWhole(*path, error);
-    if (!bytes) {
-        tell(tr("Cannot open \u201c%1\u201d: %2").arg(shownName(*path), error));
+    if (const std::string why = core::notARegularFile(QFile::encodeName(*path).toStdString());
+        !why.empty()) {
+        tell(tr("Cannot open \u201c%1\u201d: it %2.").arg(shownName(*path), QString::fromStdString(why)));
         return false;
     }
-    core::ScoreSheet sheet = core::readScoreSheet(bytes->toStdString());
     rememberFolder(*path);
-    if (sheet.rows.empty()) {
-        tell(tr("\u201c%1\u201d holds no cases to import.").arg(shownName(*path)));
+    ImportScoresDlg dialog(*path, this);
+    if (!App()->services.dialogRunner->run(dialog) || dialog.categories().empty() ||
+        !mayReplaceTable())
         return false;
-    }
-    ImportScoresDlg dialog(std::move(sheet), shownName(*path), this);
-    if (!App()->services.dialogRunner->run(dialog) || !mayReplaceTable()) return false;
 
     core::TableFile table;
     table.title = QFileInfo(*path).completeBaseName().toStdString();
     for (const core::ScoreCategory& category : dialog.categories()) {
         table.normal.push_back(category.normal);
         table.abnormal.push_back(category.abnormal);
+        table.from.push_back(category.lowest);
+        table.to.push_back(category.highest);
     }
     fillTable(table);
     return false;

@@ -4,22 +4,32 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QDialogButtonBox>
+#include <QFile>
+#include <QFileInfo>
 #include <QFormLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QSettings>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <sstream>
 
 namespace dalvira {
 namespace {
-
-constexpr int kPreviewRows = 12;
 
 QString scoreText(double score) {
     return QString::number(score, 'g', 12);
@@ -29,11 +39,17 @@ QString countText(std::int64_t count) {
     return QString::fromStdString(core::integerText(count));
 }
 
+QString text(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
 QTableWidget* newTable(const QString& name, QWidget* parent) {
     auto* table = new QTableWidget(parent);
     table->setObjectName(name);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionMode(QAbstractItemView::NoSelection);
+    // One stop for Tab: the keys move on to the next control, not from cell to cell.
+    table->setTabKeyNavigation(false);
     table->verticalHeader()->hide();
     table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
     table->horizontalHeader()->setStretchLastSection(true);
@@ -47,82 +63,101 @@ QComboBox* newCombo(const QString& name, QWidget* parent) {
     return combo;
 }
 
+QLabel* newNote(const QString& name, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setWordWrap(true);
+    return label;
+}
+
 void setCell(QTableWidget* table, int row, int column, const QString& text) {
     auto* item = new QTableWidgetItem(text);
     if (column > 0) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     table->setItem(row, column, item);
 }
 
+struct Reading {
+    core::ScoreSheet sheet;
+    core::ScoreCases cases;
+    std::string error;
+};
+
 } // namespace
 
-ImportScoresDlg::ImportScoresDlg(core::ScoreSheet sheet, const QString& fileName, QWidget* parent)
-    : QDialog(parent), sheet_(std::move(sheet)) {
+ImportScoresDlg::ImportScoresDlg(const QString& path, QWidget* parent)
+    : QDialog(parent), path_(path) {
     setObjectName("ImportScoresDlg");
     setWindowTitle(tr("Import Scores"));
-    buildControls(fileName);
-    fillPreview();
-
-    core::guessColumns(sheet_, choice_);
-    const QSignalBlocker blockStatus(StatusColumn), blockScore(ScoreColumn);
-    StatusColumn->setCurrentIndex(choice_.statusColumn);
-    ScoreColumn->setCurrentIndex(choice_.scoreColumn);
-    StatusColumn_Change();
-
-    connect(StatusColumn, &QComboBox::currentIndexChanged, this,
-            &ImportScoresDlg::StatusColumn_Change);
-    for (QComboBox* combo : {AbnormalValue, NormalValue, ScoreColumn})
-        connect(combo, &QComboBox::currentIndexChanged, this, &ImportScoresDlg::regroup);
+    buildControls();
+    connect(StatusColumn, &QComboBox::currentIndexChanged, this, &ImportScoresDlg::Choice_Change);
+    connect(ScoreColumn, &QComboBox::currentIndexChanged, this, &ImportScoresDlg::Choice_Change);
+    connect(AbnormalValue, &QComboBox::currentIndexChanged, this, &ImportScoresDlg::Choice_Change);
     connect(HigherIsAbnormal, &QCheckBox::toggled, this, &ImportScoresDlg::regroup);
     connect(CategoryCount, &QSpinBox::valueChanged, this, &ImportScoresDlg::regroup);
-    connect(Buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(Buttons, &QDialogButtonBox::accepted, this, [this] {
+        rememberChoice();
+        accept();
+    });
     connect(Buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    startReading(true);
 }
 
-void ImportScoresDlg::buildControls(const QString& fileName) {
-    auto* layout = new QVBoxLayout(this);
-    auto* source = new QLabel(tr("Cases in \u201c%1\u201d:").arg(fileName), this);
-    source->setObjectName("Source");
-    layout->addWidget(source);
-    Preview = newTable("Preview", this);
-    Preview->setFixedHeight(Preview->verticalHeader()->defaultSectionSize() * 6 +
+ImportScoresDlg::~ImportScoresDlg() {
+    if (worker_) {
+        cancel_->store(true);
+        worker_->wait();
+    }
+}
+
+void ImportScoresDlg::buildControls() {
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    Source = new QLabel(tr("Cases in \u201c%1\u201d:").arg(QFileInfo(path_).fileName()), content);
+    Source->setObjectName("Source");
+    layout->addWidget(Source);
+    Progress = new QProgressBar(content);
+    Progress->setObjectName("Progress");
+    Progress->setRange(0, 1000);
+    Progress->setFormat(tr("Reading\u2026 %p%"));
+    layout->addWidget(Progress);
+    Preview = newTable("Preview", content);
+    Preview->setFixedHeight(Preview->verticalHeader()->defaultSectionSize() * 5 +
                             Preview->horizontalHeader()->sizeHint().height() + 4);
     layout->addWidget(Preview);
 
     auto* form = new QFormLayout;
-    StatusColumn = newCombo("StatusColumn", this);
-    AbnormalValue = newCombo("AbnormalValue", this);
-    NormalValue = newCombo("NormalValue", this);
-    ScoreColumn = newCombo("ScoreColumn", this);
-    for (int column = 0; column < sheet_.columnCount(); ++column) {
-        const QString name = column < static_cast<int>(sheet_.header.size())
-                                 ? QString::fromStdString(sheet_.header[column])
-                                 : QString();
-        const QString label = tr("Column %1").arg(column + 1);
-        const QString text = name.isEmpty() ? label : QString("%1 (%2)").arg(name, label);
-        StatusColumn->addItem(text);
-        ScoreColumn->addItem(text);
-    }
-    HigherIsAbnormal = new QCheckBox(tr("Higher scores are more abnormal"), this);
+    StatusColumn = newCombo("StatusColumn", content);
+    StatusColumn->setPlaceholderText(tr("Choose the column"));
+    AbnormalValue = newCombo("AbnormalValue", content);
+    AbnormalValue->setPlaceholderText(tr("Choose the status"));
+    NormalValue = new QLabel(content);
+    NormalValue->setObjectName("NormalValue");
+    ScoreColumn = newCombo("ScoreColumn", content);
+    ScoreColumn->setPlaceholderText(tr("Choose the column"));
+    HigherIsAbnormal = new QCheckBox(tr("&Higher scores are more abnormal"), content);
     HigherIsAbnormal->setObjectName("HigherIsAbnormal");
     HigherIsAbnormal->setChecked(true);
-    CategoryCount = new QSpinBox(this);
+    CategoryCount = new QSpinBox(content);
     CategoryCount->setObjectName("CategoryCount");
     CategoryCount->setRange(core::kFewestGroups, core::kMostGroups);
     CategoryCount->setValue(core::kMostGroups);
-    CategoryNote = new QLabel(this);
+    CategoryNote = new QLabel(content);
     CategoryNote->setObjectName("CategoryNote");
     auto* count = new QHBoxLayout;
     count->addWidget(CategoryCount);
     count->addWidget(CategoryNote, 1);
-    form->addRow(tr("Status column:"), StatusColumn);
-    form->addRow(tr("Abnormal status:"), AbnormalValue);
-    form->addRow(tr("Normal status:"), NormalValue);
-    form->addRow(tr("Score column:"), ScoreColumn);
+    form->addRow(tr("&Status column:"), StatusColumn);
+    form->addRow(tr("&Abnormal cases:"), AbnormalValue);
+    form->addRow(tr("Normal cases:"), NormalValue);
+    form->addRow(tr("S&core column:"), ScoreColumn);
     form->addRow(QString(), HigherIsAbnormal);
-    form->addRow(tr("Categories:"), count);
+    form->addRow(tr("Ca&tegories:"), count);
     layout->addLayout(form);
+    Question = newNote("Question", content);
+    Question->setStyleSheet("color: #a00000; font-weight: bold");
+    layout->addWidget(Question);
 
-    Categories = newTable("Categories", this);
+    Categories = newTable("Categories", content);
     Categories->setColumnCount(4);
     Categories->setHorizontalHeaderLabels(
         {tr("Category"), tr("Scores"), tr("Normal"), tr("Abnormal")});
@@ -134,74 +169,230 @@ void ImportScoresDlg::buildControls(const QString& fileName) {
     Categories->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     layout->addWidget(Categories);
 
-    Areas = new QLabel(this);
-    Areas->setObjectName("Areas");
+    Areas = newNote("Areas", content);
     layout->addWidget(Areas);
-    Unreadable = new QLabel(this);
-    Unreadable->setObjectName("Unreadable");
-    Unreadable->setWordWrap(true);
+    Unreadable = newNote("Unreadable", content);
     layout->addWidget(Unreadable);
-    UnreadableLines = new QPlainTextEdit(this);
+    UnreadableLines = new QPlainTextEdit(content);
     UnreadableLines->setObjectName("UnreadableLines");
     UnreadableLines->setReadOnly(true);
+    UnreadableLines->setTabChangesFocus(true);
     UnreadableLines->setMaximumHeight(UnreadableLines->fontMetrics().lineSpacing() * 3 + 12);
     layout->addWidget(UnreadableLines);
-    TooFull = new QLabel(this);
-    TooFull->setObjectName("TooFull");
-    TooFull->setWordWrap(true);
+    TooFull = newNote("TooFull", content);
     layout->addWidget(TooFull);
 
+    // Everything but the buttons scrolls, so the buttons stay on a small or scaled screen.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName("Scroll");
+    scroll->setWidget(content);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus);
     Buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     Buttons->setObjectName("Buttons");
-    layout->addWidget(Buttons);
-    resize(560, sizeHint().height());
+    Buttons->button(QDialogButtonBox::Ok)->setText(tr("&Accept"));
+    auto* outer = new QVBoxLayout(this);
+    outer->addWidget(scroll, 1);
+    outer->addWidget(Buttons);
+    for (QWidget* w : {static_cast<QWidget*>(StatusColumn), static_cast<QWidget*>(AbnormalValue),
+                       static_cast<QWidget*>(ScoreColumn), static_cast<QWidget*>(HigherIsAbnormal),
+                       static_cast<QWidget*>(CategoryCount)})
+        w->setEnabled(false);
+    fitScreen();
 }
 
-void ImportScoresDlg::fillPreview() {
-    const int rows = std::min(static_cast<int>(sheet_.rows.size()), kPreviewRows);
-    Preview->setColumnCount(sheet_.columnCount());
-    Preview->setRowCount(rows);
+// As large as the content wants, but never past the screen's free area.
+void ImportScoresDlg::fitScreen() {
+    const QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    auto* scroll = findChild<QScrollArea*>("Scroll");
+    const QSize wanted = scroll->widget()->sizeHint() + QSize(40, Buttons->sizeHint().height() + 40);
+    // Room for the window frame the window manager adds.
+    const QSize most = available.size() - QSize(40, 80);
+    setMinimumSize(std::min(400, most.width()), std::min(300, most.height()));
+    resize(std::min(std::max(560, wanted.width()), most.width()), std::min(wanted.height(), most.height()));
+}
+
+void ImportScoresDlg::startReading(bool survey) {
+    if (worker_) {
+        // A newer choice: the reading under way is of no use any more.
+        cancel_->store(true);
+        rereadWanted_ = true;
+        return;
+    }
+    ready_ = false;
+    Buttons->button(QDialogButtonBox::Ok)->setEnabled(false);
+    Progress->setValue(0);
+    Progress->show();
+    cancel_ = std::make_shared<std::atomic<bool>>(false);
+    permille_ = std::make_shared<std::atomic<int>>(0);
+    auto result = std::make_shared<Reading>();
+    const std::string path = QFile::encodeName(path_).toStdString();
+    const std::uint64_t size = std::max<qint64>(QFileInfo(path_).size(), 1);
+    const core::ScoreSheet sheet = survey ? core::ScoreSheet() : sheet_;
+    const core::ImportChoice choice = choice_;
+    const auto cancel = cancel_;
+    const auto permille = permille_;
+    worker_ = QThread::create([=] {
+        std::istringstream none;
+        core::ByteSource source(path, none);
+        const auto progress = [&](std::uint64_t done) {
+            permille->store(static_cast<int>(std::min<std::uint64_t>(done * 1000 / size, 1000)));
+            return !cancel->load();
+        };
+        try {
+            if (survey)
+                result->sheet = core::surveyScores(source, progress);
+            else
+                result->cases = core::readScoreCases(source, sheet, choice, progress);
+        } catch (const std::bad_alloc&) {
+            result->error = "there is not enough memory to read it";
+        }
+    });
+    auto* ticker = new QTimer(worker_);
+    connect(ticker, &QTimer::timeout, this, [this] { Progress->setValue(permille_->load()); });
+    ticker->start(100);
+    connect(worker_, &QThread::finished, this, [this, result, survey] {
+        worker_->deleteLater();
+        worker_ = nullptr;
+        if (rereadWanted_) {
+            rereadWanted_ = false;
+            startReading(false);
+            return;
+        }
+        if (survey)
+            sheet_ = std::move(result->sheet);
+        else
+            cases_ = std::move(result->cases);
+        if (!result->error.empty()) (survey ? sheet_.error : cases_.error) = result->error;
+        readingDone(survey);
+    });
+    worker_->start();
+}
+
+void ImportScoresDlg::readingDone(bool survey) {
+    Progress->hide();
+    ready_ = true;
+    const std::string& error = survey ? sheet_.error : cases_.error;
+    if (!error.empty()) {
+        Question->setText(tr("\u201c%1\u201d %2.").arg(QFileInfo(path_).fileName(), text(error)));
+        return;
+    }
+    if (!survey) {
+        regroup();
+        return;
+    }
+    showSheet();
+    core::ImportDecision decision = core::decideImport(sheet_, rememberedChoice());
+    if (decision.refused) decision = core::decideImport(sheet_, {});
+    showChoice(decision);
+}
+
+void ImportScoresDlg::showSheet() {
+    const int columns = static_cast<int>(sheet_.columns.size());
+    Preview->setColumnCount(columns);
+    Preview->setRowCount(static_cast<int>(sheet_.preview.size()));
     QStringList names;
-    for (int column = 0; column < sheet_.columnCount(); ++column)
-        names << (column < static_cast<int>(sheet_.header.size())
-                      ? QString::fromStdString(sheet_.header[column])
-                      : tr("Column %1").arg(column + 1));
+    const QSignalBlocker blockStatus(StatusColumn), blockScore(ScoreColumn);
+    for (int k = 0; k < columns; ++k) {
+        const QString name = text(sheet_.columns[static_cast<std::size_t>(k)].name);
+        const QString number = tr("Column %1").arg(k + 1);
+        names << (name.isEmpty() ? number : name);
+        const QString item = name.isEmpty() ? number : QString("%1 (%2)").arg(name, number);
+        StatusColumn->addItem(item);
+        ScoreColumn->addItem(item);
+    }
     Preview->setHorizontalHeaderLabels(names);
-    for (int row = 0; row < rows; ++row) {
-        const auto& cells = sheet_.rows[row].cells;
+    for (int row = 0; row < Preview->rowCount(); ++row) {
+        const auto& cells = sheet_.preview[static_cast<std::size_t>(row)].cells;
         for (int column = 0; column < static_cast<int>(cells.size()); ++column)
-            Preview->setItem(row, column,
-                             new QTableWidgetItem(QString::fromStdString(cells[column])));
+            Preview->setItem(row, column, new QTableWidgetItem(text(cells[static_cast<std::size_t>(column)])));
     }
     Preview->resizeColumnsToContents();
+    for (QWidget* w : {static_cast<QWidget*>(StatusColumn), static_cast<QWidget*>(AbnormalValue),
+                       static_cast<QWidget*>(ScoreColumn), static_cast<QWidget*>(HigherIsAbnormal)})
+        w->setEnabled(true);
 }
 
-void ImportScoresDlg::StatusColumn_Change() {
-    choice_.statusColumn = StatusColumn->currentIndex();
-    const std::vector<std::string> values = core::columnValues(sheet_, choice_.statusColumn);
-    core::guessStatusValues(values, choice_);
+void ImportScoresDlg::showChoice(const core::ImportDecision& decision) {
+    choice_ = decision.choice;
+    decided_ = decision.choice;
     {
-        const QSignalBlocker blockAbnormal(AbnormalValue), blockNormal(NormalValue);
-        AbnormalValue->clear();
-        NormalValue->clear();
-        for (const std::string& value : values) {
-            AbnormalValue->addItem(QString::fromStdString(value));
-            NormalValue->addItem(QString::fromStdString(value));
-        }
-        AbnormalValue->setCurrentText(QString::fromStdString(choice_.abnormalValue));
-        NormalValue->setCurrentText(QString::fromStdString(choice_.normalValue));
+        const QSignalBlocker blockStatus(StatusColumn), blockScore(ScoreColumn),
+            blockAbnormal(AbnormalValue), blockHigher(HigherIsAbnormal);
+        StatusColumn->setCurrentIndex(choice_.status);
+        ScoreColumn->setCurrentIndex(choice_.scores.empty() ? -1 : choice_.scores.front());
+        HigherIsAbnormal->setChecked(choice_.higherIsAbnormal);
     }
-    regroup();
+    Choice_Change();
+}
+
+void ImportScoresDlg::Choice_Change() {
+    const int status = StatusColumn->currentIndex();
+    const bool statusChanged = status != choice_.status || AbnormalValue->count() == 0;
+    choice_.status = status;
+    choice_.scores = ScoreColumn->currentIndex() < 0 ? std::vector<int>{}
+                                                     : std::vector<int>{ScoreColumn->currentIndex()};
+    QString question;
+    const std::vector<std::string> values =
+        status >= 0 ? sheet_.columns[static_cast<std::size_t>(status)].values : std::vector<std::string>{};
+    if (statusChanged) {
+        // The two values of the new column, the abnormal one chosen when the coding is known.
+        const QSignalBlocker block(AbnormalValue);
+        AbnormalValue->clear();
+        for (const std::string& value : values)
+            AbnormalValue->addItem(text(value));
+        const auto known = values.size() == 2 ? core::knownCoding(values[0], values[1]) : std::nullopt;
+        const std::string wanted = values.size() == 2 && (choice_.abnormal == values[0] || choice_.abnormal == values[1])
+                                       ? choice_.abnormal
+                                       : known ? known->first : std::string();
+        AbnormalValue->setCurrentIndex(AbnormalValue->findText(text(wanted)));
+    }
+    choice_.abnormal = AbnormalValue->currentIndex() < 0 ? std::string() : AbnormalValue->currentText().toStdString();
+    choice_.normal.clear();
+    if (values.size() == 2 && !choice_.abnormal.empty())
+        choice_.normal = values[0] == choice_.abnormal ? values[1] : values[0];
+    NormalValue->setText(text(choice_.normal));
+
+    if (status < 0)
+        question = tr("Which column holds each case's status? Choose it above.");
+    else if (values.size() != 2)
+        question = values.size() < 2 ? tr("The status column holds fewer than two values; a status is one of two.")
+                                      : tr("The status column holds more than two values; a status is one of two. Choose another column.");
+    else if (choice_.abnormal.empty())
+        question = tr("Which status marks the abnormal cases, \u201c%1\u201d or \u201c%2\u201d? Choose it above.")
+                       .arg(text(values[0]), text(values[1]));
+    else if (choice_.scores.empty())
+        question = tr("Which column holds the scores? Choose it above.");
+    else if (choice_.scores.front() == status)
+        question = tr("The status and the score cannot be the same column.");
+    Question->setText(question);
+    Question->setVisible(!question.isEmpty());
+    if (!question.isEmpty()) {
+        cases_ = {};
+        categories_.clear();
+        Buttons->button(QDialogButtonBox::Ok)->setEnabled(false);
+        showCategories();
+        Areas->clear();
+        Unreadable->clear();
+        UnreadableLines->hide();
+        TooFull->hide();
+        return;
+    }
+    // Each choice is said to be the user's when it differs from what the file decided.
+    const auto how = [](bool same, const std::string& decided) { return same ? decided : std::string("chosen"); };
+    choice_.statusHow = how(choice_.status == decided_.status, decided_.statusHow);
+    choice_.scoreHow = how(choice_.scores == decided_.scores, decided_.scoreHow);
+    choice_.codingHow = how(choice_.abnormal == decided_.abnormal, decided_.codingHow);
+    startReading(false);
 }
 
 void ImportScoresDlg::regroup() {
-    choice_.scoreColumn = ScoreColumn->currentIndex();
-    choice_.abnormalValue = AbnormalValue->currentText().toStdString();
-    choice_.normalValue = NormalValue->currentText().toStdString();
     choice_.higherIsAbnormal = HigherIsAbnormal->isChecked();
-    if (choice_.normalValue == choice_.abnormalValue) choice_.normalValue.clear();
-    const core::ScoreCases cases = core::readCases(sheet_, choice_);
-
+    choice_.directionHow = choice_.higherIsAbnormal == decided_.higherIsAbnormal ? decided_.directionHow : "chosen";
+    if (!ready_ || cases_.columns.empty()) return;
+    const auto& cases = cases_.columns.front();
     // Whenever the scores come to need grouping, start from the most categories that all
     // hold cases; after that the count is the user's.
     const int distinct = core::distinctScores(cases.normal, cases.abnormal);
@@ -218,18 +409,18 @@ void ImportScoresDlg::regroup() {
     categories_ = core::groupScores(cases.normal, cases.abnormal, CategoryCount->value(),
                                     choice_.higherIsAbnormal);
     showCategories();
-    showAreas(cases);
-    showUnreadable(cases);
+    showAreas();
+    showUnreadable();
     const bool fits = showTooFull();
     QPushButton* ok = Buttons->button(QDialogButtonBox::Ok);
-    ok->setText(cases.unreadableLines.empty() ? tr("Accept") : tr("Accept Without Them"));
+    ok->setText(cases_.linesSkipped == 0 ? tr("&Accept") : tr("&Accept Without Them"));
     ok->setEnabled(fits && !categories_.empty());
 }
 
 void ImportScoresDlg::showCategories() {
     Categories->setRowCount(static_cast<int>(categories_.size()));
     for (int row = 0; row < static_cast<int>(categories_.size()); ++row) {
-        const core::ScoreCategory& category = categories_[row];
+        const core::ScoreCategory& category = categories_[static_cast<std::size_t>(row)];
         const QString range =
             category.lowest == category.highest
                 ? scoreText(category.lowest)
@@ -241,36 +432,36 @@ void ImportScoresDlg::showCategories() {
     }
 }
 
-void ImportScoresDlg::showAreas(const core::ScoreCases& cases) {
+void ImportScoresDlg::showAreas() {
+    const auto& cases = cases_.columns.front();
     const auto raw = core::mannWhitneyArea(cases.normal, cases.abnormal, choice_.higherIsAbnormal);
     const auto grouped = core::groupedArea(categories_);
-    const auto text = [](const std::optional<double>& area) {
-        return area ? QString::fromStdString(core::formatPicture(*area, ".####"))
-                    : QStringLiteral("\u2013");
+    const auto areaText = [](const std::optional<double>& area) {
+        return area ? text(core::formatPicture(*area, ".####")) : QStringLiteral("\u2013");
     };
     Areas->setText(tr("Area of the ungrouped scores: %1     Area of the grouped table: %2")
-                       .arg(text(raw), text(grouped)));
+                       .arg(areaText(raw), areaText(grouped)));
     if (!raw)
         Areas->setText(Areas->text() + "\n" + tr("An area needs both normal and abnormal cases."));
 }
 
-void ImportScoresDlg::showUnreadable(const core::ScoreCases& cases) {
-    const auto& lines = cases.unreadableLines;
-    const std::int64_t read =
-        static_cast<std::int64_t>(cases.normal.size() + cases.abnormal.size());
-    if (lines.empty()) {
+void ImportScoresDlg::showUnreadable() {
+    const std::int64_t read = cases_.casesRead();
+    if (cases_.linesSkipped == 0) {
         Unreadable->setText(tr("All %1 cases read.").arg(countText(read)));
         UnreadableLines->hide();
         return;
     }
     Unreadable->setText(
-        tr("%1 cases read. %2 lines cannot be read (a missing or non-numeric score, or a "
-           "status that is neither of the two above) and are left out:")
-            .arg(countText(read), countText(static_cast<std::int64_t>(lines.size()))));
-    QStringList numbers;
-    for (int line : lines)
-        numbers << QString::number(line);
-    UnreadableLines->setPlainText(tr("lines ") + numbers.join(", "));
+        tr("%1 cases read. %2 lines cannot be read and are left out%3:")
+            .arg(countText(read), countText(cases_.linesSkipped),
+                 cases_.linesSkipped > static_cast<std::int64_t>(cases_.firstSkipped.size())
+                     ? tr(", the first of them")
+                     : QString()));
+    QStringList lines;
+    for (const auto& skipped : cases_.firstSkipped)
+        lines << tr("line %1: %2").arg(skipped.line).arg(text(skipped.reason));
+    UnreadableLines->setPlainText(lines.join("\n"));
     UnreadableLines->show();
 }
 
@@ -283,16 +474,51 @@ bool ImportScoresDlg::showTooFull() {
     QStringList numbers;
     for (int category : overfull)
         numbers << QString::number(category);
-    QString text = (overfull.size() == 1 ? tr("Category %1 holds") : tr("Categories %1 hold")) +
-                   tr(" more than 9,999 cases of one group, more than a count field can take.");
-    text = text.arg(numbers.join(", "));
+    QString message = (overfull.size() == 1 ? tr("Category %1 holds") : tr("Categories %1 hold")) +
+                      tr(" more than 9,999 cases of one group, more than a count field can take.");
+    message = message.arg(numbers.join(", "));
     if (grouped_ && CategoryCount->value() < core::kMostGroups)
-        text += " " + tr("Choose more categories.");
+        message += " " + tr("Choose more categories.");
     else
-        text += " " + tr("This table cannot hold these cases.");
-    TooFull->setText(text);
+        message += " " + tr("This table cannot hold these cases.");
+    TooFull->setText(message);
     TooFull->show();
     return false;
+}
+
+std::vector<core::SourceField> ImportScoresDlg::source() const {
+    return core::sourceFields(QFileInfo(path_).fileName().toStdString(), sheet_, choice_, cases_);
+}
+
+// Files from the same source share a header: their choices are remembered by it.
+QString ImportScoresDlg::headerKey() const {
+    QByteArray header;
+    for (const core::ColumnSummary& column : sheet_.columns)
+        header += QByteArray::fromStdString(column.name).toLower() + '\x1f';
+    return "import/" + QCryptographicHash::hash(header, QCryptographicHash::Sha1).toHex().left(16);
+}
+
+void ImportScoresDlg::rememberChoice() const {
+    if (!sheet_.hasHeader || choice_.status < 0 || choice_.scores.empty()) return;
+    QSettings settings;
+    settings.beginGroup(headerKey());
+    settings.setValue("status", text(sheet_.columns[static_cast<std::size_t>(choice_.status)].name));
+    settings.setValue("score", text(sheet_.columns[static_cast<std::size_t>(choice_.scores.front())].name));
+    settings.setValue("abnormal", text(choice_.abnormal));
+    settings.setValue("higherIsAbnormal", choice_.higherIsAbnormal);
+}
+
+core::ImportRequest ImportScoresDlg::rememberedChoice() const {
+    core::ImportRequest request;
+    if (!sheet_.hasHeader) return request;
+    QSettings settings;
+    settings.beginGroup(headerKey());
+    if (!settings.contains("status")) return request;
+    request.status = settings.value("status").toString().toStdString();
+    request.scores = {settings.value("score").toString().toStdString()};
+    request.abnormal = settings.value("abnormal").toString().toStdString();
+    request.higherIsAbnormal = settings.value("higherIsAbnormal", true).toBool();
+    return request;
 }
 
 } // namespace dalvira

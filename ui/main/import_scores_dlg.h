@@ -1,10 +1,12 @@
 #pragma once
 
-#include "core/score_cases.h"
 #include "core/score_grouping.h"
+#include "core/score_import.h"
 
 #include <QDialog>
 
+#include <atomic>
+#include <memory>
 #include <vector>
 
 class QCheckBox;
@@ -12,30 +14,42 @@ class QComboBox;
 class QDialogButtonBox;
 class QLabel;
 class QPlainTextEdit;
+class QProgressBar;
 class QSpinBox;
 class QTableWidget;
+class QThread;
 
 namespace dalvira {
 
 // Turns a file of scored cases into a ratings table: the user says which column holds the
 // status and which the score, which status means abnormal, and which way the scores run; the
 // dialog shows the categories that result, what the grouping costs in area, and the lines it
-// has to leave out.
+// has to leave out. The file is read in the background, so a large one never freezes the
+// window; what the file does not tell is asked, never guessed.
 class ImportScoresDlg : public QDialog {
     Q_OBJECT
 
 public:
-    ImportScoresDlg(core::ScoreSheet sheet, const QString& fileName, QWidget* parent = nullptr);
+    ImportScoresDlg(const QString& path, QWidget* parent = nullptr);
+    ~ImportScoresDlg() override;
+
+    // The file has been read and the cases taken from the columns chosen.
+    bool isReady() const { return ready_; }
 
     // The table as accepted, category 1 (most normal) first.
     const std::vector<core::ScoreCategory>& categories() const { return categories_; }
+    // What was read, in words for a report.
+    std::vector<core::SourceField> source() const;
 
+    QLabel* Source = nullptr;
+    QProgressBar* Progress = nullptr;
     QTableWidget* Preview = nullptr;
     QComboBox* StatusColumn = nullptr;
     QComboBox* AbnormalValue = nullptr;
-    QComboBox* NormalValue = nullptr;
+    QLabel* NormalValue = nullptr;
     QComboBox* ScoreColumn = nullptr;
     QCheckBox* HigherIsAbnormal = nullptr;
+    QLabel* Question = nullptr;
     QSpinBox* CategoryCount = nullptr;
     QLabel* CategoryNote = nullptr;
     QTableWidget* Categories = nullptr;
@@ -46,19 +60,36 @@ public:
     QDialogButtonBox* Buttons = nullptr;
 
 private:
-    void buildControls(const QString& fileName);
-    void fillPreview();
-    void StatusColumn_Change();
+    void buildControls();
+    void fitScreen();
+    void startReading(bool survey);
+    void readingDone(bool survey);
+    void showSheet();
+    void showChoice(const core::ImportDecision& decision);
+    void Choice_Change();
     void regroup();
     void showCategories();
-    void showAreas(const core::ScoreCases& cases);
-    void showUnreadable(const core::ScoreCases& cases);
+    void showAreas();
+    void showUnreadable();
     bool showTooFull();
+    void rememberChoice() const;
+    core::ImportRequest rememberedChoice() const;
+    QString headerKey() const;
 
+    QString path_;
     core::ScoreSheet sheet_;
-    core::ScoreChoice choice_;
+    core::ImportChoice choice_;
+    core::ImportChoice decided_; // as the file and the remembered choices decided it
+    core::ScoreCases cases_;
     std::vector<core::ScoreCategory> categories_;
+    bool ready_ = false;
     bool grouped_ = false; // more than ten distinct scores when last regrouped
+
+    // The reading in the background: one at a time, cancelled when a newer one starts.
+    QThread* worker_ = nullptr;
+    std::shared_ptr<std::atomic<bool>> cancel_;
+    std::shared_ptr<std::atomic<int>> permille_;
+    bool rereadWanted_ = false;
 };
 
 } // namespace dalvira

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <fstream>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <string_view>
+
+// Opening data files the user names: only regular files are read (a folder, a named pipe or a
+// device would hang the reader or never end), within a limit on their size.
+namespace dalvira::core {
+
+// Why `path` is not a file Dalvira reads ("is a folder", "is a named pipe (FIFO)"...), or empty
+// when it is a regular file or does not exist (opening it then says why).
+std::string notARegularFile(const std::string& path);
+
+// A data file's bytes piece by piece, from a file or from a stream (standard input).
+class ByteSource {
+public:
+    // Opens `path` ("-" reads `standardInput`); `error()` says why when it cannot be read.
+    ByteSource(const std::string& path, std::istream& standardInput);
+    // Reads bytes already in memory, which must outlive it.
+    explicit ByteSource(std::string_view memory) : memory_(memory), inMemory_(true) {}
+    ~ByteSource();
+    ByteSource(const ByteSource&) = delete;
+    ByteSource& operator=(const ByteSource&) = delete;
+
+    // Up to `size` more bytes into `out` (replacing what it held); false at the end or on an
+    // error (then `error()` is set).
+    bool read(std::string& out, std::size_t size);
+    const std::string& error() const { return error_; }
+    std::uint64_t bytesRead() const { return total_; }
+
+private:
+    std::unique_ptr<std::ifstream> file_;
+    std::istream* stream_ = nullptr;
+    std::string_view memory_;
+    bool inMemory_ = false;
+    std::string error_;
+    std::uint64_t total_ = 0;
+};
+
+// The whole of a small file: its bytes, or why not (too large, not a file, unreadable, or
+// standard input given nothing). `name` is how messages call it.
+struct WholeFile {
+    std::string bytes;
+    std::string error;
+};
+WholeFile readWholeFile(const std::string& path, std::istream& standardInput, std::size_t limit);
+
+// How a data file is called in messages: its path, or "standard input" for "-".
+std::string shownFileName(const std::string& path);
+
+} // namespace dalvira::core
