@@ -1,0 +1,56 @@
+#pragma once
+
+#include "analysis_report.h"
+#include "score_analysis.h"
+
+#include <array>
+#include <optional>
+#include <vector>
+
+namespace dalvira::core {
+
+// One test's area and DeLong's SE of it (none with a single case in a group).
+struct AreaEstimate {
+    double area = 0.0;
+    std::optional<double> seDeLong;
+};
+
+inline AreaEstimate areaEstimate(const ScoreAnalysis& analysis) {
+    return {analysis.area, analysis.seDeLong};
+}
+inline AreaEstimate areaEstimate(const AnalysisReport& report) {
+    return {report.area, report.seDeLong};
+}
+
+// The test of the difference between two areas, first less second.
+struct AreaComparison {
+    bool paired = false;
+    std::array<AreaEstimate, 2> tests;
+    std::array<std::optional<Interval>, 2> ci; // DeLong Wald 95%, none where the SE is 0 or none
+    std::optional<double> covariance;          // paired only
+    std::optional<double> correlation;         // paired only, none where an SE is 0
+    double difference = 0.0;
+    std::optional<double> seDifference;     // none where an SE is not defined
+    std::optional<Interval> ciDifference;   // 95%, held to [-1, 1]; none where the SE is 0
+    std::optional<double> z;                // none where the SE of the difference is 0 or none
+    std::optional<double> p;                // two-tailed
+};
+
+// Two tests read on the same cases: `normal[i]` of the first and of the second are the same
+// case, and so are `abnormal[i]`. Each column gives its own direction.
+struct ScoreColumn {
+    const std::vector<double>& normal;
+    const std::vector<double>& abnormal;
+    bool higherIsAbnormal = true;
+};
+
+// DeLong, DeLong and Clarke-Pearson's test for two correlated areas, from each case's placement
+// values under both tests, in O(n log n). None unless both groups hold a case; throws
+// std::invalid_argument where the columns do not hold the same number of cases.
+std::optional<AreaComparison> comparePaired(const ScoreColumn& first, const ScoreColumn& second);
+
+// Two areas from independent samples (two tables, two sets of scores): the difference over the
+// root of the summed variances.
+AreaComparison compareIndependent(const AreaEstimate& first, const AreaEstimate& second);
+
+} // namespace dalvira::core
