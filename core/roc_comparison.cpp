@@ -3,6 +3,7 @@
 #include "roc_statistics.h"
 
 #include <boost/math/distributions/normal.hpp>
+#include <boost/math/distributions/students_t.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -20,7 +21,7 @@ struct Placements {
     double area = 0.0;
 };
 
-// The cases of `others` below and tied with `score`, from a sorted copy.
+// How many scores of a sorted group lie below `score` and how many equal it.
 std::pair<std::size_t, std::size_t> belowAndTied(const std::vector<double>& sorted, double score) {
     const auto [first, last] = std::equal_range(sorted.begin(), sorted.end(), score);
     return {static_cast<std::size_t>(first - sorted.begin()), static_cast<std::size_t>(last - first)};
@@ -74,19 +75,38 @@ double areaCovariance(const Placements& s, const Placements& t) {
            covariance(s.normal, s.area, t.normal, t.area) / static_cast<double>(s.normal.size());
 }
 
-// The difference, and with its variance its SE, interval, z and p.
+// The difference, and with its variance its SE, interval, z and p: on the normal distribution,
+// or on Student's t when c.degreesOfFreedom is set.
 void testDifference(AreaComparison& c, std::optional<double> variance) {
     c.difference = c.tests[0].area - c.tests[1].area;
     if (!variance) return;
     // Rounding can leave the variance of a difference that is truly 0 a hair either side.
     c.seDifference = *variance > 0 ? std::sqrt(*variance) : 0.0;
-    if (!(*c.seDifference > 0)) return;
-    static const double z975 =
-        boost::math::quantile(boost::math::normal_distribution<double>(), 0.975);
-    const double half = z975 * *c.seDifference;
-    c.ciDifference = Interval{std::max(c.difference - half, -1.0), std::min(c.difference + half, 1.0)};
+    if (!(*c.seDifference > 0)) {
+        c.degreesOfFreedom.reset();
+        return;
+    }
     c.z = c.difference / *c.seDifference;
-    c.p = twoTailedP(std::fabs(*c.z));
+    double quantile975 = 0;
+    if (c.degreesOfFreedom) {
+        const boost::math::students_t t(*c.degreesOfFreedom);
+        quantile975 = boost::math::quantile(t, 0.975);
+        c.p = 2 * boost::math::cdf(boost::math::complement(t, std::fabs(*c.z)));
+    } else {
+        static const double z975 =
+            boost::math::quantile(boost::math::normal_distribution<double>(), 0.975);
+        quantile975 = z975;
+        c.p = twoTailedP(std::fabs(*c.z));
+    }
+    const double half = quantile975 * *c.seDifference;
+    c.ciDifference = Interval{std::max(c.difference - half, -1.0), std::min(c.difference + half, 1.0)};
+}
+
+// Welch and Satterthwaite's degrees of freedom for a sum of two variances from samples of the
+// given sizes.
+double welchDegreesOfFreedom(double v1, std::int64_t n1, double v2, std::int64_t n2) {
+    return (v1 + v2) * (v1 + v2) /
+           (v1 * v1 / static_cast<double>(n1 - 1) + v2 * v2 / static_cast<double>(n2 - 1));
 }
 
 void intervalsOfAreas(AreaComparison& c) {
@@ -106,7 +126,8 @@ std::optional<AreaComparison> comparePaired(const ScoreColumn& first, const Scor
 
     AreaComparison c;
     c.paired = true;
-    c.tests = {AreaEstimate{a.area, std::nullopt}, AreaEstimate{b.area, std::nullopt}};
+    const auto cases = static_cast<std::int64_t>(first.normal.size() + first.abnormal.size());
+    c.tests = {AreaEstimate{a.area, std::nullopt, cases}, AreaEstimate{b.area, std::nullopt, cases}};
     std::optional<double> variance;
     if (first.normal.size() >= 2 && first.abnormal.size() >= 2) {
         const double varA = areaCovariance(a, a), varB = areaCovariance(b, b);
@@ -127,8 +148,13 @@ AreaComparison compareIndependent(const AreaEstimate& first, const AreaEstimate&
     c.tests = {first, second};
     intervalsOfAreas(c);
     std::optional<double> variance;
-    if (first.seDeLong && second.seDeLong)
-        variance = *first.seDeLong * *first.seDeLong + *second.seDeLong * *second.seDeLong;
+    if (first.seDeLong && second.seDeLong) {
+        const double v1 = *first.seDeLong * *first.seDeLong;
+        const double v2 = *second.seDeLong * *second.seDeLong;
+        variance = v1 + v2;
+        if (first.cases && second.cases)
+            c.degreesOfFreedom = welchDegreesOfFreedom(v1, *first.cases, v2, *second.cases);
+    }
     testDifference(c, variance);
     return c;
 }

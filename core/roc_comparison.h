@@ -4,22 +4,28 @@
 #include "score_analysis.h"
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
 namespace dalvira::core {
 
-// One test's area and DeLong's SE of it (none with a single case in a group).
+// One test's area and DeLong's SE of it (none with a single case in a group), and the number
+// of cases it was read on where the comparison should allow for the sample's size.
 struct AreaEstimate {
     double area = 0.0;
     std::optional<double> seDeLong;
+    std::optional<std::int64_t> cases;
 };
 
+// Raw scores carry their number of cases: two sets of them are compared on Student's t.
 inline AreaEstimate areaEstimate(const ScoreAnalysis& analysis) {
-    return {analysis.area, analysis.seDeLong};
+    return {analysis.area, analysis.seDeLong, analysis.nNormal + analysis.nAbnormal};
 }
+// A grouped table is compared on the normal distribution, as published comparisons of tables
+// are.
 inline AreaEstimate areaEstimate(const AnalysisReport& report) {
-    return {report.area, report.seDeLong};
+    return {report.area, report.seDeLong, std::nullopt};
 }
 
 // The test of the difference between two areas, first less second.
@@ -34,6 +40,9 @@ struct AreaComparison {
     std::optional<Interval> ciDifference;   // 95%, held to [-1, 1]; none where the SE is 0
     std::optional<double> z;                // none where the SE of the difference is 0 or none
     std::optional<double> p;                // two-tailed
+    // Unpaired with both sizes known: the degrees of freedom of the t that `z` is read against
+    // (Welch-Satterthwaite, from the two variances and the cases); none where it is normal.
+    std::optional<double> degreesOfFreedom;
 };
 
 // Two tests read on the same cases: `normal[i]` of the first and of the second are the same
@@ -50,7 +59,8 @@ struct ScoreColumn {
 std::optional<AreaComparison> comparePaired(const ScoreColumn& first, const ScoreColumn& second);
 
 // Two areas from independent samples (two tables, two sets of scores): the difference over the
-// root of the summed variances.
+// root of the summed variances, read against the normal distribution, or against Student's t
+// where both estimates give their number of cases.
 AreaComparison compareIndependent(const AreaEstimate& first, const AreaEstimate& second);
 
 } // namespace dalvira::core
