@@ -24,7 +24,8 @@ struct Placements {
 // How many scores of a sorted group lie below `score` and how many equal it.
 std::pair<std::size_t, std::size_t> belowAndTied(const std::vector<double>& sorted, double score) {
     const auto [first, last] = std::equal_range(sorted.begin(), sorted.end(), score);
-    return {static_cast<std::size_t>(first - sorted.begin()), static_cast<std::size_t>(last - first)};
+    return {static_cast<std::size_t>(first - sorted.begin()),
+            static_cast<std::size_t>(last - first)};
 }
 
 Placements placements(const ScoreColumn& column) {
@@ -99,7 +100,8 @@ void testDifference(AreaComparison& c, std::optional<double> variance) {
         c.p = twoTailedP(std::fabs(*c.z));
     }
     const double half = quantile975 * *c.seDifference;
-    c.ciDifference = Interval{std::max(c.difference - half, -1.0), std::min(c.difference + half, 1.0)};
+    c.ciDifference =
+        Interval{std::max(c.difference - half, -1.0), std::min(c.difference + half, 1.0)};
 }
 
 // Welch and Satterthwaite's degrees of freedom for a sum of two variances from samples of the
@@ -127,7 +129,8 @@ std::optional<AreaComparison> comparePaired(const ScoreColumn& first, const Scor
     AreaComparison c;
     c.paired = true;
     const auto cases = static_cast<std::int64_t>(first.normal.size() + first.abnormal.size());
-    c.tests = {AreaEstimate{a.area, std::nullopt, cases}, AreaEstimate{b.area, std::nullopt, cases}};
+    c.tests = {AreaEstimate{a.area, std::nullopt, cases},
+               AreaEstimate{b.area, std::nullopt, cases}};
     std::optional<double> variance;
     if (first.normal.size() >= 2 && first.abnormal.size() >= 2) {
         const double varA = areaCovariance(a, a), varB = areaCovariance(b, b);

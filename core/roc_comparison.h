@@ -36,10 +36,10 @@ struct AreaComparison {
     std::optional<double> covariance;          // paired only
     std::optional<double> correlation;         // paired only, none where an SE is 0
     double difference = 0.0;
-    std::optional<double> seDifference;     // none where an SE is not defined
-    std::optional<Interval> ciDifference;   // 95%, held to [-1, 1]; none where the SE is 0
-    std::optional<double> z;                // none where the SE of the difference is 0 or none
-    std::optional<double> p;                // two-tailed
+    std::optional<double> seDifference;   // none where an SE is not defined
+    std::optional<Interval> ciDifference; // 95%, held to [-1, 1]; none where the SE is 0
+    std::optional<double> z;              // none where the SE of the difference is 0 or none
+    std::optional<double> p;              // two-tailed
     // Unpaired with both sizes known: the degrees of freedom of the t that `z` is read against
     // (Welch-Satterthwaite, from the two variances and the cases); none where it is normal.
     std::optional<double> degreesOfFreedom;

@@ -15,7 +15,7 @@ void forEachDistinct(const std::vector<double>& normal, const std::vector<double
                      Visit visit) {
     std::size_t i = 0, j = 0;
     while (i < normal.size() || j < abnormal.size()) {
-        const double score = j == abnormal.size()  ? normal[i]
+        const double score = j == abnormal.size() ? normal[i]
                              : i == normal.size() ? abnormal[j]
                                                   : std::min(normal[i], abnormal[j]);
         const std::size_t i0 = i, j0 = j;

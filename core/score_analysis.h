@@ -15,7 +15,9 @@ namespace dalvira::core {
 struct RateLevel {
     std::int64_t numerator;
     std::int64_t denominator;
-    double value() const { return static_cast<double>(numerator) / static_cast<double>(denominator); }
+    double value() const {
+        return static_cast<double>(numerator) / static_cast<double>(denominator);
+    }
 };
 inline constexpr std::array<RateLevel, 3> kRateLevels = {{{4, 5}, {9, 10}, {19, 20}}};
 

@@ -35,7 +35,8 @@ PairedCases readPairedExample() {
     std::getline(file, line);
     const std::vector<std::string> header = split(line);
     const auto column = [&](const char* name) {
-        return static_cast<std::size_t>(std::find(header.begin(), header.end(), name) - header.begin());
+        return static_cast<std::size_t>(std::find(header.begin(), header.end(), name) -
+                                        header.begin());
     };
     const std::size_t disease = column("disease"), a = column("test_a"), b = column("test_b");
     PairedCases cases;
@@ -50,8 +51,8 @@ PairedCases readPairedExample() {
 }
 
 AreaComparison paired(const PairedCases& c, bool secondHigherIsAbnormal = true) {
-    const std::optional<AreaComparison> comparison =
-        comparePaired({c.normalA, c.abnormalA, true}, {c.normalB, c.abnormalB, secondHigherIsAbnormal});
+    const std::optional<AreaComparison> comparison = comparePaired(
+        {c.normalA, c.abnormalA, true}, {c.normalB, c.abnormalB, secondHigherIsAbnormal});
     EXPECT_TRUE(comparison);
     return comparison.value_or(AreaComparison{});
 }
@@ -73,8 +74,8 @@ TEST(RocComparison, PairedExampleMatchesTheReference) {
     EXPECT_NEAR(*c.p, 0.1070171, 5e-8);
     EXPECT_NEAR(c.ciDifference->low, -0.01794723, 5e-9);
     EXPECT_NEAR(c.ciDifference->high, 0.18408693, 5e-9);
-    EXPECT_NEAR(*c.correlation,
-                *c.covariance / (*c.tests[0].seDeLong * *c.tests[1].seDeLong), 1e-12);
+    EXPECT_NEAR(*c.correlation, *c.covariance / (*c.tests[0].seDeLong * *c.tests[1].seDeLong),
+                1e-12);
 
     // Each area and SE as the test's own analysis gives them.
     const ScoreAnalysis a = *analyseScores(cases.normalA, cases.abnormalA);

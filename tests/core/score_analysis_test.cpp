@@ -164,11 +164,14 @@ TEST(ScoreAnalysis, CtCasesEqualTheGroupedReport) {
 // levels against a search of every row.
 TEST(ScoreAnalysis, RatesAtEveryThresholdMatchADirectCount) {
     std::mt19937 random(7);
-    const Scores normal = randomScores(random, 83, 0, 30), abnormal = randomScores(random, 67, 10, 40);
+    const Scores normal = randomScores(random, 83, 0, 30),
+                 abnormal = randomScores(random, 67, 10, 40);
     for (bool higher : {true, false}) {
         SCOPED_TRACE(higher ? "higher abnormal" : "lower abnormal");
         const ScoreAnalysis a = analysed(normal, abnormal, higher);
-        const auto positive = [higher](double score, double t) { return higher ? score >= t : score <= t; };
+        const auto positive = [higher](double score, double t) {
+            return higher ? score >= t : score <= t;
+        };
         ThresholdWalk walk(a);
         double bestJ = -2;
         std::size_t best = 0;
@@ -213,7 +216,8 @@ TEST(ScoreAnalysis, RatesAtEveryThresholdMatchADirectCount) {
 
 TEST(ScoreAnalysis, LowerIsAbnormalMirrorsNegatedScores) {
     std::mt19937 random(11);
-    const Scores normal = randomScores(random, 30, 0, 12), abnormal = randomScores(random, 20, 4, 16);
+    const Scores normal = randomScores(random, 30, 0, 12),
+                 abnormal = randomScores(random, 20, 4, 16);
     Scores negNormal, negAbnormal;
     for (double s : normal)
         negNormal.push_back(-s);
@@ -232,14 +236,16 @@ TEST(ScoreAnalysis, LowerIsAbnormalMirrorsNegatedScores) {
 // Tabulated exact 95% limits: 0 of 10 gives 0 to .3085 (1 - .025^(1/10)), 5 of 10 gives
 // .1871 to .8129. Equal J breaks towards the most lenient threshold.
 TEST(ScoreAnalysis, ExactIntervalsAndYoudenTies) {
-    const ScoreAnalysis a = analysed({1, 2, 3, 4, 6, 6, 6, 6, 6, 6}, {0, 0, 0, 0, 0, 6, 7, 7, 8, 9});
+    const ScoreAnalysis a =
+        analysed({1, 2, 3, 4, 6, 6, 6, 6, 6, 6}, {0, 0, 0, 0, 0, 6, 7, 7, 8, 9});
     const ThresholdRow first = thresholdRow(a, 0);
     EXPECT_EQ(first.trueNegative, 0);
     EXPECT_NEAR(first.specificityCi.high, 0.3084971, 5e-7);
     EXPECT_EQ(first.specificityCi.low, 0.0);
     EXPECT_EQ(first.lrPositive.kind, Ratio::Kind::Finite);
     EXPECT_EQ(first.lrNegative.kind, Ratio::Kind::Undefined);
-    const auto seven = std::find(a.thresholds.begin(), a.thresholds.end(), 7.0) - a.thresholds.begin();
+    const auto seven =
+        std::find(a.thresholds.begin(), a.thresholds.end(), 7.0) - a.thresholds.begin();
     const ThresholdRow row = thresholdRow(a, static_cast<std::size_t>(seven));
     EXPECT_EQ(row.truePositive, 4);
     EXPECT_EQ(row.trueNegative, 10);
