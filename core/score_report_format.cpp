@@ -110,15 +110,8 @@ std::string jsonInterval(const std::optional<Interval>& ci) {
     return ci ? jsonInterval(*ci) : "null";
 }
 std::string jsonRatio(const Ratio& ratio) {
-    switch (ratio.kind) {
-    case Ratio::Kind::Infinite:
-        return "\"infinite\"";
-    case Ratio::Kind::Undefined:
-        return "null";
-    case Ratio::Kind::Finite:
-        break;
-    }
-    return jsonNumber(ratio.value);
+    if (ratio.kind == Ratio::Kind::Finite) return jsonNumber(ratio.value);
+    return ratio.kind == Ratio::Kind::Infinite ? "\"infinite\"" : "null";
 }
 std::string jsonIndex(const ScoreAnalysis& a, const std::optional<std::size_t>& index) {
     return index ? jsonNumber(a.thresholds[*index]) : "null";
