@@ -2,11 +2,14 @@
 #include "core/calculate.h"
 #include "core/report_format.h"
 #include "core/roc_statistics.h"
+#include "core/score_analysis.h"
 #include "support/worked_examples.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <random>
+#include <vector>
 
 using namespace dalvira::core;
 
@@ -74,5 +77,31 @@ void BM_ReportJsonFirstExample(benchmark::State& run) {
     }
 }
 BENCHMARK(BM_ReportJsonFirstExample);
+
+// The ungrouped analysis of raw scores: two binormal groups, half the cases each, scores kept
+// to three decimals so that ties occur as they do in real files. The copy handed over (the
+// analysis sorts it in place) is made outside the timing.
+void BM_AnalyseScores(benchmark::State& run) {
+    const auto cases = static_cast<std::size_t>(run.range(0));
+    std::mt19937_64 random(42);
+    std::normal_distribution<double> normalScore(0.0, 1.0), abnormalScore(1.2, 1.1);
+    std::vector<double> normal(cases / 2), abnormal(cases - cases / 2);
+    for (double& s : normal)
+        s = std::round(normalScore(random) * 1000) / 1000;
+    for (double& s : abnormal)
+        s = std::round(abnormalScore(random) * 1000) / 1000;
+    for (auto _ : run) {
+        run.PauseTiming();
+        std::vector<double> n = normal, a = abnormal;
+        run.ResumeTiming();
+        auto analysis = analyseScores(std::move(n), std::move(a));
+        benchmark::DoNotOptimize(analysis);
+    }
+    run.SetItemsProcessed(run.iterations() * static_cast<std::int64_t>(cases));
+}
+BENCHMARK(BM_AnalyseScores)
+    ->RangeMultiplier(10)
+    ->Range(10'000, 10'000'000)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -28,15 +28,19 @@ void computeRocCurve(AnalysisState& state, std::int64_t nN, std::int64_t nA) {
     // ends by far more than that hair whenever it is not exactly 0 or 1.
     state.area = std::clamp(state.area, 0.0, 1.0);
 
+    state.se = hanleyMcNeilSe(state.area, nN, nA);
+}
+
+double hanleyMcNeilSe(double area, std::int64_t nN, std::int64_t nA) {
     // Hanley and McNeil (1982): the abnormal count goes with Q1, the normal count with Q2.
-    const double a = state.area;
+    const double a = area;
     const double q1 = a / (2 - a);
     const double q2 = (2 * (a * a)) / (1 + a);
     const double u = (q1 - a * a) * static_cast<double>(nA - 1) + (1 - a) * a;
     const double w = (q2 - a * a) * static_cast<double>(nN - 1);
     const double variance = (w + u) / static_cast<double>(nN * nA);
     // At an area of exactly 0 or 1 the variance is 0 and rounding may leave it a hair below.
-    state.se = variance > 0 ? std::sqrt(variance) : 0.0;
+    return variance > 0 ? std::sqrt(variance) : 0.0;
 }
 
 double twoTailedP(double x) {

@@ -1,0 +1,164 @@
+#include "score_analysis.h"
+
+#include "roc_statistics.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace dalvira::core {
+namespace {
+
+// Calls visit(score, normal cases at it, abnormal cases at it) for each distinct score of two
+// sorted vectors, in ascending order: a merge that needs no combined copy.
+template <typename Visit>
+void forEachDistinct(const std::vector<double>& normal, const std::vector<double>& abnormal,
+                     Visit visit) {
+    std::size_t i = 0, j = 0;
+    while (i < normal.size() || j < abnormal.size()) {
+        const double score = j == abnormal.size() ? normal[i]
+                             : i == normal.size() ? abnormal[j]
+                                                  : std::min(normal[i], abnormal[j]);
+        const std::size_t i0 = i, j0 = j;
+        while (i < normal.size() && normal[i] == score)
+            ++i;
+        while (j < abnormal.size() && abnormal[j] == score)
+            ++j;
+        visit(score, static_cast<std::int64_t>(i - i0), static_cast<std::int64_t>(j - j0));
+    }
+}
+
+Ratio ratio(double numerator, double denominator) {
+    if (denominator > 0) return {Ratio::Kind::Finite, numerator / denominator};
+    return {numerator > 0 ? Ratio::Kind::Infinite : Ratio::Kind::Undefined, 0.0};
+}
+
+// The share of (normal, abnormal) pairs ranked right, ties one half, counted in halves as an
+// integer: exact for any number of cases that fits in memory.
+double mannWhitney(const ScoreAnalysis& a) {
+    std::uint64_t halves = 0, normalBelow = 0;
+    for (std::size_t k = 0; k < a.thresholds.size(); ++k) {
+        const auto normalHere = static_cast<std::uint64_t>(a.normal[k]);
+        halves += static_cast<std::uint64_t>(a.abnormal[k]) * (2 * normalBelow + normalHere);
+        normalBelow += normalHere;
+    }
+    return static_cast<double>(halves) /
+           (2.0 * static_cast<double>(a.nNormal) * static_cast<double>(a.nAbnormal));
+}
+
+// The largest Youden J (compared on the counts, so equal J from different fractions tie) and
+// the thresholds at which sensitivity and specificity reach the fixed levels. Along the
+// thresholds sensitivity only falls and specificity only rises.
+void findThresholds(ScoreAnalysis& a) {
+    std::int64_t normalBelow = 0, abnormalBelow = 0, bestKey = -1;
+    for (std::size_t k = 0; k < a.thresholds.size(); ++k) {
+        const std::int64_t truePositive = a.nAbnormal - abnormalBelow;
+        const std::int64_t key = truePositive * a.nNormal + normalBelow * a.nAbnormal;
+        if (key > bestKey) {
+            bestKey = key;
+            a.bestYouden = k;
+        }
+        for (std::size_t l = 0; l < kRateLevels.size(); ++l) {
+            const RateLevel level = kRateLevels[l];
+            if (truePositive * level.denominator >= level.numerator * a.nAbnormal)
+                a.atSensitivity[l] = k;
+            if (!a.atSpecificity[l] &&
+                normalBelow * level.denominator >= level.numerator * a.nNormal)
+                a.atSpecificity[l] = k;
+        }
+        normalBelow += a.normal[k];
+        abnormalBelow += a.abnormal[k];
+    }
+}
+
+void releaseMemory(std::vector<double>& scores) {
+    std::vector<double>().swap(scores);
+}
+
+} // namespace
+
+std::optional<ScoreAnalysis> analyseScores(std::vector<double> normal, std::vector<double> abnormal,
+                                           bool higherIsAbnormal) {
+    if (normal.empty() || abnormal.empty()) return std::nullopt;
+    // With lower scores the more abnormal, the negated scores rank the cases the same way as
+    // higher-is-abnormal ones; the thresholds are turned back into the score's units below.
+    const auto negate = [](std::vector<double>& v) {
+        for (double& x : v)
+            x = -x;
+    };
+    if (!higherIsAbnormal) {
+        negate(normal);
+        negate(abnormal);
+    }
+    std::sort(normal.begin(), normal.end());
+    std::sort(abnormal.begin(), abnormal.end());
+
+    ScoreAnalysis a;
+    a.higherIsAbnormal = higherIsAbnormal;
+    a.nNormal = static_cast<std::int64_t>(normal.size());
+    a.nAbnormal = static_cast<std::int64_t>(abnormal.size());
+    // Counted first so that the table is allocated once, at its size.
+    std::size_t distinct = 0;
+    forEachDistinct(normal, abnormal, [&](double, std::int64_t, std::int64_t) { ++distinct; });
+    a.thresholds.reserve(distinct);
+    a.normal.reserve(distinct);
+    a.abnormal.reserve(distinct);
+    forEachDistinct(normal, abnormal, [&](double score, std::int64_t n, std::int64_t m) {
+        a.thresholds.push_back(higherIsAbnormal ? score : -score);
+        a.normal.push_back(n);
+        a.abnormal.push_back(m);
+    });
+    releaseMemory(normal);
+    releaseMemory(abnormal);
+
+    a.area = mannWhitney(a);
+    a.seHanleyMcNeil = hanleyMcNeilSe(a.area, a.nNormal, a.nAbnormal);
+    a.ciHanleyMcNeil = wald95(a.area, a.seHanleyMcNeil);
+    if (a.seHanleyMcNeil > 0) {
+        a.z = (a.area - 0.5) / a.seHanleyMcNeil;
+        a.p = twoTailedP(std::fabs(*a.z));
+    }
+    // The distinct scores are the categories of a table that loses nothing, so the placement
+    // values (a case's mid-rank among all cases less its mid-rank in its own group) come from
+    // the counts, in time and memory of the distinct scores.
+    const double deLong = deLongSe(a.normal, a.abnormal);
+    if (!std::isnan(deLong)) {
+        a.seDeLong = deLong;
+        a.ciDeLong = wald95(a.area, deLong);
+    }
+    findThresholds(a);
+    return a;
+}
+
+ThresholdRow ThresholdWalk::row(std::size_t index) {
+    const ScoreAnalysis& a = analysis_;
+    for (; next_ < index; ++next_) {
+        normalBelow_ += a.normal[next_];
+        abnormalBelow_ += a.abnormal[next_];
+    }
+    ThresholdRow row;
+    row.threshold = a.thresholds[index];
+    row.truePositive = a.nAbnormal - abnormalBelow_;
+    row.trueNegative = normalBelow_;
+    if (row.truePositive != lastTruePositive_) {
+        lastTruePositive_ = row.truePositive;
+        lastSensitivityCi_ = clopperPearson(row.truePositive, a.nAbnormal);
+    }
+    if (row.trueNegative != lastTrueNegative_) {
+        lastTrueNegative_ = row.trueNegative;
+        lastSpecificityCi_ = clopperPearson(row.trueNegative, a.nNormal);
+    }
+    row.sensitivity = static_cast<double>(row.truePositive) / static_cast<double>(a.nAbnormal);
+    row.sensitivityCi = lastSensitivityCi_;
+    row.specificity = static_cast<double>(row.trueNegative) / static_cast<double>(a.nNormal);
+    row.specificityCi = lastSpecificityCi_;
+    row.lrPositive = ratio(row.sensitivity, 1 - row.specificity);
+    row.lrNegative = ratio(1 - row.sensitivity, row.specificity);
+    row.youden = row.sensitivity + row.specificity - 1;
+    return row;
+}
+
+ThresholdRow thresholdRow(const ScoreAnalysis& analysis, std::size_t index) {
+    return ThresholdWalk(analysis).row(index);
+}
+
+} // namespace dalvira::core
