@@ -81,13 +81,19 @@ bool given(const Request& request, std::string_view option) {
 // Exactly one thing to read, and options only where they mean something.
 void checkInputs(Request& request) {
     const bool reportFile = request.report && !request.report->empty();
-    const bool report = request.report || request.scores;
+    const bool report = request.report || request.scores || request.compare;
+    if (request.compare) {
+        if (request.report || request.scores)
+            return refuse(request, "--compare reads its own two files, without --report or --scores");
+        if (request.arguments.size() != 1)
+            return refuse(request, "--compare needs two files: --compare FIRST SECOND");
+    }
     if (request.report && !reportFile && !request.scores)
         return refuse(request, "option '--report' needs a file (or --scores FILE)");
     if (reportFile && request.scores)
         return refuse(request, "give the table (--report FILE) or the scores (--report --scores "
                                "FILE), not both");
-    if (!request.arguments.empty() && (report || request.arguments.size() > 1))
+    if (!request.compare && !request.arguments.empty() && (report || request.arguments.size() > 1))
         return refuse(request, "unexpected argument '" +
                                    request.arguments[report ? 0 : 1] +
                                    "': one file is read at a time");
@@ -96,10 +102,9 @@ void checkInputs(Request& request) {
             return refuse(request, std::string("option '") + option + "' goes with --scores FILE");
     if (given(request, "--format") && !report)
         return refuse(request, "option '--format' goes with --report");
-    if (request.score.size() > 1)
-        return refuse(request, "two --score columns compare two tests, which this version "
-                               "cannot do yet");
-    if (!request.arguments.empty()) request.table = request.arguments.front();
+    if (request.score.size() > 1 && request.categories != 0)
+        return refuse(request, "two --score columns are compared ungrouped: --categories does not apply");
+    if (!request.arguments.empty() && !request.compare) request.table = request.arguments.front();
 }
 
 } // namespace
@@ -123,6 +128,9 @@ const std::vector<Option>& options() {
          }},
         {"--report", "FILE", "print the report of the table in FILE (- for standard input)",
          [](Request& r, std::string_view file) { r.report = std::string(file); }},
+        {"--compare", "FIRST", "compare FIRST with the SECOND file given after it (tables or "
+                               "scores, as independent samples)",
+         [](Request& r, std::string_view file) { r.compare = std::string(file); }},
         {"--format", "FORMAT", "the report as text (the default), csv or json",
          [](Request& r, std::string_view format) {
              if (format == "text" || format == "csv" || format == "json")

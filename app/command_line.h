@@ -28,6 +28,8 @@ struct Request {
     std::vector<std::string> score;    // --score COLUMN, once or twice
     std::string abnormal;              // --abnormal VALUE of the status
     std::optional<bool> higherIsAbnormal; // --higher abnormal|normal
+    std::optional<std::string> compare; // --compare FIRST SECOND: the first; the second is
+                                        // the one argument
     std::string table;                 // a table file to open in the main window
 
     std::vector<std::string> given; // the options given, once each, for checks across them

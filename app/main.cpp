@@ -24,6 +24,9 @@ int main(int argc, char** argv) {
                          request.higherIsAbnormal};
         return dalvira::runScoresReport(scores, request.format, std::cin, std::cout, std::cerr);
     }
+    if (request.compare)
+        return dalvira::runCompareReport({*request.compare, request.arguments.front()},
+                                         request.format, std::cin, std::cout, std::cerr);
     if (request.report)
         return dalvira::runReport(*request.report, request.format, std::cin, std::cout, std::cerr);
     const std::string noDisplay = dalvira::cli::missingDisplay(request, [](const char* name) {

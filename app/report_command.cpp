@@ -4,13 +4,18 @@
 #include "core/calculate.h"
 #include "core/number_text.h"
 #include "core/report_format.h"
+#include "core/roc_comparison.h"
+#include "core/score_analysis.h"
 #include "core/score_grouping.h"
+#include "core/score_report_format.h"
 #include "core/table_file.h"
 
 #include <cerrno>
 #include <cstring>
 #include <iostream>
+#include <array>
 #include <new>
+#include <optional>
 #include <sstream>
 
 namespace dalvira {
@@ -81,9 +86,9 @@ int written(std::ostream& out, std::ostream& err) {
     return kReportTableStops;
 }
 
-int reportOn(const core::TableFile& table, const std::string& format, const std::string& before,
-             std::ostream& out, std::ostream& err) {
-    // The table goes through Calculate as if typed, so it stops with the window's messages.
+// The grouped table through Calculate as if typed, so it stops with the window's messages;
+// none then, the message on `err`.
+std::optional<core::AnalysisReport> tableReport(const core::TableFile& table, std::ostream& err) {
     core::CountTexts fields;
     for (std::size_t k = 0; k < table.normal.size(); ++k) {
         fields.normal[k + 1] = core::integerText(table.normal[k]);
@@ -92,17 +97,33 @@ int reportOn(const core::TableFile& table, const std::string& format, const std:
     core::AnalysisState state;
     const core::CalcOutcome outcome = core::calculate(state, fields);
     if (outcome.message) err << outcome.message->text << "\n";
-    if (outcome.stopped) return kReportTableStops;
+    if (outcome.stopped) return std::nullopt;
+    return core::buildReport(state, table.title);
+}
 
-    const core::AnalysisReport report = core::buildReport(state, table.title);
-    std::string text = format == "json"  ? core::reportJson(report)
-                       : format == "csv" ? core::reportDelimited(report, ',')
-                                         : core::reportText(report);
-    if (format == "json" && !before.empty())
-        text.insert(text.find('\n') + 1, before); // "source" first inside the object
-    else
-        text.insert(0, before);
-    out << text;
+std::string formatted(const core::AnalysisReport& report, const std::string& format) {
+    return format == "json"  ? core::reportJson(report)
+           : format == "csv" ? core::reportDelimited(report, ',')
+                             : core::reportText(report);
+}
+
+std::string formatted(const core::ScoreAnalysis& analysis, const std::string& format, int indent) {
+    return format == "json"  ? core::scoreReportJson(analysis, indent)
+           : format == "csv" ? core::scoreReportDelimited(analysis, ',')
+                             : core::scoreReportText(analysis);
+}
+
+// A JSON object's text with `members` put first inside it.
+std::string withMembersFirst(std::string object, const std::string& members) {
+    object.insert(object.find('\n') + 1, members);
+    return object;
+}
+
+int reportOn(const core::TableFile& table, const std::string& format, std::ostream& out,
+             std::ostream& err) {
+    const auto report = tableReport(table, err);
+    if (!report) return kReportTableStops;
+    out << formatted(*report, format);
     return written(out, err);
 }
 
@@ -111,10 +132,65 @@ int unreadable(std::ostream& err, const std::string& file, const std::string& wh
     return kReportUnreadable;
 }
 
-int runScores(const ScoresReportRequest& request, const std::string& format, std::istream& in,
-              std::ostream& out, std::ostream& err) {
+// Two tests' areas compared, with each test's own report: text, CSV or JSON.
+int printComparison(const core::AreaComparison& comparison, const core::TestNames& names,
+                    const std::string& source, const std::array<std::string, 2>& reports,
+                    const std::string& format, std::ostream& out, std::ostream& err) {
+    if (format == "json") {
+        out << "{\n" << source << "  \"comparison\": " << core::comparisonJson(comparison, 2)
+            << ",\n  \"first\": " << reports[0] << ",\n  \"second\": " << reports[1] << "\n}\n";
+    } else if (format == "csv") {
+        out << source << core::comparisonDelimited(comparison, ',') << "\n" << reports[0] << "\n"
+            << reports[1];
+    } else {
+        out << source << core::comparisonText(comparison, names) << "\n" << names[0] << "\n\n"
+            << reports[0] << "\n" << names[1] << "\n\n" << reports[1];
+    }
+    return written(out, err);
+}
+
+// A JSON report indented to stand as a member's value.
+std::string indented(const std::string& json, int spaces) {
+    std::string out;
+    const std::string pad(static_cast<std::size_t>(spaces), ' ');
+    for (std::size_t at = 0; at < json.size();) {
+        const std::size_t end = std::min(json.find('\n', at), json.size());
+        if (at > 0 && end > at) out += pad;
+        out += json.substr(at, end - at);
+        at = end + 1;
+        if (at < json.size()) out += '\n';
+    }
+    return out;
+}
+
+int comparePairedColumns(const core::ScoreCases& cases, bool higher, const core::TestNames& names,
+                         const std::string& source, const std::string& format, std::ostream& out,
+                         std::ostream& err) {
+    const auto& a = cases.columns[0];
+    const auto& b = cases.columns[1];
+    const auto comparison = core::comparePaired({a.normal, a.abnormal, higher}, {b.normal, b.abnormal, higher});
+    const auto first = core::analyseScores(a.normal, a.abnormal, higher);
+    const auto second = core::analyseScores(b.normal, b.abnormal, higher);
+    if (!comparison || !first || !second) {
+        err << "dalvira: the areas need both normal and abnormal cases\n";
+        return kReportTableStops;
+    }
+    return printComparison(*comparison, names, source,
+                           {formatted(*first, format, 2), formatted(*second, format, 2)}, format,
+                           out, err);
+}
+
+// Scored cases read from a file as the request says, or the exit status and message why not.
+struct ImportedCases {
+    core::ScoreSheet sheet;
+    core::ImportDecision decision;
+    core::ScoreCases cases;
+};
+std::optional<ImportedCases> importCases(const ScoresReportRequest& request, std::istream& in,
+                                         std::ostream& err, int& status) {
     const std::string& file = request.file;
     const std::string shown = core::shownFileName(file);
+    status = kReportUnreadable;
     // Standard input can be read only once: it is kept for the second reading.
     std::string kept;
     const auto source = [&]() {
@@ -126,58 +202,169 @@ int runScores(const ScoresReportRequest& request, const std::string& format, std
         std::string piece;
         while (stdinSource.read(piece, 1 << 20)) {
             kept += piece;
-            if (kept.size() > core::kScoreFileMaxBytes)
-                return unreadable(err, file, "is larger than 4 GB, more than Dalvira reads");
+            if (kept.size() > core::kScoreFileMaxBytes) {
+                unreadable(err, file, "is larger than 4 GB, more than Dalvira reads");
+                return std::nullopt;
+            }
         }
-        if (!stdinSource.error().empty()) return unreadable(err, file, stdinSource.error());
-        if (kept.empty()) return unreadable(err, file, "is empty: nothing was given on it");
+        if (!stdinSource.error().empty() || kept.empty()) {
+            unreadable(err, file, kept.empty() ? "is empty: nothing was given on it" : stdinSource.error());
+            return std::nullopt;
+        }
+    }
+    ImportedCases got;
+    got.sheet = core::surveyScores(*source());
+    if (!got.sheet.error.empty()) {
+        unreadable(err, file, got.sheet.error);
+        return std::nullopt;
+    }
+    got.decision = core::decideImport(got.sheet, request.import);
+    if (!got.decision.problem.empty()) {
+        err << "dalvira: " << shown << ": " << got.decision.problem << "\n";
+        return std::nullopt;
+    }
+    status = kReportTableStops;
+    got.cases = core::readScoreCases(*source(), got.sheet, got.decision.choice);
+    if (!got.cases.error.empty()) {
+        err << "dalvira: " << shown << " " << got.cases.error << "\n";
+        return std::nullopt;
+    }
+    if (got.cases.mostSkipped()) {
+        err << "dalvira: " << shown << ": " << got.cases.linesSkipped << " of "
+            << got.cases.linesSkipped + got.cases.casesRead()
+            << " lines of cases cannot be read, so the columns cannot be what was taken:";
+        for (const auto& skipped : got.cases.firstSkipped)
+            err << "\n  line " << skipped.line << ": " << skipped.reason;
+        err << "\n";
+        return std::nullopt;
+    }
+    return got;
+}
+
+int runScores(const ScoresReportRequest& request, const std::string& format, std::istream& in,
+              std::ostream& out, std::ostream& err) {
+    const std::string& file = request.file;
+    const std::string shown = core::shownFileName(file);
+    int status = 0;
+    auto imported = importCases(request, in, err, status);
+    if (!imported) return status;
+    auto& [sheet, decision, cases] = *imported;
+    const std::string source =
+        sourceBlock(core::sourceFields(shown, sheet, decision.choice, cases), format);
+    const bool higher = decision.choice.higherIsAbnormal;
+    if (cases.columns.size() == 2) {
+        const auto name = [&](int k) {
+            const auto& column = sheet.columns[static_cast<std::size_t>(k)];
+            return column.name.empty() ? "column " + std::to_string(k + 1) : column.name;
+        };
+        return comparePairedColumns(cases, higher,
+                                    {name(decision.choice.scores[0]), name(decision.choice.scores[1])},
+                                    source, format, out, err);
     }
 
-    const core::ScoreSheet sheet = core::surveyScores(*source());
-    if (!sheet.error.empty()) return unreadable(err, file, sheet.error);
-    const core::ImportDecision decision = core::decideImport(sheet, request.import);
-    if (!decision.problem.empty()) {
-        err << "dalvira: " << shown << ": " << decision.problem << "\n";
-        return kReportUnreadable;
-    }
-    const core::ScoreCases cases = core::readScoreCases(*source(), sheet, decision.choice);
-    if (!cases.error.empty()) {
-        err << "dalvira: " << shown << " " << cases.error << "\n";
-        return kReportTableStops;
-    }
-    if (cases.mostSkipped()) {
-        err << "dalvira: " << shown << ": " << cases.linesSkipped << " of "
-            << cases.linesSkipped + cases.casesRead()
-            << " lines of cases cannot be read, so the columns cannot be what was taken:";
-        for (const auto& s : cases.firstSkipped)
-            err << "\n  line " << s.line << ": " << s.reason;
-        err << "\n";
-        return kReportTableStops;
-    }
-    const auto& scores = cases.columns.front();
+    auto& scores = cases.columns.front();
+    // The grouped table when asked for, or when the cases fit its ten fields.
+    std::optional<core::TableFile> table;
+    std::string groupedNote;
     const int groups = request.categories != 0
                            ? request.categories
                            : core::defaultGroupCount(scores.normal, scores.abnormal);
-    const auto grouped = core::groupScores(scores.normal, scores.abnormal, groups,
-                                           decision.choice.higherIsAbnormal);
+    const auto grouped = core::groupScores(scores.normal, scores.abnormal, groups, higher);
     if (const auto overfull = core::overfullCategories(grouped); !overfull.empty()) {
-        err << "dalvira: " << shown << ": category " << overfull.front()
-            << " holds more than 9999 cases of one group; use more categories\n";
+        groupedNote = "no grouped table: category " + std::to_string(overfull.front()) +
+                      " would hold more than 9999 cases of one group";
+        if (request.categories != 0) {
+            err << "dalvira: " << shown << ": " << groupedNote << "\n";
+            return kReportTableStops;
+        }
+    } else {
+        table.emplace();
+        const std::size_t slash = file.find_last_of('/');
+        table->title = file == "-" ? std::string() : file.substr(slash + 1);
+        if (const std::size_t dot = table->title.rfind('.'); dot != std::string::npos && dot > 0)
+            table->title.erase(dot);
+        for (const core::ScoreCategory& category : grouped) {
+            table->normal.push_back(category.normal);
+            table->abnormal.push_back(category.abnormal);
+        }
+    }
+    const auto analysis = core::analyseScores(std::move(scores.normal), std::move(scores.abnormal), higher);
+    if (!analysis) {
+        err << "dalvira: " << shown << ": an area needs both normal and abnormal cases\n";
         return kReportTableStops;
     }
-
-    core::TableFile table;
-    const std::size_t slash = file.find_last_of('/');
-    table.title = file == "-" ? std::string() : file.substr(slash + 1);
-    if (const std::size_t dot = table.title.rfind('.'); dot != std::string::npos && dot > 0)
-        table.title.erase(dot);
-    for (const core::ScoreCategory& category : grouped) {
-        table.normal.push_back(category.normal);
-        table.abnormal.push_back(category.abnormal);
+    std::optional<core::AnalysisReport> report;
+    if (table) {
+        report = tableReport(*table, err);
+        if (!report && request.categories != 0) return kReportTableStops;
+        if (!report) groupedNote = "no grouped table: Calculate stops on it";
     }
-    return reportOn(table, format,
-                    sourceBlock(core::sourceFields(shown, sheet, decision.choice, cases), format),
-                    out, err);
+
+    if (format == "json") {
+        const std::string members = source + "  \"ungrouped\": " + formatted(*analysis, format, 2) + ",\n";
+        out << (report ? withMembersFirst(formatted(*report, format), members)
+                       : "{\n" + members + "  \"grouped\": null,\n  \"grouped_note\": " +
+                             jsonText(groupedNote) + "\n}\n");
+    } else if (format == "csv") {
+        out << source << "\n" << formatted(*analysis, format, 0) << "\n"
+            << (report ? formatted(*report, format) : "grouped_note," + csvCell(groupedNote) + "\n");
+    } else {
+        out << source << "Ungrouped scores\n\n" << formatted(*analysis, format, 0) << "\n"
+            << (report ? "Grouped into " + std::to_string(report->normal.size()) +
+                             " categories\n\n" + formatted(*report, format)
+                       : groupedNote + "\n");
+    }
+    return written(out, err);
+}
+
+// One side of an unpaired comparison: a table file's report, or a score file's ungrouped
+// analysis.
+struct Side {
+    core::AreaEstimate estimate;
+    std::string report;
+};
+std::optional<Side> compareSide(const std::string& file, const std::string& format,
+                                std::istream& in, std::ostream& err, int& status) {
+    const core::WholeFile whole = core::readWholeFile(file, in, core::kTableFileMaxBytes);
+    const core::TableFileResult table = whole.error.empty() ? core::readTable(whole.bytes)
+                                                            : core::TableFileResult{};
+    if (table.table) {
+        const auto report = tableReport(*table.table, err);
+        status = kReportTableStops;
+        if (!report) return std::nullopt;
+        return Side{core::areaEstimate(*report),
+                    format == "json" ? indented(formatted(*report, format), 2) : formatted(*report, format)};
+    }
+    if (file == "-") {
+        unreadable(err, file, "cannot hold both files of a comparison");
+        status = kReportUnreadable;
+        return std::nullopt;
+    }
+    auto imported = importCases({file, {}, 0}, in, err, status);
+    if (!imported) return std::nullopt;
+    auto& scores = imported->cases.columns.front();
+    const auto analysis = core::analyseScores(std::move(scores.normal), std::move(scores.abnormal),
+                                              imported->decision.choice.higherIsAbnormal);
+    status = kReportTableStops;
+    if (!analysis) {
+        err << "dalvira: " << file << ": an area needs both normal and abnormal cases\n";
+        return std::nullopt;
+    }
+    return Side{core::areaEstimate(*analysis), formatted(*analysis, format, 2)};
+}
+
+int runCompare(const std::array<std::string, 2>& files, const std::string& format,
+               std::istream& in, std::ostream& out, std::ostream& err) {
+    std::array<Side, 2> sides;
+    for (std::size_t k = 0; k < 2; ++k) {
+        int status = 0;
+        auto side = compareSide(files[k], format, in, err, status);
+        if (!side) return status;
+        sides[k] = std::move(*side);
+    }
+    const core::AreaComparison comparison = core::compareIndependent(sides[0].estimate, sides[1].estimate);
+    return printComparison(comparison, {core::shownFileName(files[0]), core::shownFileName(files[1])},
+                           {}, {sides[0].report, sides[1].report}, format, out, err);
 }
 
 int runTable(const std::string& fileName, const std::string& format, std::istream& in,
@@ -192,7 +379,7 @@ int runTable(const std::string& fileName, const std::string& format, std::istrea
                 << (fileName == "-" ? "-" : fileName) << "\n";
         return kReportUnreadable;
     }
-    return reportOn(*table.table, format, {}, out, err);
+    return reportOn(*table.table, format, out, err);
 }
 
 // Memory running out while reading a huge file is a message, never an abort.
@@ -217,6 +404,11 @@ int runReport(const std::string& fileName, const std::string& format, std::istre
 int runScoresReport(const ScoresReportRequest& request, const std::string& format,
                     std::istream& in, std::ostream& out, std::ostream& err) {
     return guarded(request.file, err, [&] { return runScores(request, format, in, out, err); });
+}
+
+int runCompareReport(const std::array<std::string, 2>& files, const std::string& format,
+                     std::istream& in, std::ostream& out, std::ostream& err) {
+    return guarded(files[0], err, [&] { return runCompare(files, format, in, out, err); });
 }
 
 } // namespace dalvira

@@ -2,6 +2,7 @@
 
 #include "core/score_import.h"
 
+#include <array>
 #include <iosfwd>
 #include <string>
 
@@ -29,5 +30,9 @@ struct ScoresReportRequest {
 // table.
 int runScoresReport(const ScoresReportRequest& request, const std::string& format,
                     std::istream& in, std::ostream& out, std::ostream& err);
+
+// Two tables or two score files (or one of each) compared as independent samples.
+int runCompareReport(const std::array<std::string, 2>& files, const std::string& format,
+                     std::istream& in, std::ostream& out, std::ostream& err);
 
 } // namespace dalvira
