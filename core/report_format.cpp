@@ -34,7 +34,7 @@ constexpr const char* kRankTestNotDefined = "not defined (every case has the sam
 constexpr const char* kNoBestCut = "none (no cut does better than chance)";
 
 std::string rankMethod(const RankTest& test) {
-    return test.exact ? "exact" : "normal approximation, ties corrected";
+    return test.exact ? "exact" : "normal approximation with tie correction";
 }
 
 std::string optionalInterval(const std::optional<Interval>& ci, bool fullPrecisionNumbers) {
