@@ -31,7 +31,18 @@ struct CutScoreRow {
     Interval specificityCi;
     Ratio lrPositive;
     Ratio lrNegative;
+    std::optional<Interval> lrPositiveCi; // 95%, log method; none where the ratio is 0 or not finite
+    std::optional<Interval> lrNegativeCi;
     double youden = 0.0;
+};
+
+// The Mann-Whitney (Wilcoxon rank-sum) test of area = .5. z uses the null variance corrected
+// for ties; p is exact, from every way of dealing the same ratings to groups of these sizes,
+// when the groups are small, and from the normal curve otherwise.
+struct RankTest {
+    double z = 0.0;
+    double p = 1.0;
+    bool exact = false;
 };
 
 struct AnalysisReport {
@@ -42,16 +53,22 @@ struct AnalysisReport {
     double area = 0.0;
     double seHanleyMcNeil = 0.0;
     std::optional<Interval> ciHanleyMcNeil; // none where the SE is 0
-    std::optional<double> z;                // none where the SE is 0
-    std::optional<double> p;
+    std::optional<double> z;                // (area - .5) / SE with its sign; none where the SE is 0
+    std::optional<double> p;                // two-tailed, as computed (1 at z = 0)
     std::optional<double> seDeLong; // none with a single case in a group
     std::optional<Interval> ciDeLong;
+    std::optional<Interval> ciDeLongLogit; // on the logit scale, back-transformed
+    std::optional<RankTest> mannWhitney;   // none when every case has the same rating
 
     std::vector<CutScoreRow> cutScores;
-    int bestCutYouden = 0; // the largest J, the lowest cut score on a tie
+    // The largest J, the lowest cut score on a tie; 0 when no cut does better than chance.
+    int bestCutYouden = 0;
 
     BinormalResult binormal;
     std::optional<Interval> ciAz;
+
+    // Sentences on what limits the numbers above; empty when nothing does.
+    std::vector<std::string> warnings;
 };
 
 // The report of the analysis in `state`, which must hold a successful Calculate (nc > 0).
@@ -62,6 +79,12 @@ double deLongSe(const std::vector<std::int64_t>& normal, const std::vector<std::
 Interval clopperPearson(std::int64_t successes, std::int64_t trials);
 // A Wald 95% interval held to [0, 1]; none where the SE is 0 or not a number.
 std::optional<Interval> wald95(double estimate, double se);
+// The Wald interval of logit(estimate), back-transformed: always inside (0, 1); none at 0 or 1.
+std::optional<Interval> logit95(double estimate, double se);
+std::optional<RankTest> mannWhitneyTest(const std::vector<std::int64_t>& normal,
+                                        const std::vector<std::int64_t>& abnormal);
+// Groups up to this many cases in all get the exact p.
+inline constexpr std::int64_t kExactRankTestCases = 40;
 
 inline constexpr const char* kIntervalNotDefined = "not defined (the SE is 0)";
 

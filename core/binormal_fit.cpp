@@ -19,33 +19,6 @@ double normalDensity(double x) {
     return std::exp(-0.5 * x * x) / std::sqrt(2 * std::numbers::pi);
 }
 
-// Solves m x = v by Gaussian elimination with partial pivoting; nothing when m is singular.
-std::optional<Vector> solve(Matrix m, Vector v) {
-    const std::size_t n = v.size();
-    for (std::size_t col = 0; col < n; ++col) {
-        std::size_t pivot = col;
-        for (std::size_t row = col + 1; row < n; ++row)
-            if (std::fabs(m[row][col]) > std::fabs(m[pivot][col])) pivot = row;
-        if (!(std::fabs(m[pivot][col]) > 1e-300)) return std::nullopt;
-        std::swap(m[col], m[pivot]);
-        std::swap(v[col], v[pivot]);
-        for (std::size_t row = col + 1; row < n; ++row) {
-            const double factor = m[row][col] / m[col][col];
-            for (std::size_t k = col; k < n; ++k)
-                m[row][k] -= factor * m[col][k];
-            v[row] -= factor * v[col];
-        }
-    }
-    Vector x(n);
-    for (std::size_t i = n; i-- > 0;) {
-        double sum = v[i];
-        for (std::size_t k = i + 1; k < n; ++k)
-            sum -= m[i][k] * x[k];
-        x[i] = sum / m[i][i];
-    }
-    return x;
-}
-
 // The model over K categories. Parameters: [0] a, [1] b, [2 .. K] the K - 1 thresholds.
 class Model {
 public:
@@ -97,23 +70,9 @@ public:
         }
     }
 
-    // Sum over both groups and every category of (observed - expected)^2 / expected.
-    double pearsonChiSquare(const Vector& p) const {
-        double nN = 0, nA = 0;
-        for (std::size_t k = 0; k < n_.size(); ++k) {
-            nN += n_[k];
-            nA += s_[k];
-        }
-        double sum = 0;
-        for (std::size_t k = 0; k < n_.size(); ++k) {
-            for (bool abnormal : {false, true}) {
-                const double expected =
-                    (abnormal ? nA : nN) * (cdfAt(p, k + 1, abnormal) - cdfAt(p, k, abnormal));
-                const double observed = abnormal ? s_[k] : n_[k];
-                if (expected > 0) sum += (observed - expected) * (observed - expected) / expected;
-            }
-        }
-        return sum;
+    // The model's share of one group in category k.
+    double probability(const Vector& p, std::size_t k, bool abnormal) const {
+        return cdfAt(p, k + 1, abnormal) - cdfAt(p, k, abnormal);
     }
 
 private:
@@ -159,8 +118,8 @@ private:
     Vector n_, s_;
 };
 
-// Starting values: thresholds from the normal cumulative shares, a and b from a straight
-// line through the abnormal ones on the probit scale.
+// Starting values from the probit line: thresholds from the normal cumulative shares, and a
+// and b from a straight line through the abnormal ones against them on the probit scale.
 Vector startingValues(const Vector& n, const Vector& s) {
     const std::size_t categories = n.size();
     double nN = 0, nA = 0;
@@ -179,8 +138,8 @@ Vector startingValues(const Vector& n, const Vector& s) {
     }
     double mt = 0, mu = 0;
     for (std::size_t k = 0; k < t.size(); ++k) {
-        mt += t[k] / t.size();
-        mu += u[k] / t.size();
+        mt += t[k] / static_cast<double>(t.size());
+        mu += u[k] / static_cast<double>(t.size());
     }
     double sxy = 0, sxx = 0;
     for (std::size_t k = 0; k < t.size(); ++k) {
@@ -193,6 +152,130 @@ Vector startingValues(const Vector& n, const Vector& s) {
     Vector p = {a, b};
     p.insert(p.end(), t.begin(), t.end());
     return p;
+}
+
+Matrix negated(Matrix m) {
+    for (Vector& row : m)
+        for (double& x : row)
+            x = -x;
+    return m;
+}
+
+// Cholesky factor of the information scaled to a unit diagonal, so that how near it is to
+// singular reads the same whatever the sample size; the smallest squared pivot says it.
+struct ScaledFactor {
+    Matrix lower;
+    Vector scale; // 1 / sqrt of the diagonal
+    double smallestPivot = 0;
+};
+
+std::optional<ScaledFactor> factor(const Matrix& information) {
+    const std::size_t dim = information.size();
+    ScaledFactor f{Matrix(dim, Vector(dim, 0.0)), Vector(dim), 1.0};
+    for (std::size_t i = 0; i < dim; ++i) {
+        if (!(information[i][i] > 0)) return std::nullopt;
+        f.scale[i] = 1 / std::sqrt(information[i][i]);
+    }
+    for (std::size_t j = 0; j < dim; ++j) {
+        double d = information[j][j] * f.scale[j] * f.scale[j];
+        for (std::size_t k = 0; k < j; ++k)
+            d -= f.lower[j][k] * f.lower[j][k];
+        if (!(d > 1e-14)) return std::nullopt;
+        f.smallestPivot = std::min(f.smallestPivot, d);
+        f.lower[j][j] = std::sqrt(d);
+        for (std::size_t i = j + 1; i < dim; ++i) {
+            double x = information[i][j] * f.scale[i] * f.scale[j];
+            for (std::size_t k = 0; k < j; ++k)
+                x -= f.lower[i][k] * f.lower[j][k];
+            f.lower[i][j] = x / f.lower[j][j];
+        }
+    }
+    return f;
+}
+
+// information^-1 v through the scaled factor.
+Vector solveWith(const ScaledFactor& f, Vector v) {
+    const std::size_t dim = v.size();
+    for (std::size_t i = 0; i < dim; ++i)
+        v[i] *= f.scale[i];
+    for (std::size_t i = 0; i < dim; ++i) {
+        for (std::size_t k = 0; k < i; ++k)
+            v[i] -= f.lower[i][k] * v[k];
+        v[i] /= f.lower[i][i];
+    }
+    for (std::size_t i = dim; i-- > 0;) {
+        for (std::size_t k = i + 1; k < dim; ++k)
+            v[i] -= f.lower[k][i] * v[k];
+        v[i] /= f.lower[i][i];
+    }
+    for (std::size_t i = 0; i < dim; ++i)
+        v[i] *= f.scale[i];
+    return v;
+}
+
+// The Newton direction on the observed information, or, where the information is not positive
+// definite away from the maximum, that of the information with its diagonal raised until it is.
+struct Direction {
+    Vector step;
+    double decrement = 0; // g' step: twice the rise a quadratic model promises
+    bool newton = false;  // undamped
+};
+
+std::optional<Direction> ascentDirection(const Matrix& information, const Vector& gradient) {
+    Matrix raised = information;
+    for (double lift = 0; lift < 1e12; lift = lift == 0 ? 1e-6 : lift * 10) {
+        for (std::size_t i = 0; i < raised.size(); ++i)
+            raised[i][i] = information[i][i] + lift * (std::fabs(information[i][i]) + 1e-12);
+        if (const auto f = factor(raised)) {
+            Direction d{solveWith(*f, gradient), 0, lift == 0};
+            for (std::size_t i = 0; i < gradient.size(); ++i)
+                d.decrement += gradient[i] * d.step[i];
+            return d;
+        }
+    }
+    return std::nullopt;
+}
+
+enum class Outcome { Converged, Stalled, OutOfIterations };
+
+// Newton's method with a backtracking line search that halves a step until it keeps the
+// thresholds in order and raises the likelihood enough (Armijo). It stops when the Newton step
+// is negligible measured in standard errors (the decrement g' I^-1 g, which no rescaling of the
+// counts or parameters changes), or when neither the log-likelihood nor any parameter moves
+// any more relative to its size.
+Outcome maximise(const Model& model, Vector& p, double& ll) {
+    Vector gradient;
+    Matrix hessian;
+    for (int iteration = 0; iteration < 300; ++iteration) {
+        model.derivatives(p, gradient, hessian);
+        const auto direction = ascentDirection(negated(hessian), gradient);
+        if (!direction) return Outcome::Stalled;
+        if (direction->newton && direction->decrement < 1e-16) return Outcome::Converged;
+        bool moved = false;
+        Vector next = p;
+        double nextLl = 0;
+        for (double alpha = 1; alpha > 1e-12 && !moved; alpha /= 2) {
+            for (std::size_t i = 0; i < p.size(); ++i)
+                next[i] = p[i] + alpha * direction->step[i];
+            if (!model.feasible(next)) continue;
+            nextLl = model.logLikelihood(next);
+            moved = nextLl - ll >= 1e-4 * alpha * direction->decrement;
+        }
+        if (!moved) {
+            // Rounding alone stops the climb: a maximum, if the step left was tiny.
+            return direction->newton && direction->decrement < 1e-8 ? Outcome::Converged
+                                                                    : Outcome::Stalled;
+        }
+        double largestMove = 0;
+        for (std::size_t i = 0; i < p.size(); ++i)
+            largestMove = std::max(largestMove, std::fabs(next[i] - p[i]) / (1 + std::fabs(p[i])));
+        const double rise = nextLl - ll;
+        p = next;
+        ll = nextLl;
+        if (direction->newton && rise <= 1e-14 * (1 + std::fabs(ll)) && largestMove < 1e-10)
+            return Outcome::Converged;
+    }
+    return Outcome::OutOfIterations;
 }
 
 } // namespace
@@ -210,6 +293,85 @@ double normalQuantile(double p) {
 double BinormalFit::tprAt(double fpr) const {
     return normalCdf(a + b * normalQuantile(fpr));
 }
+
+namespace {
+
+struct ChiSquare {
+    double value = 0;
+    int categories = 0;
+    bool sparse = false;
+};
+
+// Pearson's chi-square over both groups, after pooling neighbouring categories until every
+// expected count is at least 1: the category with the smallest expected count joins the
+// neighbour with the smaller one, until none is below 1 or three categories are left.
+ChiSquare pooledChiSquare(const Model& model, const Vector& p, const Vector& n, const Vector& s) {
+    double nN = 0, nA = 0;
+    for (std::size_t k = 0; k < n.size(); ++k) {
+        nN += n[k];
+        nA += s[k];
+    }
+    struct Cell {
+        double observedN, observedA, expectedN, expectedA;
+        double smaller() const { return std::min(expectedN, expectedA); }
+    };
+    std::vector<Cell> cells;
+    for (std::size_t k = 0; k < n.size(); ++k)
+        cells.push_back({n[k], s[k], nN * model.probability(p, k, false),
+                         nA * model.probability(p, k, true)});
+    while (cells.size() > 3) {
+        const auto sparsest = std::min_element(cells.begin(), cells.end(), [](auto& x, auto& y) {
+            return x.smaller() < y.smaller();
+        });
+        if (sparsest->smaller() >= 1) break;
+        auto other = sparsest == cells.begin() ? sparsest + 1
+                     : sparsest + 1 == cells.end() || (sparsest - 1)->smaller() <= (sparsest + 1)->smaller()
+                         ? sparsest - 1
+                         : sparsest + 1;
+        const auto low = std::min(sparsest, other);
+        *low = {low->observedN + (low + 1)->observedN, low->observedA + (low + 1)->observedA,
+                low->expectedN + (low + 1)->expectedN, low->expectedA + (low + 1)->expectedA};
+        cells.erase(low + 1);
+    }
+    ChiSquare chi;
+    chi.categories = static_cast<int>(cells.size());
+    for (const Cell& c : cells) {
+        for (const auto& [observed, expected] :
+             {std::pair{c.observedN, c.expectedN}, std::pair{c.observedA, c.expectedA}})
+            if (expected > 0) chi.value += (observed - expected) * (observed - expected) / expected;
+        chi.sparse = chi.sparse || c.smaller() < 1;
+    }
+    return chi;
+}
+
+// A group whose cases all fall in one or two categories can be matched exactly by a normal
+// curve squeezed to nothing or spread without end: the likelihood climbs toward that limit and
+// has no maximum at any finite b. Empty when neither group is so confined.
+std::string confinedGroup(const Vector& n, const Vector& s) {
+    for (bool abnormal : {false, true}) {
+        const Vector& counts = abnormal ? s : n;
+        std::vector<std::size_t> used;
+        for (std::size_t k = 0; k < counts.size(); ++k)
+            if (counts[k] > 0) used.push_back(k);
+        if (used.size() > 2) continue;
+        // Squeezing the abnormal curve (or the normal one between adjacent categories) sends
+        // b to infinity (or 0); a gap holding only the other group's cases turns that round.
+        const bool adjacent = used.size() == 1 || used[1] == used[0] + 1;
+        const bool toInfinity = abnormal == adjacent;
+        return std::string("the ") + (abnormal ? "abnormal" : "normal") + " cases fall in only " +
+               (used.size() == 1 ? "one category" : "two categories") +
+               ", which the model matches ever more closely as b goes to " +
+               (toInfinity ? "infinity" : "0");
+    }
+    return {};
+}
+
+BinormalResult noFitAtBoundary(const std::string& why) {
+    return {std::nullopt, "No binormal fit: the likelihood is largest at the boundary (" + why +
+                              "), so there are no a, b or Az to report."};
+}
+
+} // namespace
 
 BinormalResult fitBinormal(const std::vector<std::int64_t>& normal,
                            const std::vector<std::int64_t>& abnormal) {
@@ -241,77 +403,43 @@ BinormalResult fitBinormal(const std::vector<std::int64_t>& normal,
     if (!interior)
         return {std::nullopt, "The binormal curve cannot be fitted: no cut score gives both rates "
                               "between 0 and 1, as when the groups are perfectly separated."};
+    if (const std::string why = confinedGroup(n, s); !why.empty()) return noFitAtBoundary(why);
 
     const Model model(n, s);
     Vector p = startingValues(n, s);
     double ll = model.logLikelihood(p);
-    Vector gradient;
-    Matrix hessian;
-    double damping = 1e-3;
-    bool converged = false;
-    for (int iteration = 0; iteration < 500 && !converged; ++iteration) {
-        model.derivatives(p, gradient, hessian);
-        double largest = 0;
-        for (double g : gradient)
-            largest = std::max(largest, std::fabs(g));
-        if (largest < 1e-9) {
-            converged = true;
-            break;
-        }
-        // Levenberg-Marquardt: Newton's step on the observed information, damped until the
-        // likelihood rises and the thresholds stay in order.
-        bool moved = false;
-        for (int attempt = 0; attempt < 60 && !moved; ++attempt) {
-            Matrix information = hessian;
-            for (std::size_t i = 0; i < information.size(); ++i) {
-                for (double& x : information[i])
-                    x = -x;
-                information[i][i] += damping * (1 + std::fabs(information[i][i]));
-            }
-            const auto step = solve(information, gradient);
-            if (step) {
-                Vector next = p;
-                for (std::size_t i = 0; i < p.size(); ++i)
-                    next[i] += (*step)[i];
-                const double nextLl = model.feasible(next)
-                                          ? model.logLikelihood(next)
-                                          : -std::numeric_limits<double>::infinity();
-                if (nextLl >= ll) {
-                    const double gain = nextLl - ll;
-                    p = std::move(next);
-                    ll = nextLl;
-                    damping = std::max(damping / 10, 1e-12);
-                    moved = true;
-                    if (gain < 1e-14 && largest < 1e-6) converged = true;
-                    break;
-                }
-            }
-            damping *= 10;
-        }
-        if (!moved) break;
-    }
-    model.derivatives(p, gradient, hessian);
-    double largest = 0;
-    for (double g : gradient)
-        largest = std::max(largest, std::fabs(g));
-    if (!converged && largest > 1e-6)
+    const Outcome outcome = maximise(model, p, ll);
+    // b far outside anything a rating study shows means the climb ran along a ridge toward
+    // the edge of the model rather than to a summit.
+    if (!(p[1] > 1e-3 && p[1] < 1e3))
+        return noFitAtBoundary(std::string("b runs off toward ") + (p[1] < 1 ? "0" : "infinity"));
+    if (outcome != Outcome::Converged)
         return {std::nullopt, "The binormal fit did not converge for these data."};
 
+    Vector gradient;
+    Matrix hessian;
+    model.derivatives(p, gradient, hessian);
+    const Matrix information = negated(hessian);
+    const auto factored = factor(information);
+    // Scaled to unit diagonal, a pivot this small means some combination of the parameters
+    // leaves the likelihood flat: the estimates along it mean nothing.
+    if (!factored || factored->smallestPivot < 1e-10)
+        return noFitAtBoundary("the information matrix is singular: the likelihood is flat "
+                               "along a line of a, b and the thresholds");
+
     // Standard errors from the inverse of the observed information.
-    Matrix information = hessian;
-    for (Vector& row : information)
-        for (double& x : row)
-            x = -x;
     const std::size_t dim = p.size();
     Matrix inverse(dim, Vector(dim));
     for (std::size_t col = 0; col < dim; ++col) {
         Vector unit(dim, 0.0);
         unit[col] = 1.0;
-        const auto column = solve(information, unit);
-        if (!column) return {std::nullopt, "The binormal fit has a singular information matrix."};
+        const Vector column = solveWith(*factored, unit);
         for (std::size_t row = 0; row < dim; ++row)
-            inverse[row][col] = (*column)[row];
+            inverse[row][col] = column[row];
     }
+    // A profile flat over a wide range of b shows as an SE of log b in the tens.
+    if (std::sqrt(std::max(0.0, inverse[1][1])) / p[1] > 10)
+        return noFitAtBoundary("the profile likelihood of b is flat over a wide range");
 
     BinormalFit fit;
     fit.a = p[0];
@@ -329,8 +457,11 @@ BinormalResult fitBinormal(const std::vector<std::int64_t>& normal,
     fit.seB = std::sqrt(std::max(0.0, inverse[1][1]));
     fit.logLikelihood = ll;
     fit.categories = static_cast<int>(n.size());
-    fit.chiSquare = model.pearsonChiSquare(p);
-    fit.degreesOfFreedom = fit.categories - 3;
+    const ChiSquare chi = pooledChiSquare(model, p, n, s);
+    fit.chiSquare = chi.value;
+    fit.chiSquareCategories = chi.categories;
+    fit.sparseChiSquare = chi.sparse;
+    fit.degreesOfFreedom = chi.categories - 3;
     if (fit.degreesOfFreedom > 0)
         fit.pFit = boost::math::cdf(boost::math::complement(
             boost::math::chi_squared_distribution<double>(fit.degreesOfFreedom), fit.chiSquare));

@@ -22,8 +22,11 @@ struct BinormalFit {
     int categories = 0; // after categories empty in both groups were merged away
     // Pearson's goodness of fit over both groups' categories, on categories - 3 degrees of
     // freedom; with three categories the model is saturated and there is no test (no p).
+    // Neighbouring categories are pooled first until every expected count is at least 1.
     double chiSquare = 0.0;
     int degreesOfFreedom = 0;
+    int chiSquareCategories = 0; // after that pooling
+    bool sparseChiSquare = false; // an expected count below 1 even so
     std::optional<double> pFit;
 
     // The fitted curve's true-positive rate at a false-positive rate.
@@ -32,7 +35,7 @@ struct BinormalFit {
 
 struct BinormalResult {
     std::optional<BinormalFit> fit;
-    std::string error; // why there is no fit
+    std::string error; // why there is no fit, in words
 };
 
 // Counts by category, category 0 the most normal. Both vectors have the same length.

@@ -24,8 +24,23 @@ std::string ratioText(const Ratio& ratio, bool fullPrecisionNumbers) {
     return fullPrecisionNumbers ? fullPrecision(ratio.value) : readable(ratio.value);
 }
 
+// A p as computed: one that rounds to 1 reads 1.0000, one below .0001 "< .0001".
 std::string pText(double p) {
-    return p < 0.0001 ? "< .0001" : formatPicture(std::min(p, 0.9999), ".0000");
+    return p < 0.0001 ? "< .0001" : formatPicture(p, ".0000");
+}
+
+constexpr const char* kLogitNotDefined = "not defined (the area is 0 or 1)";
+constexpr const char* kRankTestNotDefined = "not defined (every case has the same rating)";
+constexpr const char* kNoBestCut = "none (no cut does better than chance)";
+
+std::string rankMethod(const RankTest& test) {
+    return test.exact ? "exact" : "normal approximation with tie correction";
+}
+
+std::string optionalInterval(const std::optional<Interval>& ci, bool fullPrecisionNumbers) {
+    if (!ci) return "none";
+    return fullPrecisionNumbers ? fullPrecision(ci->low) + " to " + fullPrecision(ci->high)
+                                : readable(*ci);
 }
 
 std::string integers(const std::vector<std::int64_t>& values) {
@@ -56,19 +71,79 @@ void appendLines(std::string& out, const std::vector<ReportLine>& lines) {
 
 // --- JSON -----------------------------------------------------------------------------------
 
-std::string jsonString(std::string_view s) {
+// The length of the well-formed UTF-8 sequence at s[i], or 0 if there is none.
+std::size_t utf8Length(std::string_view s, std::size_t i) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char lead = byte(i);
+    if (lead < 0x80) return 1;
+    const std::size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                               : lead >= 0xE0 && lead <= 0xEF ? 3
+                               : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                              : 0;
+    if (length == 0 || i + length > s.size()) return 0;
+    for (std::size_t k = 1; k < length; ++k)
+        if ((byte(i + k) & 0xC0) != 0x80) return 0;
+    // No overlong forms, no surrogates, nothing past U+10FFFF.
+    const unsigned char second = byte(i + 1);
+    if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) ||
+        (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second > 0x8F))
+        return 0;
+    return length;
+}
+
+void appendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// Text that is not UTF-8 most likely came from a spreadsheet saved in Windows-1252: read it
+// as that, byte by byte (the five bytes that code page leaves unassigned become U+FFFD).
+std::string asUtf8(std::string_view s) {
+    bool valid = true;
+    for (std::size_t i = 0; i < s.size() && valid;) {
+        const std::size_t length = utf8Length(s, i);
+        valid = length > 0;
+        i += length;
+    }
+    if (valid) return std::string(s);
+    static constexpr char16_t k80To9F[32] = {
+        0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
+    std::string out;
+    for (char ch : s) {
+        const unsigned char byte = static_cast<unsigned char>(ch);
+        appendUtf8(out, byte >= 0x80 && byte < 0xA0 ? k80To9F[byte - 0x80] : char32_t{byte});
+    }
+    return out;
+}
+
+// A JSON string of valid UTF-8 with every control character (C0, DEL and C1) escaped.
+std::string jsonString(std::string_view raw) {
+    static const char kHex[] = "0123456789abcdef";
+    const std::string s = asUtf8(raw);
     std::string out = "\"";
-    for (char c : s) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            static const char kHex[] = "0123456789abcdef";
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        unsigned control = 0x100; // none
+        if (c < 0x20 || c == 0x7F) control = c;
+        if (c == 0xC2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) < 0xA0)
+            control = static_cast<unsigned char>(s[++i]);
+        if (control < 0x100) {
             out += "\\u00";
-            out += kHex[(c >> 4) & 0xF];
-            out += kHex[c & 0xF];
+            out += kHex[control >> 4];
+            out += kHex[control & 0xF];
         } else {
-            out += c;
+            if (c == '"' || c == '\\') out += '\\';
+            out += static_cast<char>(c);
         }
     }
     return out + "\"";
@@ -92,8 +167,17 @@ std::string jsonInterval(const std::optional<Interval>& ci) {
     return text;
 }
 
+// A division by 0 of something that is not 0 is "infinite"; 0 / 0 has no value, null.
 std::string jsonRatio(const Ratio& ratio) {
-    return ratio.kind == Ratio::Kind::Finite ? jsonNumber(ratio.value) : "null";
+    switch (ratio.kind) {
+    case Ratio::Kind::Infinite:
+        return "\"infinite\"";
+    case Ratio::Kind::Undefined:
+        return "null";
+    case Ratio::Kind::Finite:
+        break;
+    }
+    return jsonNumber(ratio.value);
 }
 
 template <typename T, typename F> std::string jsonList(const std::vector<T>& values, F item) {
@@ -135,18 +219,27 @@ std::string readable(const Interval& interval) {
 
 std::vector<ReportLine> summaryLines(const AnalysisReport& r) {
     const auto withCi = [](double se, const std::optional<Interval>& ci) {
-        return readable(se) + "   95% CI " + (ci ? readable(*ci) : kIntervalNotDefined);
+        return readable(se) + "   95% CI " + (ci ? readable(*ci) + " (Wald)" : kIntervalNotDefined);
     };
     std::vector<ReportLine> lines;
     lines.push_back({"Normal counts", integers(r.normal)});
     lines.push_back({"Abnormal counts", integers(r.abnormal)});
     lines.push_back({"Area (trapezoidal)", readable(r.area)});
     lines.push_back({"SE (Hanley-McNeil)", withCi(r.seHanleyMcNeil, r.ciHanleyMcNeil)});
-    lines.push_back({"z", r.z ? formatPicture(*r.z, "#0.000") : "not defined (the SE is 0)"});
-    lines.push_back({"p", r.p ? pText(*r.p) : "not defined (the SE is 0)"});
+    lines.push_back({"z", r.z ? formatPicture(*r.z, "#0.000") : kIntervalNotDefined});
+    lines.push_back({"p", r.p ? pText(*r.p) : kIntervalNotDefined});
     lines.push_back(
         {"SE (DeLong)", r.seDeLong ? withCi(*r.seDeLong, r.ciDeLong) : kDeLongNotDefined});
-    lines.push_back({"Best cut score (Youden's J)", integerText(r.bestCutYouden)});
+    lines.push_back({"95% CI (DeLong, logit)", r.ciDeLongLogit ? readable(*r.ciDeLongLogit)
+                                               : r.seDeLong    ? kLogitNotDefined
+                                                               : kDeLongNotDefined});
+    const auto& rank = r.mannWhitney;
+    lines.push_back(
+        {"Mann-Whitney z", rank ? formatPicture(rank->z, "#0.000") : kRankTestNotDefined});
+    lines.push_back({"Mann-Whitney p", rank ? pText(rank->p) + " (" + rankMethod(*rank) + ")"
+                                            : kRankTestNotDefined});
+    lines.push_back({"Best cut score (Youden's J)",
+                     r.bestCutYouden ? integerText(r.bestCutYouden) : kNoBestCut});
     return lines;
 }
 
@@ -168,14 +261,22 @@ std::vector<ReportLine> binormalLines(const AnalysisReport& r) {
     if (fit.pFit)
         lines.push_back({"Chi-square", readable(fit.chiSquare) + " on " +
                                            integerText(fit.degreesOfFreedom) + " df, p " +
-                                           pText(*fit.pFit)});
+                                           pText(*fit.pFit) +
+                                           (fit.chiSquareCategories < fit.categories
+                                                ? " (categories pooled)"
+                                                : "")});
     else
-        lines.push_back({"Chi-square", "no test: three categories leave no degrees of freedom"});
+        lines.push_back({"Chi-square", fit.chiSquareCategories < fit.categories
+                                           ? "no test: pooled to three categories, which leave "
+                                             "no degrees of freedom"
+                                           : "no test: three categories leave no degrees of "
+                                             "freedom"});
     return lines;
 }
 
 std::vector<std::string> cutScoreHeader() {
-    return {"Cut", "Sensitivity", "95% CI", "Specificity", "95% CI", "LR+", "LR-", "Youden's J"};
+    return {"Cut", "Sensitivity", "95% CI (exact)", "Specificity", "95% CI (exact)",
+            "LR+",  "95% CI (log)", "LR-",            "95% CI (log)", "Youden's J"};
 }
 
 std::vector<std::vector<std::string>> cutScoreRows(const AnalysisReport& r) {
@@ -184,7 +285,8 @@ std::vector<std::vector<std::string>> cutScoreRows(const AnalysisReport& r) {
         rows.push_back({integerText(row.cut) + (row.cut == r.bestCutYouden ? " *" : ""),
                         readable(row.sensitivity), readable(row.sensitivityCi),
                         readable(row.specificity), readable(row.specificityCi),
-                        ratioText(row.lrPositive, false), ratioText(row.lrNegative, false),
+                        ratioText(row.lrPositive, false), optionalInterval(row.lrPositiveCi, false),
+                        ratioText(row.lrNegative, false), optionalInterval(row.lrNegativeCi, false),
                         readable(row.youden)});
     return rows;
 }
@@ -192,8 +294,14 @@ std::vector<std::vector<std::string>> cutScoreRows(const AnalysisReport& r) {
 std::string reportText(const AnalysisReport& r) {
     std::string out = "ROC analysis" + (r.title.empty() ? "" : ": " + r.title) + "\n\n";
     appendLines(out, summaryLines(r));
+    if (!r.warnings.empty()) {
+        out += "\nWarnings\n";
+        for (const std::string& warning : r.warnings)
+            out += "- " + warning + "\n";
+    }
 
-    out += "\nBy cut score (positive when rated in this category or higher; * best J)\n";
+    out += "\nBy cut score (positive when rated in this category or higher; * best J;\n"
+           "exact intervals are Clopper-Pearson, log intervals by the log method)\n";
     const std::vector<std::string> header = cutScoreHeader();
     const auto rows = cutScoreRows(r);
     std::vector<std::size_t> widths(header.size());
@@ -237,12 +345,19 @@ std::vector<std::vector<std::string>> reportCells(const AnalysisReport& r) {
     cells.push_back({"area", fullPrecision(r.area)});
     cells.push_back({"se_hanley_mcneil", fullPrecision(r.seHanleyMcNeil)});
     cells.push_back(interval("ci95_hanley_mcneil", r.ciHanleyMcNeil, kIntervalNotDefined));
-    cells.push_back({"z", r.z ? fullPrecision(*r.z) : "not defined (the SE is 0)"});
-    cells.push_back({"p", r.p ? fullPrecision(*r.p) : "not defined (the SE is 0)"});
+    cells.push_back({"z", r.z ? fullPrecision(*r.z) : kIntervalNotDefined});
+    cells.push_back({"p", r.p ? fullPrecision(*r.p) : kIntervalNotDefined});
     cells.push_back({"se_delong", r.seDeLong ? fullPrecision(*r.seDeLong) : kDeLongNotDefined});
     cells.push_back(
         interval("ci95_delong", r.ciDeLong, r.seDeLong ? kIntervalNotDefined : kDeLongNotDefined));
-    cells.push_back({"best_cut_youden", integerText(r.bestCutYouden)});
+    cells.push_back(interval("ci95_delong_logit", r.ciDeLongLogit,
+                             r.seDeLong ? kLogitNotDefined : kDeLongNotDefined));
+    const auto& rank = r.mannWhitney;
+    cells.push_back({"mann_whitney_z", rank ? fullPrecision(rank->z) : kRankTestNotDefined});
+    cells.push_back({"mann_whitney_p", rank ? fullPrecision(rank->p) : kRankTestNotDefined});
+    cells.push_back({"mann_whitney_p_method", rank ? rankMethod(*rank) : kRankTestNotDefined});
+    cells.push_back(
+        {"best_cut_youden", r.bestCutYouden ? integerText(r.bestCutYouden) : std::string("none")});
     if (const auto& fit = r.binormal.fit) {
         Row thresholds{"binormal_thresholds"};
         for (double t : fit->thresholds)
@@ -255,21 +370,37 @@ std::vector<std::vector<std::string>> reportCells(const AnalysisReport& r) {
         cells.push_back(interval("binormal_ci95_az", r.ciAz, kIntervalNotDefined));
         cells.push_back({"binormal_chi_square", fullPrecision(fit->chiSquare)});
         cells.push_back({"binormal_df", integerText(fit->degreesOfFreedom)});
+        cells.push_back({"binormal_chi_square_categories", integerText(fit->chiSquareCategories)});
         cells.push_back({"binormal_p_fit", fit->pFit ? fullPrecision(*fit->pFit) : "no test"});
     } else {
         cells.push_back({"binormal_error", r.binormal.error});
     }
+    Row warnings{"warnings"};
+    warnings.insert(warnings.end(), r.warnings.begin(), r.warnings.end());
+    cells.push_back(warnings);
     cells.push_back({});
     cells.push_back({"cut", "sensitivity", "sensitivity_ci95_low", "sensitivity_ci95_high",
                      "specificity", "specificity_ci95_low", "specificity_ci95_high", "lr_positive",
-                     "lr_negative", "youden"});
-    for (const CutScoreRow& row : r.cutScores)
-        cells.push_back({integerText(row.cut), fullPrecision(row.sensitivity),
-                         fullPrecision(row.sensitivityCi.low),
-                         fullPrecision(row.sensitivityCi.high), fullPrecision(row.specificity),
-                         fullPrecision(row.specificityCi.low),
-                         fullPrecision(row.specificityCi.high), ratioText(row.lrPositive, true),
-                         ratioText(row.lrNegative, true), fullPrecision(row.youden)});
+                     "lr_positive_ci95_low", "lr_positive_ci95_high", "lr_negative",
+                     "lr_negative_ci95_low", "lr_negative_ci95_high", "youden"});
+    const auto ratioCells = [](const Ratio& ratio, const std::optional<Interval>& ci) {
+        return Row{ratioText(ratio, true), ci ? fullPrecision(ci->low) : "none",
+                   ci ? fullPrecision(ci->high) : "none"};
+    };
+    for (const CutScoreRow& row : r.cutScores) {
+        Row cellsOfRow{integerText(row.cut),
+                       fullPrecision(row.sensitivity),
+                       fullPrecision(row.sensitivityCi.low),
+                       fullPrecision(row.sensitivityCi.high),
+                       fullPrecision(row.specificity),
+                       fullPrecision(row.specificityCi.low),
+                       fullPrecision(row.specificityCi.high)};
+        for (const Row& part : {ratioCells(row.lrPositive, row.lrPositiveCi),
+                                ratioCells(row.lrNegative, row.lrNegativeCi)})
+            cellsOfRow.insert(cellsOfRow.end(), part.begin(), part.end());
+        cellsOfRow.push_back(fullPrecision(row.youden));
+        cells.push_back(std::move(cellsOfRow));
+    }
     return cells;
 }
 
@@ -310,6 +441,11 @@ std::string reportJson(const AnalysisReport& r) {
     top.add("p", jsonNumber(r.p));
     top.add("se_delong", jsonNumber(r.seDeLong));
     top.add("ci95_delong", jsonInterval(r.ciDeLong));
+    top.add("ci95_delong_logit", jsonInterval(r.ciDeLongLogit));
+    const auto& rank = r.mannWhitney;
+    top.add("mann_whitney_z", rank ? jsonNumber(rank->z) : "null");
+    top.add("mann_whitney_p", rank ? jsonNumber(rank->p) : "null");
+    top.add("mann_whitney_p_method", rank ? jsonString(rankMethod(*rank)) : "null");
     std::string cuts = "[";
     for (std::size_t i = 0; i < r.cutScores.size(); ++i) {
         const CutScoreRow& row = r.cutScores[i];
@@ -320,12 +456,14 @@ std::string reportJson(const AnalysisReport& r) {
         cut.add("specificity", jsonNumber(row.specificity));
         cut.add("specificity_ci95", jsonInterval(row.specificityCi));
         cut.add("lr_positive", jsonRatio(row.lrPositive));
+        cut.add("lr_positive_ci95", jsonInterval(row.lrPositiveCi));
         cut.add("lr_negative", jsonRatio(row.lrNegative));
+        cut.add("lr_negative_ci95", jsonInterval(row.lrNegativeCi));
         cut.add("youden", jsonNumber(row.youden));
         cuts += (i ? ",\n    " : "\n    ") + cut.text();
     }
     top.add("cut_scores", cuts + "\n  ]");
-    top.add("best_cut_youden", integerText(r.bestCutYouden));
+    top.add("best_cut_youden", r.bestCutYouden ? integerText(r.bestCutYouden) : "null");
     JsonObject binormal("  ");
     if (const auto& fit = r.binormal.fit) {
         binormal.add("a", jsonNumber(fit->a));
@@ -337,11 +475,13 @@ std::string reportJson(const AnalysisReport& r) {
         binormal.add("ci95_az", jsonInterval(r.ciAz));
         binormal.add("chi_square", jsonNumber(fit->chiSquare));
         binormal.add("df", integerText(fit->degreesOfFreedom));
+        binormal.add("chi_square_categories", integerText(fit->chiSquareCategories));
         binormal.add("p_fit", jsonNumber(fit->pFit));
     } else {
         binormal.add("error", jsonString(r.binormal.error));
     }
     top.add("binormal", binormal.text());
+    top.add("warnings", jsonList(r.warnings, [](const std::string& w) { return jsonString(w); }));
     return top.text() + "\n";
 }
 

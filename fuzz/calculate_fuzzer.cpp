@@ -210,7 +210,7 @@ void checkReport(const AnalysisState& state) {
             if (r.kind == Ratio::Kind::Finite) require(std::isfinite(r.value) && r.value >= 0);
         require(row.youden >= -1 && row.youden <= 1);
     }
-    require(report.bestCutYouden >= 1 && report.bestCutYouden <= state.nc);
+    require(report.bestCutYouden >= 0 && report.bestCutYouden <= state.nc); // 0: none
     if (const auto& fit = report.binormal.fit) {
         require(std::isfinite(fit->a) && std::isfinite(fit->b) && fit->b > 0);
         require(probability(fit->az) && std::isfinite(fit->seAz));

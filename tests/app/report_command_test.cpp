@@ -57,7 +57,8 @@ TEST(ReportCommand, CsvCarriesFullPrecision) {
     EXPECT_NE(run.out.find("\nse_delong,0.0307244083793"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("\nbinormal_df,2\n"), std::string::npos);
     EXPECT_NE(run.out.find("\n1,1,0.93022296925046"), std::string::npos);
-    EXPECT_NE(run.out.find(",1,undefined,0\n"), std::string::npos); // cut 1: LR- is 0 / 0
+    // Cut 1: LR+ is 1 (interval 1 to 1), LR- is 0 / 0 with no interval.
+    EXPECT_NE(run.out.find(",1,1,1,undefined,none,none,0\n"), std::string::npos) << run.out;
 }
 
 TEST(ReportCommand, JsonIsValidWithTheDocumentedKeys) {

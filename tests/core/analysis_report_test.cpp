@@ -1,9 +1,11 @@
 #include "core/analysis_report.h"
 #include "core/calculate.h"
+#include "core/report_format.h"
 #include "support/worked_examples.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -197,6 +199,185 @@ TEST(AnalysisReport, DegenerateTablesGiveReasonsNotNumbers) {
             EXPECT_GE(row.sensitivityCi.high, row.sensitivity);
         }
     }
+}
+
+// The exact two-tailed p by brute force: every choice of which cases are abnormal, U from the
+// midranks of the pooled ratings.
+double enumeratedP(const Counts& normal, const Counts& abnormal) {
+    std::vector<int> ratings;
+    int nA = 0;
+    for (std::size_t k = 0; k < normal.size(); ++k) {
+        ratings.insert(ratings.end(), static_cast<std::size_t>(normal[k] + abnormal[k]),
+                       static_cast<int>(k));
+        nA += static_cast<int>(abnormal[k]);
+    }
+    const int n = static_cast<int>(ratings.size()), nN = n - nA;
+    const auto twiceU = [&](const std::vector<bool>& isAbnormal) {
+        long u = 0;
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j)
+                if (isAbnormal[static_cast<std::size_t>(i)] && !isAbnormal[static_cast<std::size_t>(j)])
+                    u += ratings[static_cast<std::size_t>(i)] > ratings[static_cast<std::size_t>(j)] ? 2
+                         : ratings[static_cast<std::size_t>(i)] == ratings[static_cast<std::size_t>(j)] ? 1
+                                                                                                          : 0;
+        return u;
+    };
+    std::vector<bool> observed;
+    for (std::size_t k = 0; k < normal.size(); ++k) {
+        observed.insert(observed.end(), static_cast<std::size_t>(normal[k]), false);
+        observed.insert(observed.end(), static_cast<std::size_t>(abnormal[k]), true);
+    }
+    const long centre = static_cast<long>(nN) * nA;
+    const long distance = std::labs(twiceU(observed) - centre);
+    std::vector<bool> pick(static_cast<std::size_t>(n), false);
+    std::fill(pick.end() - nA, pick.end(), true);
+    long extreme = 0, all = 0;
+    do {
+        ++all;
+        if (std::labs(twiceU(pick) - centre) >= distance) ++extreme;
+    } while (std::next_permutation(pick.begin(), pick.end()));
+    return static_cast<double>(extreme) / static_cast<double>(all);
+}
+
+TEST(RankTest, ExactPEqualsEnumerationWithAndWithoutTies) {
+    const struct {
+        Counts normal, abnormal;
+    } tables[] = {
+        {{1, 1, 1, 1, 0, 1, 0, 0, 0, 0}, {0, 0, 0, 0, 1, 0, 1, 1, 1, 1}}, // no ties
+        {{1, 0, 1, 0, 1, 0, 1, 0}, {0, 1, 0, 1, 0, 1, 0, 1}},             // no ties
+        {{3, 2, 1, 0, 0}, {0, 1, 2, 3, 4}},                               // ties
+        {{2, 2, 2}, {1, 3, 2}},
+        {{4, 1, 0, 2}, {0, 2, 3, 1}},
+    };
+    for (const auto& t : tables) {
+        const auto test = mannWhitneyTest(t.normal, t.abnormal);
+        ASSERT_TRUE(test);
+        EXPECT_TRUE(test->exact);
+        EXPECT_NEAR(test->p, enumeratedP(t.normal, t.abnormal), 1e-12);
+    }
+}
+
+TEST(RankTest, LargeGroupsUseTheTieCorrectedNormalApproximation) {
+    const Counts normal{33, 6, 6, 11, 2}, abnormal{3, 2, 2, 11, 33};
+    const auto test = mannWhitneyTest(normal, abnormal);
+    ASSERT_TRUE(test);
+    EXPECT_FALSE(test->exact);
+    // U, its mean and the tie-corrected variance written out for these counts.
+    double u = 0, below = 0, ties = 0;
+    for (std::size_t k = 0; k < normal.size(); ++k) {
+        u += static_cast<double>(abnormal[k]) * (below + static_cast<double>(normal[k]) / 2);
+        below += static_cast<double>(normal[k]);
+        const double t = static_cast<double>(normal[k] + abnormal[k]);
+        ties += t * t * t - t;
+    }
+    const double m = 58.0 * 51, n = 109;
+    const double z = (u - m / 2) / std::sqrt(m / 12 * (n + 1 - ties / (n * (n - 1))));
+    EXPECT_NEAR(test->z, z, 1e-12);
+    EXPECT_NEAR(test->p, std::erfc(z / std::sqrt(2.0)), 1e-15);
+}
+
+TEST(RankTest, DefinedAtTheEndsSignedAndOneAtTheMiddle) {
+    // Perfect separation, 10 against 10: the Wald z has no SE, the rank test 2 / C(20, 10).
+    const AnalysisReport perfect = reportFor({10, 0, 0, 0}, {0, 0, 0, 10});
+    EXPECT_FALSE(perfect.z);
+    ASSERT_TRUE(perfect.mannWhitney);
+    EXPECT_NEAR(perfect.mannWhitney->p, 2.0 / 184756, 1e-15);
+    // Reversed, the z's turn negative, the p's stay.
+    const AnalysisReport low = reportFor({3, 2, 2, 11, 33}, {33, 6, 6, 11, 2});
+    ASSERT_TRUE(low.z && low.mannWhitney);
+    EXPECT_LT(*low.z, 0);
+    EXPECT_LT(low.mannWhitney->z, 0);
+    EXPECT_NE(reportText(low).find("z                             -12.103"), std::string::npos);
+    // Area .5: p is 1 and reads 1.0000, in the report and in the rank test.
+    const AnalysisReport even = reportFor({2, 3, 2}, {2, 3, 2});
+    ASSERT_TRUE(even.p);
+    EXPECT_EQ(*even.p, 1.0);
+    EXPECT_EQ(even.mannWhitney->p, 1.0);
+    const std::string text = reportText(even);
+    EXPECT_NE(text.find("p                             1.0000\n"), std::string::npos) << text;
+    EXPECT_NE(reportJson(even).find("\"p\": 1,"), std::string::npos);
+}
+
+TEST(ReportIntervals, LogitAndLikelihoodRatioIntervals) {
+    const AnalysisReport r = reportFor({3, 2, 1, 0, 0}, {0, 1, 2, 3, 4});
+    ASSERT_TRUE(r.ciDeLong && r.ciDeLongLogit && r.seDeLong);
+    EXPECT_EQ(r.ciDeLong->high, 1.0); // the Wald interval is cut at 1
+    const double logit = std::log(r.area / (1 - r.area));
+    const double half = 1.959963984540054 * *r.seDeLong / (r.area * (1 - r.area));
+    EXPECT_NEAR(r.ciDeLongLogit->high, 1 / (1 + std::exp(-(logit + half))), 1e-12);
+    EXPECT_LT(r.ciDeLongLogit->high, 1.0);
+    // Cut 3: 9 of 10 abnormal and 1 of 6 normal positive; LR+ by the log method.
+    const CutScoreRow& cut = r.cutScores[2];
+    ASSERT_TRUE(cut.lrPositiveCi);
+    const double se = std::sqrt(1.0 / 9 - 1.0 / 10 + 1.0 / 1 - 1.0 / 6);
+    EXPECT_NEAR(cut.lrPositiveCi->low, cut.lrPositive.value * std::exp(-1.959963984540054 * se),
+                1e-9);
+    EXPECT_FALSE(r.cutScores[0].lrNegativeCi); // 0 / 0 has no interval
+}
+
+bool mentions(const AnalysisReport& r, const std::string& words) {
+    return std::any_of(r.warnings.begin(), r.warnings.end(),
+                       [&](const std::string& w) { return w.find(words) != std::string::npos; });
+}
+
+TEST(ReportWarnings, EachRaisedByItsOwnTableAndNoneForTheCtData) {
+    const struct {
+        const char* words;
+        Counts normal, abnormal;
+    } cases[] = {
+        {"5 or fewer in a group", {2, 1, 1}, {10, 12, 20}},
+        {"the order of the categories may be reversed", {3, 2, 2, 11, 33}, {33, 6, 6, 11, 2}},
+        {"runs past 0 or 1 and is cut there", {30, 5, 1, 0, 0}, {0, 1, 4, 10, 20}},
+        {"there is no best cut", {10, 10, 10}, {10, 10, 10}},
+        {"the binormal fit needs at least 3", {0, 20, 10}, {0, 8, 20}},
+        {"categories were pooled", {30, 19, 8, 2, 1}, {5, 6, 5, 12, 22}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words);
+        const AnalysisReport r = reportFor(c.normal, c.abnormal);
+        EXPECT_TRUE(mentions(r, c.words));
+        for (const std::string& form : {reportText(r), reportDelimited(r, ','), reportJson(r)})
+            EXPECT_NE(form.find(c.words), std::string::npos);
+    }
+    const AnalysisReport none = reportFor({10, 10, 10}, {10, 10, 10});
+    EXPECT_EQ(none.bestCutYouden, 0);
+    EXPECT_NE(reportJson(none).find("\"best_cut_youden\": null"), std::string::npos);
+
+    const AnalysisReport ct =
+        reportFor(dalvira::test::numbers(dalvira::test::secondExample().normal),
+                  dalvira::test::numbers(dalvira::test::secondExample().abnormal));
+    EXPECT_TRUE(ct.warnings.empty()) << ct.warnings.front();
+    EXPECT_EQ(reportText(ct).find("Warnings"), std::string::npos);
+    EXPECT_NE(reportJson(ct).find("\"warnings\": []"), std::string::npos);
+}
+
+TEST(ReportWarnings, EmptyCategoriesChangeNothing) {
+    const AnalysisReport plain = reportFor({12, 5, 3, 1}, {2, 4, 6, 9});
+    const AnalysisReport spread = reportFor({0, 12, 0, 5, 3, 0, 1}, {0, 2, 0, 4, 6, 0, 9});
+    EXPECT_DOUBLE_EQ(plain.area, spread.area);
+    EXPECT_DOUBLE_EQ(plain.mannWhitney->p, spread.mannWhitney->p);
+    ASSERT_TRUE(plain.binormal.fit && spread.binormal.fit);
+    EXPECT_NEAR(plain.binormal.fit->az, spread.binormal.fit->az, 1e-12);
+    EXPECT_EQ(plain.warnings, spread.warnings);
+    // Two occupied categories: the same refusal of the fit wherever they sit.
+    const AnalysisReport early = reportFor({20, 10, 0}, {8, 20, 0});
+    const AnalysisReport late = reportFor({0, 0, 20, 0, 10}, {0, 0, 8, 0, 20});
+    EXPECT_EQ(early.binormal.error, late.binormal.error);
+    EXPECT_EQ(early.warnings, late.warnings);
+}
+
+TEST(ReportJson, ValidUtf8AndRatiosToldApart) {
+    AnalysisReport r = reportFor({5, 0, 0}, {0, 3, 4});
+    r.title = "Caf\xe9 \x93quoted\x94\x01";
+    const std::string json = reportJson(r);
+    EXPECT_NE(json.find("\"title\": \"Caf\xc3\xa9 \xe2\x80\x9cquoted\xe2\x80\x9d\\u0001\""),
+              std::string::npos)
+        << json;
+    r.title = "ok \xc3\xa9\xc2\x85";
+    EXPECT_NE(reportJson(r).find("\"title\": \"ok \xc3\xa9\\u0085\""), std::string::npos);
+    // Cut 2 separates perfectly: LR+ = 1 / 0 is infinite; cut 1's LR- is 0 / 0.
+    EXPECT_NE(json.find("\"lr_positive\": \"infinite\""), std::string::npos);
+    EXPECT_NE(json.find("\"lr_negative\": null"), std::string::npos);
 }
 
 } // namespace

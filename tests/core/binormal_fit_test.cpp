@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <numbers>
 
 using namespace dalvira::core;
 
 namespace {
+
+using Counts = std::vector<std::int64_t>;
 
 struct PublishedFit {
     const char* source;
@@ -48,6 +52,253 @@ TEST(BinormalFit, ReproducesPublishedFits) {
         for (std::size_t k = 1; k < result.fit->thresholds.size(); ++k)
             EXPECT_GT(result.fit->thresholds[k], result.fit->thresholds[k - 1]);
     }
+}
+
+// An independent fitter: the same model written with the abnormal group as N(mu, sigma^2)
+// (so a = mu / sigma, b = 1 / sigma), Newton's method on the full likelihood with its analytic
+// Hessian, damped Levenberg-style from a plain start until the step vanishes.
+struct Reference {
+    double a, b, az, seAz;
+};
+
+Reference referenceFit(const Counts& normalCounts, const Counts& abnormalCounts) {
+    std::vector<double> n, s;
+    for (std::size_t k = 0; k < normalCounts.size(); ++k)
+        if (normalCounts[k] + abnormalCounts[k] > 0) {
+            n.push_back(static_cast<double>(normalCounts[k]));
+            s.push_back(static_cast<double>(abnormalCounts[k]));
+        }
+    const std::size_t K = n.size(), dim = K + 1; // mu, sigma, K - 1 thresholds
+    using Vec = std::vector<double>;
+    using Mat = std::vector<Vec>;
+    const auto phi = [](double u) { return std::exp(-u * u / 2) / std::sqrt(2 * std::numbers::pi); };
+    const auto Phi = [](double u) { return 0.5 * std::erfc(-u / std::numbers::sqrt2); };
+    // Log-likelihood, gradient and Hessian at theta.
+    const auto evaluate = [&](const Vec& th, Vec* g, Mat* h) {
+        double ll = 0;
+        if (g) *g = Vec(dim, 0.0);
+        if (h) *h = Mat(dim, Vec(dim, 0.0));
+        const double mu = th[0], sigma = th[1];
+        for (std::size_t k = 0; k < K; ++k)
+            for (int group = 0; group < 2; ++group) {
+                const double count = group ? s[k] : n[k];
+                if (count == 0) continue;
+                double P = 0;
+                Vec dP(dim, 0.0);
+                Mat d2P(dim, Vec(dim, 0.0));
+                for (int side = 0; side < 2; ++side) { // upper edge +, lower edge -
+                    const std::size_t edge = k + 1 - static_cast<std::size_t>(side);
+                    const double sign = side ? -1.0 : 1.0;
+                    if (edge == 0) continue;
+                    if (edge == K) {
+                        P += sign;
+                        continue;
+                    }
+                    const std::size_t ti = edge + 1;
+                    const double t = th[ti];
+                    Vec du(dim, 0.0);
+                    Mat d2u(dim, Vec(dim, 0.0));
+                    double u = t;
+                    if (group == 0) {
+                        du[ti] = 1;
+                    } else {
+                        u = (t - mu) / sigma;
+                        du[0] = -1 / sigma;
+                        du[1] = -u / sigma;
+                        du[ti] = 1 / sigma;
+                        d2u[0][1] = d2u[1][0] = 1 / (sigma * sigma);
+                        d2u[1][1] = 2 * u / (sigma * sigma);
+                        d2u[1][ti] = d2u[ti][1] = -1 / (sigma * sigma);
+                    }
+                    P += sign * Phi(u);
+                    for (std::size_t i = 0; i < dim; ++i) {
+                        dP[i] += sign * phi(u) * du[i];
+                        for (std::size_t j = 0; j < dim; ++j)
+                            d2P[i][j] += sign * phi(u) * (d2u[i][j] - u * du[i] * du[j]);
+                    }
+                }
+                if (!(P > 0)) return -HUGE_VAL;
+                ll += count * std::log(P);
+                for (std::size_t i = 0; g && i < dim; ++i) {
+                    (*g)[i] += count * dP[i] / P;
+                    for (std::size_t j = 0; h && j < dim; ++j)
+                        (*h)[i][j] += count * (d2P[i][j] / P - dP[i] * dP[j] / (P * P));
+                }
+            }
+        return ll;
+    };
+    const auto solve = [](Mat m, Vec v) {
+        const std::size_t d = v.size();
+        for (std::size_t c = 0; c < d; ++c) {
+            std::size_t pivot = c;
+            for (std::size_t r = c + 1; r < d; ++r)
+                if (std::fabs(m[r][c]) > std::fabs(m[pivot][c])) pivot = r;
+            std::swap(m[c], m[pivot]);
+            std::swap(v[c], v[pivot]);
+            for (std::size_t r = c + 1; r < d; ++r) {
+                const double f = m[r][c] / m[c][c];
+                for (std::size_t q = c; q < d; ++q)
+                    m[r][q] -= f * m[c][q];
+                v[r] -= f * v[c];
+            }
+        }
+        Vec x(d);
+        for (std::size_t i = d; i-- > 0;) {
+            double sum = v[i];
+            for (std::size_t q = i + 1; q < d; ++q)
+                sum -= m[i][q] * x[q];
+            x[i] = sum / m[i][i];
+        }
+        return x;
+    };
+    // Start: thresholds evenly spaced over the normal group's range, the abnormal curve one SD up.
+    Vec th(dim);
+    th[0] = 1;
+    th[1] = 1;
+    for (std::size_t k = 0; k + 1 < K; ++k)
+        th[k + 2] = -1.5 + 3.0 * static_cast<double>(k + 1) / static_cast<double>(K);
+    const auto ordered = [&](const Vec& x) {
+        for (std::size_t k = 3; k < dim; ++k)
+            if (!(x[k] > x[k - 1])) return false;
+        return x[1] > 0;
+    };
+    double ll = evaluate(th, nullptr, nullptr), lambda = 1e-3;
+    Vec g;
+    Mat h;
+    for (int it = 0; it < 5000; ++it) {
+        evaluate(th, &g, &h);
+        Mat m = h;
+        for (std::size_t i = 0; i < dim; ++i)
+            m[i][i] -= lambda * (1 + std::fabs(h[i][i]));
+        Vec step = solve(m, g);
+        Vec next(dim);
+        for (std::size_t i = 0; i < dim; ++i)
+            next[i] = th[i] - step[i];
+        const double nextLl = ordered(next) ? evaluate(next, nullptr, nullptr) : -HUGE_VAL;
+        if (nextLl >= ll) {
+            double biggest = 0;
+            for (double x : step)
+                biggest = std::max(biggest, std::fabs(x));
+            th = next;
+            ll = nextLl;
+            lambda = std::max(lambda / 10, 1e-15);
+            if (biggest < 1e-12) break;
+        } else {
+            lambda *= 10;
+        }
+    }
+    evaluate(th, &g, &h);
+    // Covariance of (mu, sigma): the top corner of the inverse of the information.
+    Mat info = h;
+    for (auto& row : info)
+        for (double& x : row)
+            x = -x;
+    Vec e0(dim, 0.0), e1(dim, 0.0);
+    e0[0] = 1;
+    e1[1] = 1;
+    const Vec c0 = solve(info, e0), c1 = solve(info, e1);
+    const double mu = th[0], sigma = th[1], root = std::sqrt(1 + sigma * sigma);
+    const double z = mu / root;
+    const double dMu = phi(z) / root, dSigma = -phi(z) * mu * sigma / (root * root * root);
+    const double var = dMu * dMu * c0[0] + 2 * dMu * dSigma * c0[1] + dSigma * dSigma * c1[1];
+    return {mu / sigma, 1 / sigma, Phi(z), std::sqrt(var)};
+}
+
+Counts scaled(const Counts& counts, double factor) {
+    Counts out;
+    for (std::int64_t c : counts)
+        out.push_back(std::llround(static_cast<double>(c) * factor));
+    return out;
+}
+
+Counts reversed(Counts counts) {
+    std::reverse(counts.begin(), counts.end());
+    return counts;
+}
+
+// Drawn from a binormal model with counts in the thousands: a fit that must be found.
+const Counts kLargeNormal{6040, 5157, 1282, 194, 5425, 947, 412, 2131, 910, 884};
+const Counts kLargeAbnormal{4033, 151, 17, 5, 68, 7, 4, 24, 6, 15};
+
+TEST(BinormalFit, AgreesWithAnIndependentNewtonFitter) {
+    const auto& ct = dalvira::test::secondExample();
+    const Counts ctNormal = dalvira::test::numbers(ct.normal);
+    const Counts ctAbnormal = dalvira::test::numbers(ct.abnormal);
+    const struct {
+        const char* what;
+        Counts normal, abnormal;
+    } tables[] = {
+        {"large counts", kLargeNormal, kLargeAbnormal},
+        {"large counts times 10", scaled(kLargeNormal, 10), scaled(kLargeAbnormal, 10)},
+        {"large counts over 10", scaled(kLargeNormal, 0.1), scaled(kLargeAbnormal, 0.1)},
+        {"large counts reversed", reversed(kLargeNormal), reversed(kLargeAbnormal)},
+        {"CT ratings", ctNormal, ctAbnormal},
+        {"CT ratings times 10", scaled(ctNormal, 10), scaled(ctAbnormal, 10)},
+        {"CT ratings reversed", reversed(ctNormal), reversed(ctAbnormal)},
+        {"five categories", {30, 19, 8, 2, 1}, {5, 6, 5, 12, 22}},
+        {"five categories over 10", {3, 2, 1, 1, 1}, {1, 1, 1, 1, 2}},
+    };
+    for (const auto& t : tables) {
+        SCOPED_TRACE(t.what);
+        const BinormalResult result = fitBinormal(t.normal, t.abnormal);
+        ASSERT_TRUE(result.fit) << result.error;
+        const Reference ref = referenceFit(t.normal, t.abnormal);
+        EXPECT_NEAR(result.fit->a, ref.a, 1e-6 * (1 + std::fabs(ref.a)));
+        EXPECT_NEAR(result.fit->b, ref.b, 1e-6 * ref.b);
+        EXPECT_NEAR(result.fit->az, ref.az, 1e-8);
+        EXPECT_NEAR(result.fit->seAz, ref.seAz, 1e-6 * ref.seAz);
+    }
+}
+
+TEST(BinormalFit, FitsTheLargeTableAndMirrorsItReversed) {
+    const BinormalResult r = fitBinormal(kLargeNormal, kLargeAbnormal);
+    ASSERT_TRUE(r.fit) << r.error;
+    EXPECT_NEAR(r.fit->a, -1.8296, 5e-5);
+    EXPECT_NEAR(r.fit->b, 0.5271, 5e-5);
+    EXPECT_NEAR(r.fit->az, 0.0528, 5e-5);
+    EXPECT_NEAR(r.fit->seAz, 0.0029, 5e-5);
+    EXPECT_NEAR(r.fit->chiSquare, 6.42, 5e-3);
+    EXPECT_EQ(r.fit->degreesOfFreedom, 7);
+    ASSERT_TRUE(r.fit->pFit);
+    EXPECT_NEAR(*r.fit->pFit, 0.49, 5e-3);
+    const BinormalResult m = fitBinormal(reversed(kLargeNormal), reversed(kLargeAbnormal));
+    ASSERT_TRUE(m.fit) << m.error;
+    EXPECT_NEAR(m.fit->az, 1 - r.fit->az, 1e-9);
+    EXPECT_NEAR(m.fit->seAz, r.fit->seAz, 1e-9);
+}
+
+TEST(BinormalFit, SaysSoWhenTheLikelihoodPeaksAtTheBoundary) {
+    const struct {
+        const char* what;
+        Counts normal, abnormal;
+        const char* reason;
+    } cases[] = {
+        {"abnormal cases in two neighbouring categories", {0, 1, 2, 0, 2, 0, 1},
+         {0, 0, 1, 0, 1, 0, 0}, "b goes to infinity"},
+        {"the same, counts times 100", {0, 100, 200, 0, 200, 0, 100}, {0, 0, 100, 0, 100, 0, 0},
+         "b goes to infinity"},
+        {"normal cases in two neighbouring categories", {0, 4, 6, 0}, {2, 3, 5, 9},
+         "b goes to 0"},
+        {"normal cases either side of abnormal ones", {5, 0, 7}, {2, 4, 3}, "b goes to infinity"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const BinormalResult r = fitBinormal(c.normal, c.abnormal);
+        EXPECT_FALSE(r.fit);
+        EXPECT_NE(r.error.find("No binormal fit: the likelihood is largest at the boundary ("),
+                  std::string::npos)
+            << r.error;
+        EXPECT_NE(r.error.find(c.reason), std::string::npos) << r.error;
+    }
+}
+
+TEST(BinormalFit, PoolsSparseCategoriesForTheChiSquare) {
+    // Expected counts below 1 at both ends: pooled until none is left, on fewer df.
+    const BinormalResult r = fitBinormal({30, 19, 8, 2, 1}, {5, 6, 5, 12, 22});
+    ASSERT_TRUE(r.fit);
+    EXPECT_EQ(r.fit->chiSquareCategories, 4);
+    EXPECT_EQ(r.fit->degreesOfFreedom, 1);
+    EXPECT_FALSE(r.fit->sparseChiSquare);
 }
 
 TEST(BinormalFit, CategoriesEmptyInBothGroupsAreMergedAway) {

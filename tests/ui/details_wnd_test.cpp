@@ -128,13 +128,15 @@ private slots:
         QCOMPARE(details()->CutScoreTable->horizontalHeaderItem(1)->text(), QString("Sensitivity"));
         QCOMPARE(cell(3, 0), QString("4 *"));
         QCOMPARE(cell(3, 2), QString(".7374 to .9430"));
-        QCOMPARE(cell(0, 6), QString("undefined"));
+        QCOMPARE(cell(0, 7), QString("undefined"));
+        QVERIFY(!details()->SummaryFld->text().contains("Warnings"));
 
         // A new successful Calculate replaces what is shown; one that stops leaves it.
         calculate({"30", "19", "8", "2", "1", "0"}, {"5", "6", "5", "12", "22", "0"});
         QVERIFY(details()->SummaryFld->text().contains("Area (trapezoidal)&nbsp;") ||
                 details()->SummaryFld->text().contains(".8607"));
         QVERIFY(details()->SummaryFld->text().contains(".8607"));
+        QVERIFY(details()->SummaryFld->text().contains("categories were pooled"));
         QCOMPARE(details()->CutScoreTable->rowCount(), 5); // the empty sixth category is no cut
         calculate({"1"}, {"1"});
         QVERIFY(

@@ -138,8 +138,13 @@ void DetailsWnd::Event_AnalysisChanged() {
 
 void DetailsWnd::showReport() {
     QString title = QString::fromStdString(report_.title).toHtmlEscaped();
+    QString warnings;
+    for (const std::string& warning : report_.warnings)
+        warnings += "<li>" + QString::fromStdString(warning).toHtmlEscaped() + "</li>";
     SummaryFld->setText((title.isEmpty() ? QString() : "<b>" + title + "</b>") +
-                        linesAsTable(core::summaryLines(report_)));
+                        linesAsTable(core::summaryLines(report_)) +
+                        (warnings.isEmpty() ? QString() : "<b>Warnings</b><ul>" + warnings + "</ul>"));
+    SummaryFld->setWordWrap(!report_.warnings.empty());
     BinormalFld->setText("<b>Binormal fit (maximum likelihood)</b>" +
                          linesAsTable(core::binormalLines(report_)));
     BinormalFld->setWordWrap(!report_.binormal.fit);
