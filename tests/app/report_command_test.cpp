@@ -202,7 +202,15 @@ TEST(ReportCommand, ScoresAreGroupedAndReported) {
                                "source_n_abnormal,51\n"
                                "source_lines_skipped,2\n"
                                "source_first_lines_skipped,line 111: no score; line 112: no status\n";
-    EXPECT_EQ(out.str(), source + report(kCtRows, "csv").out);
+    // What was read, the ungrouped analysis of the same ratings (equal to the table's), then
+    // the grouped table's report.
+    const std::string grouped = report(kCtRows, "csv").out;
+    ASSERT_EQ(out.str().substr(0, source.size()), source);
+    ASSERT_GT(out.str().size(), source.size() + grouped.size());
+    EXPECT_EQ(out.str().substr(out.str().size() - grouped.size()), grouped);
+    const std::string ungrouped = out.str().substr(source.size(), out.str().size() - source.size() - grouped.size());
+    EXPECT_NE(ungrouped.find("\nn_normal,58\nn_abnormal,51\n"), std::string::npos) << ungrouped;
+    EXPECT_NE(ungrouped.find("\nse_delong,0.0307244083793"), std::string::npos) << ungrouped;
 }
 
 TEST(ReportCommand, ScoresStopRatherThanGuess) {

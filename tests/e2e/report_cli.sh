@@ -53,4 +53,24 @@ check "report to a full device" 1 $?
 grep -q 'could not be written' "$work/err" || { echo "FAIL: /dev/full message: $(cat "$work/err")"; fail=1; }
 "$exe" --report --scores "$work/ct.csv" >/dev/full 2>/dev/null
 [ $? -ne 0 ] || { echo "FAIL: scores report to /dev/full succeeded"; fail=1; }
+# Two tests compared: two columns of one file (paired), two tables (independent samples).
+paired="$(dirname "$0")/../../../shared/examples/paired-scores.csv"
+if [ -f "$paired" ]; then
+    "$exe" --report --scores "$paired" --score test_a --score test_b --format json >"$work/paired.json" 2>"$work/err"
+    check "paired comparison" 0 $?
+    grep -q '"paired": true' "$work/paired.json" && grep -q '"z": 1.61174' "$work/paired.json" &&
+        grep -q '"p": 0.107017' "$work/paired.json" || { echo "FAIL: paired comparison: $(head -c 600 "$work/paired.json")"; fail=1; }
+fi
+printf 'normal,30,19,8,2,1\nabnormal,5,6,5,12,22\n' >"$work/other.csv"
+"$exe" --compare "$work/ct.csv" "$work/other.csv" >"$work/out" 2>"$work/err"
+check "unpaired comparison" 0 $?
+grep -q 'The areas differ by .0325, 95% CI -.0613 to .1263, p .4971.' "$work/out" || { echo "FAIL: unpaired comparison: $(cat "$work/out" "$work/err")"; fail=1; }
+
+# Scores whose status coding is not known stop, naming the option that says it.
+printf 'group,score\nA,1\nB,2\nA,3\n' >"$work/coded.csv"
+"$exe" --report --scores "$work/coded.csv" >/dev/null 2>"$work/err"
+check "unknown coding" 2 $?
+grep -q -- '--abnormal VALUE' "$work/err" || { echo "FAIL: unknown coding message: $(cat "$work/err")"; fail=1; }
+"$exe" --report --scores "$work/coded.csv" --abnormal B >/dev/null 2>"$work/err"
+check "coding given" 0 $?
 exit $fail
