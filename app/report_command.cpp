@@ -266,11 +266,17 @@ int runScores(const ScoresReportRequest& request, const std::string& format, std
     // The grouped table when asked for, or when the cases fit its ten fields.
     std::optional<core::TableFile> table;
     std::string groupedNote;
-    const int groups = request.categories != 0
-                           ? request.categories
-                           : core::defaultGroupCount(scores.normal, scores.abnormal);
-    const auto grouped = core::groupScores(scores.normal, scores.abnormal, groups, higher);
-    if (const auto overfull = core::overfullCategories(grouped); !overfull.empty()) {
+    // More cases of a group than ten fields hold cannot be grouped however they are cut.
+    const std::size_t most = static_cast<std::size_t>(core::kMostGroups * core::kMostCasesPerField);
+    const bool mayFit = std::max(scores.normal.size(), scores.abnormal.size()) <= most;
+    const int groups = request.categories != 0 ? request.categories
+                       : mayFit ? core::defaultGroupCount(scores.normal, scores.abnormal)
+                                : 0;
+    const auto grouped = groups ? core::groupScores(scores.normal, scores.abnormal, groups, higher)
+                                : std::vector<core::ScoreCategory>{};
+    if (!mayFit && request.categories == 0) {
+        groupedNote = "no grouped table: more cases of a group than ten fields of 9999 hold";
+    } else if (const auto overfull = core::overfullCategories(grouped); !overfull.empty()) {
         groupedNote = "no grouped table: category " + std::to_string(overfull.front()) +
                       " would hold more than 9999 cases of one group";
         if (request.categories != 0) {

@@ -309,7 +309,9 @@ void decideCoding(const ScoreSheet& sheet, const ImportRequest& request, ImportD
 
 bool isMissingMark(std::string_view cell) {
     static constexpr std::string_view marks[] = {"na", "n/a", "nan", "null", "none", "missing", ".", "?"};
-    if (cell.size() > 7) return false;
+    // Most cells are numbers: told apart by their first character before any work.
+    if (cell.empty() || cell.size() > 7 || std::string_view(".?nNmM").find(cell[0]) == std::string_view::npos)
+        return false;
     const std::string text = lower(cell);
     return std::find(std::begin(marks), std::end(marks), text) != std::end(marks);
 }
