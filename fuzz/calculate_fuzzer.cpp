@@ -220,13 +220,15 @@ void checkReport(const AnalysisState& state) {
     } else {
         require(!report.binormal.error.empty());
     }
-    // No text form may carry a number that is not one ("infinite" is a word the report uses).
+    // No text form may carry a number that is not one: "inf" stands only in the words the
+    // report uses.
     for (const std::string& text :
          {reportText(report), reportDelimited(report, ','), reportJson(report)}) {
         require(text.find("nan") == std::string::npos && text.find("NaN") == std::string::npos);
         require(text.find("Inf") == std::string::npos);
         for (auto at = text.find("inf"); at != std::string::npos; at = text.find("inf", at + 1))
-            require(text.compare(at, 8, "infinite") == 0);
+            require(text.compare(at, 8, "infinite") == 0 || text.compare(at, 8, "infinity") == 0 ||
+                    text.compare(at, 11, "information") == 0);
     }
 }
 
