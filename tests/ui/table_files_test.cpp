@@ -64,7 +64,6 @@ void typeTable(ControlWnd* w, const Table& t) {
         QTest::keyClicks(w->Normal[k], t.normal.value(k - 1));
         QTest::keyClicks(w->Nnormal[k], t.abnormal.value(k - 1));
     }
-    // The title last: typing a count empties it.
     QTest::keyClicks(w->titlefld, t.title);
 }
 
@@ -123,7 +122,7 @@ class TableFilesTest : public QObject {
 
     void saveAs(const QString& path) {
         fileDialog().savePath = path;
-        choose("FileSaveTable");
+        choose("FileSaveTableAs");
     }
 
     void openFrom(const QString& path) {
@@ -138,13 +137,16 @@ private slots:
         QStringList texts;
         for (QAction* a : App()->menu().topMenus()[1].items)
             texts << (a->isSeparator() ? "-" : a->text());
-        QCOMPARE(texts.mid(0, 5), (QStringList{"Open Table\u2026", "Save Table\u2026",
-                                               "Import Scores\u2026", "-", "Print"}));
+        QCOMPARE(texts.mid(0, 6), (QStringList{"Open Table\u2026", "Save Table",
+                                               "Save Table As\u2026", "Import Scores\u2026", "-",
+                                               "Print"}));
         QCOMPARE(App()->menu().item("FileOpenTable")->shortcut(), QKeySequence("Ctrl+O"));
         QCOMPARE(App()->menu().item("FileSaveTable")->shortcut(), QKeySequence("Ctrl+S"));
+        QCOMPARE(App()->menu().item("FileSaveTableAs")->shortcut(), QKeySequence("Ctrl+Shift+S"));
         QCOMPARE(App()->menu().item("FileImportScores")->shortcut(), QKeySequence("Ctrl+I"));
         w_->Event_EnableMenuItems();
-        for (const char* item : {"FileOpenTable", "FileSaveTable", "FileImportScores"})
+        for (const char* item :
+             {"FileOpenTable", "FileSaveTable", "FileSaveTableAs", "FileImportScores"})
             QVERIFY(App()->menu().item(item)->isEnabled());
     }
 
@@ -208,10 +210,19 @@ private slots:
         QDir(dir_.path()).mkpath("studies");
         openFrom(write("studies/first.csv", "title,First\n1,5,1\n2,1,5\n"));
         QCOMPARE(fieldTexts(w_).last(), QString("First"));
-        QTest::keyClicks(w_->titlefld, ": Reader A/B?");
+        // Save As proposes the table's own file.
         saveAs(dir_.filePath("studies/second.csv"));
-        QCOMPARE(fileDialog().proposed, dir_.filePath("studies/First- Reader A B.csv")
-                                            .replace("First- Reader", "First Reader"));
+        QCOMPARE(fileDialog().proposed, dir_.filePath("studies/first.csv"));
+        // A table without a file: its title made safe, in the folder used last. (Details and
+        // the graph make their names by the same rule.)
+        QTest::mouseClick(w_->ClearBtn, Qt::LeftButton);
+        resetApplication();
+        w_ = launchToMainWindow();
+        typeTable(w_, {{"1", "2"}, {"3", "4"}, "CT/MR 2024: \"reader 2\"?"});
+        fileDialog().savePath.reset();
+        choose("FileSaveTable");
+        QCOMPARE(fileDialog().saved, 1);
+        QCOMPARE(fileDialog().proposed, dir_.filePath("studies/CT_MR 2024_ _reader 2__.csv"));
         // The next dialog starts where the last file went.
         fileDialog().openPath.reset();
         choose("FileOpenTable");

@@ -7,7 +7,9 @@
 #include "core/score_cases.h"
 #include "core/table_file.h"
 #include "import_scores_dlg.h"
+#include "platform/file_saving.h"
 #include "ui/common/app_context.h"
+#include "ui/common/menu.h"
 
 #include <QDir>
 #include <QDragEnterEvent>
@@ -16,30 +18,20 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMimeData>
-#include <QSaveFile>
-#include <QSettings>
-#include <QStandardPaths>
 #include <QTimer>
 
 #include <optional>
+#include <utility>
 
 namespace dalvira {
 namespace {
 
-const char* const kFolderKey = "files/lastFolder";
 const char* const kTableFilter = QT_TRANSLATE_NOOP("ControlWnd", "Tables (*.csv);;All files (*)");
 const char* const kScoreFilter =
     QT_TRANSLATE_NOOP("ControlWnd", "Scores (*.csv *.tsv *.txt);;All files (*)");
 
-// The title as a file name: characters no file system takes become blanks.
-QString fileNameFor(const QString& title) {
-    QString name = title;
-    for (QChar& c : name)
-        if (QStringLiteral("/\\:*?\"<>|").contains(c) || c.unicode() < 32) c = ' ';
-    name = name.simplified();
-    while (name.startsWith('.'))
-        name.remove(0, 1);
-    return name.isEmpty() ? QStringLiteral("Untitled") : name;
+QString folderOf(const QString& path) {
+    return QFileInfo(path).absolutePath();
 }
 
 std::optional<QByteArray> readWhole(const QString& path, QString& error) {
@@ -74,28 +66,54 @@ bool ControlWnd::tableChanged() const {
     return tableTexts() != savedTexts_;
 }
 
-void ControlWnd::fillTable(const core::TableFile& table) {
-    // Through the fields, as typing would: each change withdraws the results and the title.
+void ControlWnd::setTableTexts(const QStringList& texts) {
+    // Through the fields, as typing would: each changed count withdraws the results.
     for (int k = 1; k <= kCutScores; ++k) {
-        const auto text = [k](const std::vector<std::int64_t>& counts) {
-            return k <= static_cast<int>(counts.size())
-                       ? QString::fromStdString(core::integerText(counts[k - 1]))
-                       : QString();
-        };
-        Normal[k]->setText(text(table.normal));
-        Nnormal[k]->setText(text(table.abnormal));
+        Normal[k]->setText(texts.value(2 * (k - 1)));
+        Nnormal[k]->setText(texts.value(2 * (k - 1) + 1));
     }
-    titlefld->setText(QString::fromStdString(table.title));
+    titlefld->setText(texts.value(2 * kCutScores));
 }
 
-QString ControlWnd::lastFolder() const {
-    return QSettings()
-        .value(kFolderKey, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-        .toString();
+void ControlWnd::fillTable(const core::TableFile& table) {
+    QStringList texts;
+    for (int k = 1; k <= kCutScores; ++k)
+        for (const std::vector<std::int64_t>* counts : {&table.normal, &table.abnormal})
+            texts << (k <= static_cast<int>(counts->size())
+                          ? QString::fromStdString(core::integerText((*counts)[k - 1]))
+                          : QString());
+    setTableTexts(texts << QString::fromStdString(table.title));
+    // A new table: whatever was on show belonged to another one, even with the same counts.
+    withdrawResults();
 }
 
-void ControlWnd::rememberFolder(const QString& path) {
-    QSettings().setValue(kFolderKey, QFileInfo(path).absolutePath());
+void ControlWnd::replaceTable(const QString& name, const std::function<void()>& change) {
+    TableUndo before{name, tableTexts(), savedTexts_, tableFile_};
+    replacing_ = true;
+    change();
+    replacing_ = false;
+    tableUndo_ = std::move(before);
+    App()->menu().refreshItems(); // the Undo item names what it now takes back
+}
+
+void ControlWnd::Table_Edited() {
+    // Any other change to the table is the latest one; Undo belongs to the field again.
+    if (!replacing_) tableUndo_.reset();
+}
+
+QString ControlWnd::windowUndoName() const {
+    return tableUndo_ ? tableUndo_->name : QString();
+}
+
+void ControlWnd::windowUndo() {
+    if (!tableUndo_) return;
+    const TableUndo before = *std::exchange(tableUndo_, std::nullopt);
+    replacing_ = true;
+    setTableTexts(before.texts);
+    replacing_ = false;
+    savedTexts_ = before.savedTexts;
+    tableFile_ = before.file;
+    withdrawResults();
 }
 
 void ControlWnd::tell(const QString& text) {
@@ -132,13 +150,16 @@ bool ControlWnd::openTable(const QString& path) {
         return false;
     }
     if (!mayReplaceTable()) return false;
-    fillTable(*read.table);
-    savedTexts_ = tableTexts();
-    rememberFolder(path);
+    replaceTable(tr("Open Table"), [&] {
+        fillTable(*read.table);
+        savedTexts_ = tableTexts();
+        tableFile_ = QFileInfo(path).absoluteFilePath();
+    });
+    platform::rememberFolder(folderOf(path));
     return true;
 }
 
-bool ControlWnd::saveTable() {
+bool ControlWnd::saveTable(bool askWhere) {
     core::TableFile table;
     table.title = titlefld->text().toStdString();
     int last = 0;
@@ -161,28 +182,38 @@ bool ControlWnd::saveTable() {
         table.abnormal.push_back(core::countFromText(Nnormal[k]->text().toStdString()));
     }
 
-    const QString proposed = QDir(lastFolder()).filePath(fileNameFor(titlefld->text()) + ".csv");
-    const auto path =
-        App()->services.fileDialog->save(this, tr("Save Table"), proposed, tr(kTableFilter));
-    if (!path) return false;
-
-    // Written beside the target and moved over it only once complete, so a failure leaves
-    // any earlier file as it was.
-    QSaveFile file(*path);
-    const QByteArray text = QByteArray::fromStdString(core::writeTable(table));
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
-        tell(tr("Cannot save the table to \u201c%1\u201d: %2")
-                 .arg(QDir::toNativeSeparators(*path), file.errorString()));
-        return false;
+    QString path = tableFile_;
+    if (path.isEmpty() || askWhere) {
+        // Save As proposes the table's own file; a new table its title in the folder used last.
+        const QString proposed =
+            !tableFile_.isEmpty()
+                ? tableFile_
+                : QDir(platform::proposedFolder())
+                      .filePath(platform::fileNameFromTitle(titlefld->text(), "Untitled") +
+                                ".csv");
+        const auto chosen =
+            App()->services.fileDialog->save(this, tr("Save Table"), proposed, tr(kTableFilter));
+        if (!chosen) return false;
+        path = *chosen;
+        platform::rememberFolder(folderOf(path));
     }
+    if (!writeTable(path, QByteArray::fromStdString(core::writeTable(table)))) return false;
     savedTexts_ = tableTexts();
-    rememberFolder(*path);
+    tableFile_ = QFileInfo(path).absoluteFilePath();
     return true;
 }
 
+bool ControlWnd::writeTable(const QString& path, const QByteArray& bytes) {
+    const QString problem = platform::writeFileSafely(path, bytes);
+    if (problem.isEmpty()) return true;
+    tell(tr("Cannot save the table to \u201c%1\u201d: %2.")
+             .arg(QDir::toNativeSeparators(path), problem));
+    return false;
+}
+
 bool ControlWnd::FileOpenTable_Action() {
-    const auto path =
-        App()->services.fileDialog->open(this, tr("Open Table"), lastFolder(), tr(kTableFilter));
+    const auto path = App()->services.fileDialog->open(this, tr("Open Table"),
+                                                       platform::proposedFolder(), tr(kTableFilter));
     if (path) openTable(*path);
     return false;
 }
@@ -192,9 +223,14 @@ bool ControlWnd::FileSaveTable_Action() {
     return false;
 }
 
+bool ControlWnd::FileSaveTableAs_Action() {
+    saveTable(true);
+    return false;
+}
+
 bool ControlWnd::FileImportScores_Action() {
-    const auto path =
-        App()->services.fileDialog->open(this, tr("Import Scores"), lastFolder(), tr(kScoreFilter));
+    const auto path = App()->services.fileDialog->open(this, tr("Import Scores"),
+                                                       platform::proposedFolder(), tr(kScoreFilter));
     if (!path) return false;
     QString error;
     const std::optional<QByteArray> bytes = readWhole(*path, error);
@@ -203,7 +239,7 @@ bool ControlWnd::FileImportScores_Action() {
         return false;
     }
     core::ScoreSheet sheet = core::readScoreSheet(bytes->toStdString());
-    rememberFolder(*path);
+    platform::rememberFolder(folderOf(*path));
     if (sheet.rows.empty()) {
         tell(tr("\u201c%1\u201d holds no cases to import.").arg(shownName(*path)));
         return false;
@@ -217,7 +253,11 @@ bool ControlWnd::FileImportScores_Action() {
         table.normal.push_back(category.normal);
         table.abnormal.push_back(category.abnormal);
     }
-    fillTable(table);
+    // The imported table is new and has no file of its own until it is saved.
+    replaceTable(tr("Import Scores"), [&] {
+        fillTable(table);
+        tableFile_.clear();
+    });
     return false;
 }
 
