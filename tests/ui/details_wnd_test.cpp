@@ -1,3 +1,4 @@
+#include "support/file_size_limit.h"
 #include "support/test_app.h"
 #include "support/worked_examples.h"
 
@@ -12,6 +13,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -263,6 +265,21 @@ private slots:
         QCOMPARE(messages().texts.size(), 1);
         QVERIFY(messages().texts[0].startsWith("The details could not be saved as \"" + bad));
         QVERIFY(!QFile::exists(bad));
+
+        // A disk that fills up part-way: a message, the earlier file byte for byte, nothing
+        // partial beside it.
+        const QByteArray earlier = readFile(path).toUtf8();
+        saveDialog().nextTextFile = path;
+        {
+            FileSizeLimit full(100);
+            QTest::mouseClick(details()->SaveBtn, Qt::LeftButton);
+        }
+        QCOMPARE(messages().texts.size(), 2);
+        QVERIFY2(messages().texts[1].startsWith("The details could not be saved as \"" + path),
+                 qPrintable(messages().texts[1]));
+        QCOMPARE(readFile(path).toUtf8(), earlier);
+        QCOMPARE(QDir(folder.path()).entryList({"report*"}, QDir::Files | QDir::Hidden),
+                 QStringList{"report.csv"});
 
         // Cancelled: nothing written, nothing said.
         saveDialog().nextTextFile.reset();

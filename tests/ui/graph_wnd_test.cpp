@@ -439,10 +439,32 @@ private slots:
         auto saved = std::move(App()->services.printer);
         App()->services.printer = std::make_unique<platform::PdfFilePrinter>("/proc/graph.pdf");
         QTest::mouseClick(graph()->PrintBtn, Qt::LeftButton);
-        App()->services.printer = std::move(saved);
         QCOMPARE(messages().texts.size(), 2);
         QVERIFY(messages().texts[1].startsWith(
             "The graph could not be printed to \"/proc/graph.pdf\": "));
+
+        // And a PDF onto the full disk: the earlier PDF stays whole, nothing partial beside it.
+        const QString pdf = folder.filePath("kept.pdf");
+        {
+            QFile old(pdf);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("last week's page");
+        }
+        App()->services.printer = std::make_unique<platform::PdfFilePrinter>(pdf);
+        {
+            FileSizeLimit full(1000);
+            QTest::mouseClick(graph()->PrintBtn, Qt::LeftButton);
+        }
+        App()->services.printer = std::move(saved);
+        QCOMPARE(messages().texts.size(), 3);
+        QVERIFY(messages().texts[2].startsWith(
+            QString("The graph could not be printed to \"%1\": ").arg(pdf)));
+        QFile oldPdf(pdf);
+        QVERIFY(oldPdf.open(QIODevice::ReadOnly));
+        QCOMPARE(oldPdf.readAll(), QByteArray("last week's page"));
+        QCOMPARE(QDir(folder.path()).entryList({"kept*"}, QDir::Files | QDir::Hidden),
+                 (QStringList{"kept.pdf", "kept.png"}));
+        QVERIFY(!graph()->kept());
 
         perform(Step::Close);
         QVERIFY(caution() && caution()->isVisible());

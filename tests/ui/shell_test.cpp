@@ -337,6 +337,23 @@ private slots:
         App()->forgetPictures();
     }
 
+    // Installed, the pictures are not beside the executable but in the data folder: looking in
+    // the first folder must not make Qt complain on standard error at every start.
+    void picturesFoundInALaterFolderWithoutAWordFromQt() {
+        static QStringList said;
+        said.clear();
+        const QtMessageHandler earlier = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString& text) { said << text; });
+        QTemporaryDir empty;
+        const auto files = platform::qtServices({empty.path(), DALVIRA_PICTURE_FOLDER}).pictureFiles;
+        const QImage found = files->load("ROCtitle.png");
+        const QImage missing = files->load("Nowhere.png");
+        qInstallMessageHandler(earlier);
+        QVERIFY(!found.isNull());
+        QVERIFY(missing.isNull());
+        QCOMPARE(said, QStringList());
+    }
+
     void everyWindowHasItsOwnTitle() {
         ControlWnd* main = launchToMain();
         calculateExample(main);

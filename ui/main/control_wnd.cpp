@@ -484,6 +484,8 @@ void ControlWnd::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    // Asked and answered: the quit that follows must not ask again.
+    App()->quitting = true;
     Event_Close();
     event->accept();
 }

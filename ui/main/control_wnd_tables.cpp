@@ -127,8 +127,8 @@ bool ControlWnd::mayReplaceTable() {
     case platform::UnsavedChoice::Save:
         return saveTable();
     case platform::UnsavedChoice::Discard:
-        // The changes are let go: asking again on the way out would only repeat the question.
-        savedTexts_ = tableTexts();
+        // The changes are let go for this step only: the table still differs from its file,
+        // so an Undo of the replacement brings it back as unsaved as it was.
         return true;
     case platform::UnsavedChoice::Cancel:
         break;
