@@ -151,9 +151,7 @@ void DetailsWnd::Event_AnalysisChanged() {
     }
     report_ = core::buildReport(*App(), currentTitle());
     showReport();
-    DetailsPlot->show();
-    CopyBtn->setEnabled(true);
-    SaveBtn->setEnabled(true);
+    showNumbers(true);
 }
 
 void DetailsWnd::Event_AnalysisWithdrawn() {
@@ -167,9 +165,16 @@ void DetailsWnd::Event_AnalysisWithdrawn() {
     CutScoreTable->setRowCount(0);
     CutScoreTable->setColumnCount(0);
     DetailsPlot->setReport(report_);
-    DetailsPlot->hide();
-    CopyBtn->setEnabled(false);
-    SaveBtn->setEnabled(false);
+    showNumbers(false);
+}
+
+void DetailsWnd::showNumbers(bool shown) {
+    // Without a report the plot, its key and the empty table would only be blank space.
+    for (QWidget* part : {static_cast<QWidget*>(DetailsPlot), static_cast<QWidget*>(CutScoreTable),
+                          static_cast<QWidget*>(findChild<QLabel*>("PlotKey"))})
+        part->setVisible(shown);
+    CopyBtn->setEnabled(shown);
+    SaveBtn->setEnabled(shown);
 }
 
 void DetailsWnd::showReport() {

@@ -45,6 +45,8 @@ public:
 private:
     void AddMenuHandlers();
     void showReport();
+    // The plot, the table and Copy and Save, there only with a report of the table on screen.
+    void showNumbers(bool shown);
 
     core::AnalysisReport report_;
 };
