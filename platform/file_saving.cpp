@@ -63,8 +63,8 @@ QString fileNameFromTitle(const QString& title, const QString& fallback) {
     QString name;
     for (const QChar c : title) {
         // Slashes and the characters other systems refuse in names, and control characters.
-        const bool bad = c.unicode() < 32 || c.unicode() == 127 ||
-                         QStringLiteral("/\\:*?\"<>|").contains(c);
+        const bool bad =
+            c.unicode() < 32 || c.unicode() == 127 || QStringLiteral("/\\:*?\"<>|").contains(c);
         name += bad ? QChar('_') : c;
     }
     name = name.trimmed();

@@ -255,7 +255,8 @@ private slots:
             << 3 << "40\t22\t12\t8\t3"
             << QStringList{"1", "2", "40", "22", "12", "8", "3", "", "", ""};
         QTest::newRow("a row with a line break after it")
-            << 1 << "40\t22\t12\r\n" << QStringList{"40", "22", "12", "", "", "", "", "", "", ""};
+            << 1 << "40\t22\t12\r\n"
+            << QStringList{"40", "22", "12", "", "", "", "", "", "", ""};
         QTest::newRow("a column, one a line")
             << 8 << "7\n0008\n9" << QStringList{"1", "2", "3", "", "", "", "", "7", "0008", "9"};
         QTest::newRow("comma-separated, blanks around")

@@ -159,8 +159,8 @@ private slots:
     // analysis and offers none to copy or save; the next Calculate brings the new one.
     void followsTheMainWindowWhenItWithdraws_data() {
         QTest::addColumn<int>("way");
-        const char* ways[] = {"edit a count", "Clear", "a Calculate that stops", "Open Table",
-                              "Import Scores", "edit, then undo it by hand"};
+        const char* ways[] = {"edit a count", "Clear",         "a Calculate that stops",
+                              "Open Table",   "Import Scores", "edit, then undo it by hand"};
         for (int i = 0; i < int(std::size(ways)); ++i)
             QTest::newRow(ways[i]) << i;
     }
@@ -217,7 +217,8 @@ private slots:
         messages().texts.clear();
         QTest::mouseClick(main->CalcBtn, Qt::LeftButton);
         QVERIFY(App()->nc > 0);
-        const core::AnalysisReport now = core::buildReport(*App(), main->titlefld->text().toStdString());
+        const core::AnalysisReport now =
+            core::buildReport(*App(), main->titlefld->text().toStdString());
         QCOMPARE(QString::fromStdString(core::reportDelimited(details()->report(), ',')),
                  QString::fromStdString(core::reportDelimited(now, ',')));
         for (const core::ReportLine& line : core::summaryLines(now))

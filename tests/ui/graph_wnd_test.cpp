@@ -445,11 +445,7 @@ private slots:
 
         // And a PDF onto the full disk: the earlier PDF stays whole, nothing partial beside it.
         const QString pdf = folder.filePath("kept.pdf");
-        {
-            QFile old(pdf);
-            QVERIFY(old.open(QIODevice::WriteOnly));
-            old.write("last week's page");
-        }
+        QVERIFY(QFile::copy(target, pdf));
         App()->services.printer = std::make_unique<platform::PdfFilePrinter>(pdf);
         {
             FileSizeLimit full(1000);
@@ -461,7 +457,7 @@ private slots:
             QString("The graph could not be printed to \"%1\": ").arg(pdf)));
         QFile oldPdf(pdf);
         QVERIFY(oldPdf.open(QIODevice::ReadOnly));
-        QCOMPARE(oldPdf.readAll(), QByteArray("last week's page"));
+        QCOMPARE(oldPdf.readAll(), QByteArray("last week's graph"));
         QCOMPARE(QDir(folder.path()).entryList({"kept*"}, QDir::Files | QDir::Hidden),
                  (QStringList{"kept.pdf", "kept.png"}));
         QVERIFY(!graph()->kept());

@@ -46,8 +46,8 @@ class ScreenFitTest : public QObject {
         for (QPushButton* button : window->findChildren<QPushButton*>()) {
             if (!button->isVisibleTo(window)) continue;
             const QRect shown(button->mapTo(window, QPoint(0, 0)), button->size());
-            if (!window->rect().contains(shown) || button->visibleRegion().boundingRect() !=
-                                                       button->rect())
+            if (!window->rect().contains(shown) ||
+                button->visibleRegion().boundingRect() != button->rect())
                 return QString("%1's button %2 is not wholly in sight")
                     .arg(window->objectName(), button->text());
         }

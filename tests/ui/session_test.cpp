@@ -246,7 +246,7 @@ class SessionTest : public QObject {
     // The title is the user's: only an edit of the title field itself changes it, but for
     // Clear (which empties it) and Undo after Clear (which brings it back).
     QString titleBefore;
-    bool titleEdited = false;            // the action worked on the title field
+    bool titleEdited = false;             // the action worked on the title field
     std::optional<QString> titleExpected; // the action sets the title to this
     bool replacing = false;               // the window is replacing the whole table
     QStringList clearing;                 // the table as Clear was pressed
@@ -312,6 +312,18 @@ class SessionTest : public QObject {
             problem = QString("pasting the cells \"%1\" into %2 gave a row of \"%3\"")
                           .arg(cells.join('|').toHtmlEscaped(), field->objectName(),
                                QStringList(texts(row).begin() + 1, texts(row).end()).join('|'));
+    }
+
+    // Undo right after Clear, by `how`: the counts and the title as they were, results withdrawn.
+    void undoClear(const QString& how, const std::function<void()>& undo) {
+        const QStringList before = *std::exchange(model.beforeClear, std::nullopt);
+        undo();
+        ++tableUndos;
+        titleExpected = before.last();
+        model.resultsShown = false;
+        if (tableTexts() != before)
+            problem = how + " after Clear left \"" + tableTexts().join('|') + "\", expected \"" +
+                      before.join('|') + "\"";
     }
 
     // Paste as the user does, and hold the count fields to their rule: the trimmed text goes
@@ -426,8 +438,7 @@ class SessionTest : public QObject {
             return c && c->isVisible();
         };
         return {
-            {"type", 30, free,
-             [this](Rng& r) { typeInto(target(randomField(r)), randomText(r)); }},
+            {"type", 30, free, [this](Rng& r) { typeInto(target(randomField(r)), randomText(r)); }},
             {"edit key", 8, free,
              [this](Rng& r) {
                  static const Qt::Key keys[] = {Qt::Key_Backspace, Qt::Key_Delete, Qt::Key_Left,
@@ -447,14 +458,8 @@ class SessionTest : public QObject {
                      return;
                  }
                  // In any field, right after Clear: the table comes back, not the field's text.
-                 const QStringList before = *std::exchange(model.beforeClear, std::nullopt);
-                 QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
-                 ++tableUndos;
-                 titleExpected = before.last();
-                 model.resultsShown = false;
-                 if (tableTexts() != before)
-                     problem = "Ctrl+Z after Clear left \"" + tableTexts().join('|') +
-                               "\", expected \"" + before.join('|') + "\"";
+                 undoClear("Ctrl+Z",
+                           [field] { QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier); });
              }},
             {"Calculate", 14, free, [this](Rng&) { main->CalcBtn->click(); }},
             {"Clear", 1, free, [this](Rng&) { main->ClearBtn->click(); }},
@@ -469,17 +474,8 @@ class SessionTest : public QObject {
                  const QString item = items[pick(r, 10)];
                  const bool inMain = QApplication::activeWindow() == main;
                  // Undo right after Clear, in the main window, brings the table back whole.
-                 if (item == "EditUndo" && inMain && model.beforeClear) {
-                     const QStringList before = *std::exchange(model.beforeClear, std::nullopt);
-                     App()->menu().dispatch(item);
-                     ++tableUndos;
-                     titleExpected = before.last();
-                     model.resultsShown = false;
-                     if (tableTexts() != before)
-                         problem = "Undo after Clear left \"" + tableTexts().join('|') +
-                                   "\", expected \"" + before.join('|') + "\"";
-                     return;
-                 }
+                 if (item == "EditUndo" && inMain && model.beforeClear)
+                     return undoClear("Edit > Undo", [item] { App()->menu().dispatch(item); });
                  if (item.startsWith("Edit") && inMain) target(main->focusWidget());
                  App()->menu().dispatch(item);
              }},
@@ -702,8 +698,8 @@ private slots:
         qInstallMessageHandler(earlierHandler);
         std::printf("session: %lld actions, %lld Calculates of which %lld finished, %lld graph "
                     "commands, %lld tables brought back by Undo, seed %llu\n",
-                    static_cast<long long>(total), calculates, finished, graphCommands,
-                    tableUndos, seed);
+                    static_cast<long long>(total), calculates, finished, graphCommands, tableUndos,
+                    seed);
         // A session that never finishes an analysis would leave the graph untried.
         QVERIFY(total < 1000 || finished * 4 > calculates);
     }

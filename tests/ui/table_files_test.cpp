@@ -138,9 +138,9 @@ private slots:
         QStringList texts;
         for (QAction* a : App()->menu().topMenus()[1].items)
             texts << (a->isSeparator() ? "-" : a->text());
-        QCOMPARE(texts.mid(0, 6), (QStringList{"Open Table\u2026", "Save Table",
-                                               "Save Table As\u2026", "Import Scores\u2026", "-",
-                                               "Print"}));
+        QCOMPARE(texts.mid(0, 6),
+                 (QStringList{"Open Table\u2026", "Save Table", "Save Table As\u2026",
+                              "Import Scores\u2026", "-", "Print"}));
         QCOMPARE(App()->menu().item("FileOpenTable")->shortcut(), QKeySequence("Ctrl+O"));
         QCOMPARE(App()->menu().item("FileSaveTable")->shortcut(), QKeySequence("Ctrl+S"));
         QCOMPARE(App()->menu().item("FileSaveTableAs")->shortcut(), QKeySequence("Ctrl+Shift+S"));
@@ -232,7 +232,8 @@ private slots:
 
     // The title is the user's own text: fixing a count keeps it, and Save writes it.
     void aCountEditKeepsTheTitleAndSaveWritesIt() {
-        const QString path = write("kept.csv", "title,CT/MR 2024\ncategory,normal,abnormal\n1,5,1\n2,1,5\n3,2,2\n");
+        const QString path =
+            write("kept.csv", "title,CT/MR 2024\ncategory,normal,abnormal\n1,5,1\n2,1,5\n3,2,2\n");
         openFrom(path);
         QTest::keyClick(w_->Normal[2], Qt::Key_Backspace);
         QTest::keyClicks(w_->Normal[2], "7");
@@ -245,7 +246,8 @@ private slots:
     // Save writes into the table's own file without a word; Save As always asks; a table
     // without a file asks where.
     void saveWritesTheTablesOwnFileAndSaveAsAsks() {
-        const QString path = write("own.csv", "title,Own\ncategory,normal,abnormal\n1,5,1\n2,1,5\n");
+        const QString path =
+            write("own.csv", "title,Own\ncategory,normal,abnormal\n1,5,1\n2,1,5\n");
         openFrom(path);
         QTest::keyClicks(w_->Nnormal[2], "0");
         QTest::keyClick(w_, Qt::Key_S, Qt::ControlModifier);
@@ -289,18 +291,25 @@ private slots:
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("itemText");
         QTest::addColumn<bool>("byKey");
-        QTest::newRow("Clear, from the menu") << "Clear" << "Undo Clear" << false;
-        QTest::newRow("Clear, Ctrl+Z") << "Clear" << "Undo Clear" << true;
-        QTest::newRow("Open, from the menu") << "Open" << "Undo Open Table" << false;
-        QTest::newRow("Open, Ctrl+Z") << "Open" << "Undo Open Table" << true;
-        QTest::newRow("Import, from the menu") << "Import" << "Undo Import Scores" << false;
-        QTest::newRow("Import, Ctrl+Z") << "Import" << "Undo Import Scores" << true;
+        QTest::newRow("Clear, from the menu") << "Clear"
+                                              << "Undo Clear" << false;
+        QTest::newRow("Clear, Ctrl+Z") << "Clear"
+                                       << "Undo Clear" << true;
+        QTest::newRow("Open, from the menu") << "Open"
+                                             << "Undo Open Table" << false;
+        QTest::newRow("Open, Ctrl+Z") << "Open"
+                                      << "Undo Open Table" << true;
+        QTest::newRow("Import, from the menu") << "Import"
+                                               << "Undo Import Scores" << false;
+        QTest::newRow("Import, Ctrl+Z") << "Import"
+                                        << "Undo Import Scores" << true;
     }
     void undoBringsBackTheTableAClearOpenOrImportReplaced() {
         QFETCH(QString, command);
         QFETCH(QString, itemText);
         QFETCH(bool, byKey);
-        const QString first = write("first.csv", "title,First\ncategory,normal,abnormal\n1,5,1\n2,1,5\n");
+        const QString first =
+            write("first.csv", "title,First\ncategory,normal,abnormal\n1,5,1\n2,1,5\n");
         openFrom(first);
         QTest::keyClicks(w_->Normal[3], "12");
         QTest::keyClicks(w_->Nnormal[3], "0009");
@@ -333,9 +342,12 @@ private slots:
         QVERIFY(w_->AUCfld->text().isEmpty());
 
         // Once anything else has changed, Undo is the field's own again.
-        if (command == "Clear") QTest::mouseClick(w_->ClearBtn, Qt::LeftButton);
-        else if (command == "Open") openFrom(dir_.filePath("second.csv"));
-        else choose("FileImportScores");
+        if (command == "Clear")
+            QTest::mouseClick(w_->ClearBtn, Qt::LeftButton);
+        else if (command == "Open")
+            openFrom(dir_.filePath("second.csv"));
+        else
+            choose("FileImportScores");
         QTest::keyClicks(w_->titlefld, "x");
         App()->menu().refreshItems();
         QCOMPARE(undo->text(), QString("Undo"));

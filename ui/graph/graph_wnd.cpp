@@ -106,8 +106,8 @@ void GraphWnd::markKept() {
 }
 
 void GraphWnd::SaveBtn_Action() {
-    const auto choice =
-        App()->services.saveDialog->choose(this, platform::fileNameFromTitle(titleFieldText(), "ROC Graph"));
+    const auto choice = App()->services.saveDialog->choose(
+        this, platform::fileNameFromTitle(titleFieldText(), "ROC Graph"));
     if (!choice) return; // a cancelled dialog keeps nothing
     const QString problem =
         platform::writePictureFile(roccanvas->backdrop(), choice->path, choice->format);
@@ -122,7 +122,8 @@ void GraphWnd::SaveBtn_Action() {
 
 void GraphWnd::PrintBtn_Action() {
     const QString title = titleFieldText();
-    const auto job = App()->services.printer->begin(this, platform::fileNameFromTitle(title, "ROC Graph"));
+    const auto job =
+        App()->services.printer->begin(this, platform::fileNameFromTitle(title, "ROC Graph"));
     if (!job) return;
 
     // The title is the one typed by now (often after seeing the graph); the numbers are the

@@ -455,7 +455,8 @@ void ControlWnd::Event_EnableMenuItems() {
 }
 
 void ControlWnd::enableTableItems() {
-    for (const char* item : {"FileOpenTable", "FileSaveTable", "FileSaveTableAs", "FileImportScores"})
+    for (const char* item :
+         {"FileOpenTable", "FileSaveTable", "FileSaveTableAs", "FileImportScores"})
         App()->menu().item(item)->setEnabled(true);
 }
 

@@ -189,8 +189,7 @@ bool ControlWnd::saveTable(bool askWhere) {
             !tableFile_.isEmpty()
                 ? tableFile_
                 : QDir(platform::proposedFolder())
-                      .filePath(platform::fileNameFromTitle(titlefld->text(), "Untitled") +
-                                ".csv");
+                      .filePath(platform::fileNameFromTitle(titlefld->text(), "Untitled") + ".csv");
         const auto chosen =
             App()->services.fileDialog->save(this, tr("Save Table"), proposed, tr(kTableFilter));
         if (!chosen) return false;
@@ -212,8 +211,8 @@ bool ControlWnd::writeTable(const QString& path, const QByteArray& bytes) {
 }
 
 bool ControlWnd::FileOpenTable_Action() {
-    const auto path = App()->services.fileDialog->open(this, tr("Open Table"),
-                                                       platform::proposedFolder(), tr(kTableFilter));
+    const auto path = App()->services.fileDialog->open(
+        this, tr("Open Table"), platform::proposedFolder(), tr(kTableFilter));
     if (path) openTable(*path);
     return false;
 }
@@ -229,8 +228,8 @@ bool ControlWnd::FileSaveTableAs_Action() {
 }
 
 bool ControlWnd::FileImportScores_Action() {
-    const auto path = App()->services.fileDialog->open(this, tr("Import Scores"),
-                                                       platform::proposedFolder(), tr(kScoreFilter));
+    const auto path = App()->services.fileDialog->open(
+        this, tr("Import Scores"), platform::proposedFolder(), tr(kScoreFilter));
     if (!path) return false;
     QString error;
     const std::optional<QByteArray> bytes = readWhole(*path, error);
