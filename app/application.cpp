@@ -6,6 +6,7 @@
 #include "ui/common/menu.h"
 #include "ui/common/timing.h"
 #include "ui/common/version.h"
+#include "ui/common/window_style.h"
 #include "ui/graph/caution_wnd.h"
 #include "ui/graph/graph_wnd.h"
 #include "ui/info/about_wnd.h"
@@ -26,6 +27,7 @@ namespace {
 template <class Window> AppContext::WindowFactory createAndShow() {
     return [] {
         auto* window = new Window;
+        fitToScreen(window);
         window->show();
         return static_cast<QWidget*>(window);
     };
@@ -60,6 +62,7 @@ void Application::setUp(platform::Services services) {
 
     setWindowFactory(WindowKind::Control, [this] {
         auto* window = new ControlWnd;
+        fitToScreen(window);
         timing::noteNextPaint(window, "main window painted");
         window->show();
         timing::note("main window shown");

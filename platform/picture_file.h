@@ -5,7 +5,6 @@
 #include <QString>
 
 class QImage;
-class QSaveFile;
 
 namespace dalvira::platform {
 
@@ -28,17 +27,5 @@ PictureName resolvePictureName(const QString& typed, const QByteArray& chosenFor
 // a failure leaves an existing file as it was and no partial one. Empty on success, else the
 // reason in words a person understands.
 QString writePictureFile(const QImage& picture, const QString& path, const QByteArray& format);
-
-// Writes `bytes` into a QSaveFile opened unbuffered (so that a short write shows) and moves it into
-// place. Empty on success, else why not.
-QString commitWholeFile(QSaveFile& file, const QByteArray& bytes);
-
-// Where pictures and printouts are proposed: the folder last saved to, else the Pictures folder.
-QString proposedFolder();
-void rememberFolder(const QString& folder);
-
-// A file name made from a title: characters that cannot stand in a file name are replaced;
-// "ROC Graph" when nothing usable is left.
-QString fileNameFromTitle(const QString& title);
 
 } // namespace dalvira::platform

@@ -1,6 +1,6 @@
 #include "services.h"
 
-#include "picture_file.h"
+#include "file_saving.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -12,12 +12,6 @@
 
 namespace dalvira::platform {
 namespace {
-
-QString withoutFinalDot(QString reason) {
-    while (reason.endsWith('.'))
-        reason.chop(1);
-    return reason;
-}
 
 // Layouts are given in points; the device works in its own dots.
 void scaleToPoints(QPainter& painter, int resolution) {

@@ -1,5 +1,6 @@
 #include "services.h"
 
+#include "file_saving.h"
 #include "picture_file.h"
 
 #include <QApplication>
@@ -36,7 +37,11 @@ public:
     explicit FolderPictures(QStringList folders) : folders_(std::move(folders)) {}
     QImage load(const QString& fileName) override {
         for (const QString& folder : folders_) {
-            QImageReader reader(QDir(folder).filePath(fileName));
+            // A reader given a file that is not there complains on standard error; the next
+            // folder is simply tried.
+            const QString path = QDir(folder).filePath(fileName);
+            if (!QFileInfo(path).isFile()) continue;
+            QImageReader reader(path);
             // Read as the format its name says. Guessing from the content would load and
             // probe every image plug-in, which costs memory for pictures we ship ourselves.
             reader.setFormat(QFileInfo(fileName).suffix().toLatin1());
@@ -121,10 +126,12 @@ public:
         return choice;
     }
     std::optional<QString> chooseTextFile(QWidget* parent, const QString& suggestedName) override {
-        QString path = QFileDialog::getSaveFileName(
-            parent, QObject::tr("Save Details"), suggestedName, QObject::tr("CSV table (*.csv)"));
+        QString path = QFileDialog::getSaveFileName(parent, QObject::tr("Save Details"),
+                                                    QDir(proposedFolder()).filePath(suggestedName),
+                                                    QObject::tr("CSV table (*.csv)"));
         if (path.isEmpty()) return std::nullopt;
         if (QFileInfo(path).suffix().isEmpty()) path += ".csv";
+        rememberFolder(QFileInfo(path).absolutePath());
         return path;
     }
 };

@@ -55,10 +55,12 @@ click "$main" 542 $(( 375 + menu ))         # Graph: opens only after a successf
 graph=$(find_window '^ROC Graph$') || fail "no graph window: the calculation did not take"
 
 click "$graph" 181 $(( 400 + menu ))        # Copy
-box=$(find_window '^Dalvira$' "$main") || fail "no \"Copied to clipboard\" box"
-xdotool mousemove --window "$box" 20 20 key Return
-gone "$box" || fail "message box still open"
-xclip -selection clipboard -t image/png -o >"$work/clip.png" || fail "no picture on the clipboard"
+# A quiet note, nothing to dismiss: the picture is simply on the clipboard.
+for _ in $(seq 50); do
+    xclip -selection clipboard -t image/png -o >"$work/clip.png" 2>/dev/null && break
+    sleep 0.1
+done
+[ -s "$work/clip.png" ] || fail "no picture on the clipboard"
 size=$(identify -format '%wx%h' "$work/clip.png")
 [ "$size" = "500x370" ] || fail "clipboard picture is $size"
 

@@ -225,9 +225,7 @@ private slots:
         row("selection too short", "1234", 1, 1, "56", "");
         row("letters", "", 0, 0, "12ab", "");
         row("sign", "", 0, 0, "-5", "");
-        row("thousands separator", "", 0, 0, "1,234", "");
         row("inner blank", "", 0, 0, "1 2", "");
-        row("two cells", "", 0, 0, "1\t2", "");
         row("other script's digit", "", 0, 0, QStringLiteral("\u0663"), "");
         row("only blanks", "5", 1, 0, " \n", "");
     }
@@ -245,6 +243,60 @@ private slots:
         QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(field->text(), after.isEmpty() ? before : after);
         QCOMPARE(beeps().count, after.isEmpty() ? 1 : 0);
+    }
+
+    // Several counts at once, as a spreadsheet copies a row or a column: this field and the
+    // ones after it in its row, or nothing at all and a beep.
+    void pastedRowsFillTheFollowingFields_data() {
+        QTest::addColumn<int>("into");
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QStringList>("row"); // Normal1..10 afterwards; empty: refused
+        QTest::newRow("a row, tab-separated")
+            << 3 << "40\t22\t12\t8\t3"
+            << QStringList{"1", "2", "40", "22", "12", "8", "3", "", "", ""};
+        QTest::newRow("a row with a line break after it")
+            << 1 << "40\t22\t12\r\n"
+            << QStringList{"40", "22", "12", "", "", "", "", "", "", ""};
+        QTest::newRow("a column, one a line")
+            << 8 << "7\n0008\n9" << QStringList{"1", "2", "3", "", "", "", "", "7", "0008", "9"};
+        QTest::newRow("comma-separated, blanks around")
+            << 2 << " 5, 6 ,7 " << QStringList{"1", "5", "6", "7", "", "", "", "", "", ""};
+        QTest::newRow("CR LF between")
+            << 1 << "1\r\n2" << QStringList{"1", "2", "3", "", "", "", "", "", "", ""};
+        QTest::newRow("ten from the first")
+            << 1 << "1\t2\t3\t4\t5\t6\t7\t8\t9\t10"
+            << QStringList{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"};
+        QTest::newRow("too many values") << 8 << "1\t2\t3\t4" << QStringList();
+        QTest::newRow("a word among them") << 1 << "40\tn/a\t12" << QStringList();
+        QTest::newRow("a fraction among them") << 1 << "40\t2.5\t12" << QStringList();
+        QTest::newRow("a count too long") << 1 << "40\t12345" << QStringList();
+        QTest::newRow("an empty cell between") << 1 << "40\t\t12" << QStringList();
+        QTest::newRow("a negative count") << 1 << "40,-3" << QStringList();
+    }
+    void pastedRowsFillTheFollowingFields() {
+        QFETCH(int, into);
+        QFETCH(QString, pasted);
+        QFETCH(QStringList, row);
+        const QStringList before = {"1", "2", "3", "", "", "", "", "", "", ""};
+        for (int k = 1; k <= 10; ++k)
+            QTest::keyClicks(w->Normal[k], before[k - 1]);
+        QTest::keyClicks(w->Nnormal[1], "9");
+        QApplication::clipboard()->setText(pasted);
+        w->Normal[into]->setFocus();
+        w->Normal[into]->selectAll();
+        QTest::keyClick(w->Normal[into], Qt::Key_V, Qt::ControlModifier);
+        QStringList after;
+        for (int k = 1; k <= 10; ++k)
+            after << w->Normal[k]->text();
+        QCOMPARE(after, row.isEmpty() ? before : row);
+        QCOMPARE(beeps().count, row.isEmpty() ? 1 : 0);
+        QCOMPARE(w->Nnormal[1]->text(), QString("9")); // the other row is never reached
+        if (row.isEmpty()) return;
+        // The pasted counts withdraw the results as typed ones do, and the first field's own
+        // Undo takes back its part.
+        QVERIFY(w->AUCfld->text().isEmpty());
+        QTest::keyClick(w->Normal[into], Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(w->Normal[into]->text(), before[into - 1]);
     }
 
     void droppedAndMenuPastedCountsFollowTheSameRule() {
@@ -385,15 +437,16 @@ private slots:
                 w->pFld->text().isEmpty());
         QVERIFY(!w->AUCfld->isEnabled() && !w->SEfld->isEnabled() && !w->pFld->isEnabled());
         QVERIFY(w->zFld->isHidden());
-        QVERIFY(w->titlefld->text().isEmpty());
+        QCOMPARE(w->titlefld->text(), QString("Sample A")); // the user's own text stays
         QVERIFY(!w->Row1->isHidden()); // totals of the last Calculate stay
         QCOMPARE(w->Row1->text(), qText(firstExample().normalTotal));
         QVERIFY(App()->area > 0); // Graph would still show the last calculated table
 
-        // Already withdrawn, a further edit still discards a title typed since.
-        QTest::keyClicks(w->titlefld, "Sample B");
+        // Already withdrawn, a further edit keeps a title typed since, and one typed first.
+        QTest::keyClicks(w->titlefld, " B");
         QTest::keyClicks(w->Normal[10], "2");
-        QVERIFY(w->titlefld->text().isEmpty());
+        QTest::keyClick(w->Nnormal[2], Qt::Key_Backspace);
+        QCOMPARE(w->titlefld->text(), QString("Sample A B"));
         QVERIFY(w->zFld->isHidden() && !w->AUCfld->isEnabled());
     }
 

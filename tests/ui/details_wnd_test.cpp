@@ -1,6 +1,8 @@
+#include "support/file_size_limit.h"
 #include "support/test_app.h"
 #include "support/worked_examples.h"
 
+#include "core/analysis_report.h"
 #include "core/report_format.h"
 #include "ui/common/app_context.h"
 #include "ui/common/menu.h"
@@ -11,6 +13,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -22,6 +25,11 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolTip>
+
+#include <QRegularExpression>
+
+#include <iterator>
 
 using namespace dalvira;
 using namespace dalvira::test;
@@ -131,7 +139,7 @@ private slots:
         QCOMPARE(cell(0, 7), QString("undefined"));
         QVERIFY(!details()->SummaryFld->text().contains("Warnings"));
 
-        // A new successful Calculate replaces what is shown; one that stops leaves it.
+        // A new successful Calculate replaces what is shown; one that stops withdraws it.
         calculate({"30", "19", "8", "2", "1", "0"}, {"5", "6", "5", "12", "22", "0"});
         QVERIFY(details()->SummaryFld->text().contains("Area (trapezoidal)&nbsp;") ||
                 details()->SummaryFld->text().contains(".8607"));
@@ -141,12 +149,85 @@ private slots:
         calculate({"1"}, {"1"});
         QVERIFY(
             messages().texts.contains("Insufficient data. Enter data for 3 or more cutscores."));
-        QVERIFY(details()->SummaryFld->text().contains(".8607"));
+        QVERIFY(!details()->SummaryFld->text().contains(".8607"));
 
         // No fit: the sentence, not numbers.
         calculate({"10", "5", "0", "0"}, {"0", "0", "4", "6"});
         QVERIFY(details()->BinormalFld->text().contains("perfectly separated"));
         QVERIFY(details()->SummaryFld->text().contains("not defined (the SE is 0)"));
+    }
+
+    // Whenever the main window withdraws its results, Details shows no number of the old
+    // analysis and offers none to copy or save; the next Calculate brings the new one.
+    void followsTheMainWindowWhenItWithdraws_data() {
+        QTest::addColumn<int>("way");
+        const char* ways[] = {"edit a count", "Clear",         "a Calculate that stops",
+                              "Open Table",   "Import Scores", "edit, then undo it by hand"};
+        for (int i = 0; i < int(std::size(ways)); ++i)
+            QTest::newRow(ways[i]) << i;
+    }
+    void followsTheMainWindowWhenItWithdraws() {
+        QFETCH(int, way);
+        calculate(kCtNormal, kCtAbnormal, "CT scans");
+        detailsItem()->trigger();
+        QVERIFY(details()->SummaryFld->text().contains(".8932"));
+        const auto write = [this](const QString& name, const QByteArray& text) {
+            QFile file(folder.filePath(name));
+            if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+                qFatal("cannot write %s", qPrintable(name));
+            return file.fileName();
+        };
+        switch (way) {
+        case 0:
+            QTest::keyClicks(main->Normal[1], "0");
+            break;
+        case 1:
+            QTest::mouseClick(main->ClearBtn, Qt::LeftButton);
+            break;
+        case 2:
+            QTest::keyClicks(main->Normal[7], "1"); // only one group at cut score 7
+            QTest::mouseClick(main->CalcBtn, Qt::LeftButton);
+            break;
+        case 3:
+            fileDialog().openPath = write("open.csv", "title,Opened\n1,30,5\n2,10,10\n3,5,30\n");
+            App()->menu().item("FileOpenTable")->trigger();
+            break;
+        case 4:
+            fileDialog().openPath = write("scores.csv", "status,score\n0,1\n0,2\n1,2\n1,3\n");
+            dialogRunner().user = [](QDialog&) { return true; };
+            App()->menu().item("FileImportScores")->trigger();
+            break;
+        case 5: // the same counts again: still a table edited since the Calculate
+            QTest::keyClicks(main->Normal[1], "0");
+            QTest::keyClick(main->Normal[1], Qt::Key_Backspace);
+            break;
+        }
+        const QString shown = details()->SummaryFld->text() + details()->BinormalFld->text();
+        QVERIFY2(shown.contains("No analysis of the table on screen"), qPrintable(shown));
+        QVERIFY2(!shown.contains(QRegularExpression("[0-9]")), qPrintable(shown));
+        QCOMPARE(details()->CutScoreTable->rowCount(), 0);
+        QVERIFY(!details()->CopyBtn->isEnabled() && !details()->SaveBtn->isEnabled());
+        QVERIFY(details()->report().cutScores.empty());
+
+        // The table now on screen, calculated: its own numbers, Copy and Save back.
+        if (way == 2) QTest::keyClicks(main->Nnormal[7], "1");
+        if (way == 1)
+            for (int k = 1; k <= 3; ++k) {
+                QTest::keyClicks(main->Normal[k], QString::number(6 - 2 * k));
+                QTest::keyClicks(main->Nnormal[k], QString::number(2 * k));
+            }
+        messages().texts.clear();
+        QTest::mouseClick(main->CalcBtn, Qt::LeftButton);
+        QVERIFY(App()->nc > 0);
+        const core::AnalysisReport now =
+            core::buildReport(*App(), main->titlefld->text().toStdString());
+        QCOMPARE(QString::fromStdString(core::reportDelimited(details()->report(), ',')),
+                 QString::fromStdString(core::reportDelimited(now, ',')));
+        for (const core::ReportLine& line : core::summaryLines(now))
+            if (line.label.starts_with("Area"))
+                QVERIFY(details()->SummaryFld->text().contains(QString::fromStdString(line.value)));
+        QVERIFY(details()->CopyBtn->isEnabled() && details()->SaveBtn->isEnabled());
+        QVERIFY(details()->CutScoreTable->rowCount() > 0);
     }
 
     void copyPutsTabSeparatedTextOnTheClipboard() {
@@ -158,7 +239,9 @@ private slots:
         QVERIFY(text.contains("\nse_delong\t0.0307244"));
         QVERIFY(text.contains("\ncut\tsensitivity\t"));
         QVERIFY(!text.contains(','));
-        QCOMPARE(messages().texts, QStringList{"Copied to clipboard"});
+        // The same quiet note as the graph's Copy, nothing to dismiss.
+        QCOMPARE(messages().texts, QStringList());
+        QCOMPARE(QToolTip::text(), QString("Copied to clipboard"));
 
         // The real clipboard wrapper carries the same text to the system clipboard.
         auto real = platform::qtServices({}).clipboard;
@@ -185,6 +268,21 @@ private slots:
         QCOMPARE(messages().texts.size(), 1);
         QVERIFY(messages().texts[0].startsWith("The details could not be saved as \"" + bad));
         QVERIFY(!QFile::exists(bad));
+
+        // A disk that fills up part-way: a message, the earlier file byte for byte, nothing
+        // partial beside it.
+        const QByteArray earlier = readFile(path).toUtf8();
+        saveDialog().nextTextFile = path;
+        {
+            FileSizeLimit full(100);
+            QTest::mouseClick(details()->SaveBtn, Qt::LeftButton);
+        }
+        QCOMPARE(messages().texts.size(), 2);
+        QVERIFY2(messages().texts[1].startsWith("The details could not be saved as \"" + path),
+                 qPrintable(messages().texts[1]));
+        QCOMPARE(readFile(path).toUtf8(), earlier);
+        QCOMPARE(QDir(folder.path()).entryList({"report*"}, QDir::Files | QDir::Hidden),
+                 QStringList{"report.csv"});
 
         // Cancelled: nothing written, nothing said.
         saveDialog().nextTextFile.reset();

@@ -1,6 +1,7 @@
 #include "support/file_size_limit.h"
 #include "support/test_app.h"
 
+#include "platform/file_saving.h"
 #include "platform/picture_file.h"
 #include "platform/services.h"
 
@@ -124,7 +125,7 @@ private slots:
                      {"   ", "ROC Graph"},     {"CT/MR: \"reader 2\"?", "CT_MR_ _reader 2__"},
                      {"..hidden.", "hidden"},  {"a\\b|c*d<e>f", "a_b_c_d_e_f"}};
         for (const auto& c : cases)
-            QCOMPARE(fileNameFromTitle(c.title), QString(c.name));
+            QCOMPARE(fileNameFromTitle(c.title, "ROC Graph"), QString(c.name));
     }
 
     void aFailedWriteKeepsTheOldFileAndLeavesNoPart() {
@@ -208,13 +209,18 @@ private slots:
         QVERIFY(!dialog->choose(nullptr, "ROC Graph"));
     }
 
-    void theDialogsProposeTheLastFolderElsePictures() {
-        const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-        QVERIFY(QDir().mkpath(pictures));
+    // One place for every dialog: the folder used last, else Documents, else home; never a
+    // folder that is not there.
+    void theDialogsProposeTheLastFolderElseDocumentsElseHome() {
+        const QString documents =
+            QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        QDir(documents).removeRecursively();
         rememberFolder({});
-        QCOMPARE(proposedFolder(), pictures);
+        QCOMPARE(proposedFolder(), QDir::homePath());
+        QVERIFY(QDir().mkpath(documents));
+        QCOMPARE(proposedFolder(), documents);
         rememberFolder(folder.filePath("gone"));
-        QCOMPARE(proposedFolder(), pictures);
+        QCOMPARE(proposedFolder(), documents);
         rememberFolder(folder.path());
         QCOMPARE(proposedFolder(), folder.path());
 
@@ -274,7 +280,7 @@ private slots:
 };
 
 int main(int argc, char** argv) {
-    // Settings and the Pictures folder of a throw-away home, never the user's.
+    // Settings and the Documents folder of a throw-away home, never the user's.
     QTemporaryDir home;
     qputenv("HOME", home.path().toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toLocal8Bit());

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QToolTip>
 
 using namespace dalvira;
 using namespace dalvira::test;
@@ -265,14 +266,19 @@ private slots:
         perform(Step::Copy);
         QCOMPARE(clipboard().picture, graph()->roccanvas->backdrop());
         QCOMPARE(clipboard().picture.size(), QSize(500, 370));
-        QCOMPARE(messages().texts, QStringList{"Copied to clipboard"});
-        // Ctrl+C copies the same picture, quietly.
+        // A quiet note beside the button, nothing to dismiss.
+        QCOMPARE(messages().texts, QStringList());
+        QCOMPARE(QToolTip::text(), QString("Copied to clipboard"));
+        QVERIFY(QToolTip::isVisible());
+        // Ctrl+C copies the same picture with the same note.
         clipboard() = {};
+        QToolTip::hideText();
         QVERIFY(QTest::qWaitForWindowActive(graph()));
         QTest::keyClick(graph(), Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(clipboard().puts, 1);
         QCOMPARE(clipboard().picture, graph()->roccanvas->backdrop());
-        QCOMPARE(messages().texts.size(), 1);
+        QCOMPARE(messages().texts, QStringList());
+        QCOMPARE(QToolTip::text(), QString("Copied to clipboard"));
     }
 
     void saveWritesThePictureOrSaysWhyNot() {
@@ -372,8 +378,10 @@ private slots:
         perform(Step::Graph);
         const QString auc = main->AUCfld->text(), z = main->zFld->text(), p = main->pFld->text();
         QVERIFY(!auc.isEmpty() && !z.isEmpty() && !p.isEmpty());
+        // A p below the floor is printed as "p < .0001".
+        const QString pWord = p.startsWith('<') ? p.mid(1) : p;
         const auto own = [&](const std::vector<Word>& words) {
-            return find(words, auc) && find(words, z) && find(words, p) &&
+            return find(words, auc) && find(words, z) && find(words, pWord) &&
                    find(words, "1234") == nullptr &&
                    find(words, qText(firstExample().normal[4])); // a count of the drawn table
         };
@@ -431,10 +439,28 @@ private slots:
         auto saved = std::move(App()->services.printer);
         App()->services.printer = std::make_unique<platform::PdfFilePrinter>("/proc/graph.pdf");
         QTest::mouseClick(graph()->PrintBtn, Qt::LeftButton);
-        App()->services.printer = std::move(saved);
         QCOMPARE(messages().texts.size(), 2);
         QVERIFY(messages().texts[1].startsWith(
             "The graph could not be printed to \"/proc/graph.pdf\": "));
+
+        // And a PDF onto the full disk: the earlier PDF stays whole, nothing partial beside it.
+        const QString pdf = folder.filePath("kept.pdf");
+        QVERIFY(QFile::copy(target, pdf));
+        App()->services.printer = std::make_unique<platform::PdfFilePrinter>(pdf);
+        {
+            FileSizeLimit full(1000);
+            QTest::mouseClick(graph()->PrintBtn, Qt::LeftButton);
+        }
+        App()->services.printer = std::move(saved);
+        QCOMPARE(messages().texts.size(), 3);
+        QVERIFY(messages().texts[2].startsWith(
+            QString("The graph could not be printed to \"%1\": ").arg(pdf)));
+        QFile oldPdf(pdf);
+        QVERIFY(oldPdf.open(QIODevice::ReadOnly));
+        QCOMPARE(oldPdf.readAll(), QByteArray("last week's graph"));
+        QCOMPARE(QDir(folder.path()).entryList({"kept*"}, QDir::Files | QDir::Hidden),
+                 (QStringList{"kept.pdf", "kept.png"}));
+        QVERIFY(!graph()->kept());
 
         perform(Step::Close);
         QVERIFY(caution() && caution()->isVisible());

@@ -231,6 +231,19 @@ private slots:
         QCOMPARE(surface.onBaseline(504)[1].size, 11);
         QCOMPARE(surface.pictures.back(), QPoint(150, 690));
 
+        // The test against chance: a p below the floor reads as an inequality.
+        const struct {
+            const char* p;
+            const char* printed;
+        } ps[] = {{"<.0001", "p < .0001 (two-tailed)"}, {".0252", "p = .0252 (two-tailed)"}};
+        for (const auto& c : ps) {
+            page.z = "12.103";
+            page.p = c.p;
+            RecordingSurface withP;
+            drawGraphPage(withP, page);
+            QCOMPARE(withP.onBaseline(650).back().text, QString(c.printed));
+        }
+
         page.title.clear();
         RecordingSurface untitled;
         drawGraphPage(untitled, page);

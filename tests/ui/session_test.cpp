@@ -1,8 +1,9 @@
 // Many thousands of random user actions on the real windows, checking after every one that
 // nothing broke: one instance of each window, count fields holding only what they may, and
-// what the main window shows (totals, the four results, the messages) and whether the graph's
-// Close will ask, against a model of the session with its own arithmetic: the area as a
-// Mann-Whitney count, p from the complementary error function. Any Qt warning fails the run.
+// what the main window shows (totals, the four results, the messages, the title, what Undo
+// after Clear brings back) and whether the graph's Close will ask, against a model of the
+// session with its own arithmetic: the area as a Mann-Whitney count, p from the complementary
+// error function. Any Qt warning fails the run.
 // Seeded; a failure prints its seed. DALVIRA_SESSION_ACTIONS and DALVIRA_SESSION_SEED change
 // the length and the seed.
 #include "support/test_app.h"
@@ -26,12 +27,15 @@
 #include <QTemporaryDir>
 #include <QTextEdit>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <random>
+#include <utility>
 
 using namespace dalvira;
 using namespace dalvira::test;
@@ -187,6 +191,9 @@ Expected expectCalculate(const Table& normal, const Table& abnormal) {
 // What the user's actions should have left, as the model sees it.
 struct Model {
     bool analysis = false; // a finished Calculate that no Clear or stopped Calculate undid
+    // The counts and title before the last Clear, while nothing has changed since: what Edit >
+    // Undo brings back.
+    std::optional<QStringList> beforeClear;
     bool totalsShown = false;
     bool resultsShown = false; // from that Calculate, with no count edited since
     Expected last;             // the last finished Calculate
@@ -236,7 +243,14 @@ class SessionTest : public QObject {
     std::deque<QString> log;
     Model model;
     QString problem; // found by an action itself
-    long long calculates = 0, finished = 0, graphCommands = 0;
+    // The title is the user's: only an edit of the title field itself changes it, but for
+    // Clear (which empties it) and Undo after Clear (which brings it back).
+    QString titleBefore;
+    bool titleEdited = false;             // the action worked on the title field
+    std::optional<QString> titleExpected; // the action sets the title to this
+    bool replacing = false;               // the window is replacing the whole table
+    QStringList clearing;                 // the table as Clear was pressed
+    long long calculates = 0, finished = 0, graphCommands = 0, tableUndos = 0;
 
     Table texts(const std::array<CountField*, 11>& row) const {
         Table t;
@@ -261,6 +275,57 @@ class SessionTest : public QObject {
         return pick(rng, 2) ? static_cast<QWidget*>(main->Normal[k]) : main->Nnormal[k];
     }
 
+    // The table as the window shows it: Normal1..10, Nnormal1..10, the title.
+    QStringList tableTexts() const {
+        QStringList all;
+        for (const auto* row : {&main->Normal, &main->Nnormal})
+            for (int k = 1; k <= 10; ++k)
+                all << (*row)[k]->text();
+        return all << main->titlefld->text();
+    }
+
+    // The field the action works on; a change of the title is expected only from its own.
+    QWidget* target(QWidget* field) {
+        titleEdited = titleEdited || field == main->titlefld;
+        return field;
+    }
+
+    // Several counts pasted at once: the field and the ones after it in its row take one each,
+    // or, when any does not fit whole or the row has no room, nothing changes and one beep.
+    void pasteCells(CountField* field, const QStringList& cells) {
+        const auto& row =
+            std::find(main->Normal.begin(), main->Normal.end(), field) != main->Normal.end()
+                ? main->Normal
+                : main->Nnormal;
+        const int from = int(std::find(row.begin(), row.end(), field) - row.begin());
+        static const QRegularExpression whole("^[0-9]{1,4}$");
+        bool taken = from + int(cells.size()) - 1 <= 10;
+        for (const QString& cell : cells)
+            taken = taken && whole.match(cell.trimmed()).hasMatch();
+        Table expected = texts(row);
+        if (taken)
+            for (int i = 0; i < int(cells.size()); ++i)
+                expected[std::size_t(from + i)] = cells[i].trimmed();
+        const int beeps = dalvira::test::beeps().count;
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        if (texts(row) != expected || dalvira::test::beeps().count != beeps + (taken ? 0 : 1))
+            problem = QString("pasting the cells \"%1\" into %2 gave a row of \"%3\"")
+                          .arg(cells.join('|').toHtmlEscaped(), field->objectName(),
+                               QStringList(texts(row).begin() + 1, texts(row).end()).join('|'));
+    }
+
+    // Undo right after Clear, by `how`: the counts and the title as they were, results withdrawn.
+    void undoClear(const QString& how, const std::function<void()>& undo) {
+        const QStringList before = *std::exchange(model.beforeClear, std::nullopt);
+        undo();
+        ++tableUndos;
+        titleExpected = before.last();
+        model.resultsShown = false;
+        if (tableTexts() != before)
+            problem = how + " after Clear left \"" + tableTexts().join('|') + "\", expected \"" +
+                      before.join('|') + "\"";
+    }
+
     // Paste as the user does, and hold the count fields to their rule: the trimmed text goes
     // in whole in place of the selection, or nothing changes and there is one beep.
     void pasteInto(QWidget* field, const QString& clip) {
@@ -269,6 +334,11 @@ class SessionTest : public QObject {
         auto* count = qobject_cast<CountField*>(field);
         if (!count) {
             QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+            return;
+        }
+        static const QRegularExpression separator("\\r\\n|[\\t,\\r\\n]");
+        if (const QStringList cells = clip.trimmed().split(separator); cells.size() > 1) {
+            pasteCells(count, cells);
             return;
         }
         const QString before = count->text();
@@ -301,9 +371,26 @@ class SessionTest : public QObject {
                 model.last = e;
             }
         });
+        // Clear replaces the whole table: what it held is what Undo will bring back.
+        connect(main->ClearBtn, &QPushButton::pressed, this, [this] {
+            clearing = tableTexts();
+            replacing = true;
+        });
         connect(main->ClearBtn, &QPushButton::clicked, this, [this] {
+            replacing = false;
+            model.beforeClear = clearing;
+            titleExpected = QString();
             model.dirty = "no";
             model.analysis = model.totalsShown = model.resultsShown = false;
+        });
+        // Any other change to the table is the latest: Undo is the field's own again.
+        for (int k = 1; k <= 10; ++k)
+            for (CountField* field : {main->Normal[k], main->Nnormal[k]})
+                connect(field, &QLineEdit::textChanged, this, [this] {
+                    if (!replacing) model.beforeClear.reset();
+                });
+        connect(main->titlefld, &QLineEdit::textChanged, this, [this] {
+            if (!replacing) model.beforeClear.reset();
         });
         connect(main->GraphBtn, &QPushButton::pressed, this, [this] {
             model.graphWasOpen = App()->existing(WindowKind::Graph) != nullptr;
@@ -351,29 +438,46 @@ class SessionTest : public QObject {
             return c && c->isVisible();
         };
         return {
-            {"type", 30, free, [this](Rng& r) { typeInto(randomField(r), randomText(r)); }},
+            {"type", 30, free, [this](Rng& r) { typeInto(target(randomField(r)), randomText(r)); }},
             {"edit key", 8, free,
              [this](Rng& r) {
                  static const Qt::Key keys[] = {Qt::Key_Backspace, Qt::Key_Delete, Qt::Key_Left,
                                                 Qt::Key_Right,     Qt::Key_Home,   Qt::Key_End,
                                                 Qt::Key_Return,    Qt::Key_Escape, Qt::Key_Tab};
-                 QTest::keyClick(randomField(r), keys[pick(r, 9)]);
+                 QTest::keyClick(target(randomField(r)), keys[pick(r, 9)]);
              }},
             {"paste", 6, free,
              [this](Rng& r) {
-                 pasteInto(randomField(r), pick(r, 2) ? randomText(r) : pastedCount(r));
+                 pasteInto(target(randomField(r)), pick(r, 2) ? randomText(r) : pastedCount(r));
+             }},
+            {"Ctrl+Z", 2, free,
+             [this](Rng& r) {
+                 QWidget* field = target(randomField(r));
+                 if (!model.beforeClear) {
+                     QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+                     return;
+                 }
+                 // In any field, right after Clear: the table comes back, not the field's text.
+                 undoClear("Ctrl+Z",
+                           [field] { QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier); });
              }},
             {"Calculate", 14, free, [this](Rng&) { main->CalcBtn->click(); }},
             {"Clear", 1, free, [this](Rng&) { main->ClearBtn->click(); }},
             {"Graph", 6, free, [this](Rng&) { main->GraphBtn->click(); }},
             {"?", 2, free, [this](Rng&) { QTest::mousePress(main->Qbtn, Qt::LeftButton); }},
             {"menu", 4, free,
-             [](Rng& r) {
+             [this](Rng& r) {
                  static const char* items[] = {
                      "FilePrint",     "EditUndo",  "EditCut",         "EditCopy",
                      "EditPaste",     "EditClear", "ControlMenuItem", "DescriptionMenuItem",
                      "AboutMenuItem", "AboutROC"};
-                 App()->menu().dispatch(items[pick(r, 10)]);
+                 const QString item = items[pick(r, 10)];
+                 const bool inMain = QApplication::activeWindow() == main;
+                 // Undo right after Clear, in the main window, brings the table back whole.
+                 if (item == "EditUndo" && inMain && model.beforeClear)
+                     return undoClear("Edit > Undo", [item] { App()->menu().dispatch(item); });
+                 if (item.startsWith("Edit") && inMain) target(main->focusWidget());
+                 App()->menu().dispatch(item);
              }},
             {"graph Close", 4, graphOpen,
              [this](Rng&) { closeGraph([](GraphWnd* g) { g->CloseBtn->click(); }); }},
@@ -515,6 +619,15 @@ class SessionTest : public QObject {
         if (title.size() > 52 || title.contains('\n') || title.contains('\r'))
             return "title \"" + title + "\" is not one line of at most 52";
 
+        const QString expectedUndo = model.beforeClear ? "Clear" : "";
+        if (main->windowUndoName() != expectedUndo)
+            return QString("the window would undo \"%1\", expected \"%2\"")
+                .arg(main->windowUndoName(), expectedUndo);
+        if (titleExpected && title != *titleExpected)
+            return "the title is \"" + title + "\", expected \"" + *titleExpected + "\"";
+        if (!titleExpected && !titleEdited && title != titleBefore)
+            return "the title changed from \"" + titleBefore + "\" to \"" + title + "\"";
+
         if (App()->dirty != model.dirty)
             return QString("dirty is \"%1\", expected \"%2\"")
                 .arg(QString::fromStdString(App()->dirty), QString::fromStdString(model.dirty));
@@ -563,6 +676,9 @@ private slots:
             log.push_back(action->name);
             if (log.size() > 12) log.pop_front();
             messages().texts.clear();
+            titleBefore = main->titlefld->text();
+            titleEdited = false;
+            titleExpected.reset();
             action->run(rng);
             // Deliver what the action posted, as the event loop would between a user's actions:
             // left queued, the events pile up and each new post scans them all.
@@ -581,8 +697,9 @@ private slots:
         }
         qInstallMessageHandler(earlierHandler);
         std::printf("session: %lld actions, %lld Calculates of which %lld finished, %lld graph "
-                    "commands, seed %llu\n",
-                    static_cast<long long>(total), calculates, finished, graphCommands, seed);
+                    "commands, %lld tables brought back by Undo, seed %llu\n",
+                    static_cast<long long>(total), calculates, finished, graphCommands, tableUndos,
+                    seed);
         // A session that never finishes an analysis would leave the graph untried.
         QVERIFY(total < 1000 || finished * 4 > calculates);
     }

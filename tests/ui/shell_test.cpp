@@ -186,8 +186,8 @@ private slots:
         QCOMPARE(names, (QStringList{"UntitledMenu3", "UntitledMenu2", "UntitledMenu0",
                                      "WindowMenu", "UntitledMenu4"}));
         QCOMPARE(itemTexts(menuOf(main, "UntitledMenu2")),
-                 (QStringList{QString::fromUtf8("Open Table\u2026"),
-                              QString::fromUtf8("Save Table\u2026"),
+                 (QStringList{QString::fromUtf8("Open Table\u2026"), "Save Table",
+                              QString::fromUtf8("Save Table As\u2026"),
                               QString::fromUtf8("Import Scores\u2026"), "-", "Print", "Quit", ""}));
         QCOMPARE(itemTexts(menuOf(main, "UntitledMenu0")),
                  (QStringList{"Undo", "-", "Cut", "Copy", "Paste", "", ""}));
@@ -335,6 +335,24 @@ private slots:
 
         App()->services.pictureFiles = std::move(saved);
         App()->forgetPictures();
+    }
+
+    // Installed, the pictures are not beside the executable but in the data folder: looking in
+    // the first folder must not make Qt complain on standard error at every start.
+    void picturesFoundInALaterFolderWithoutAWordFromQt() {
+        static QStringList said;
+        said.clear();
+        const QtMessageHandler earlier = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString& text) { said << text; });
+        QTemporaryDir empty;
+        const auto files =
+            platform::qtServices({empty.path(), DALVIRA_PICTURE_FOLDER}).pictureFiles;
+        const QImage found = files->load("ROCtitle.png");
+        const QImage missing = files->load("Nowhere.png");
+        qInstallMessageHandler(earlier);
+        QVERIFY(!found.isNull());
+        QVERIFY(missing.isNull());
+        QCOMPARE(said, QStringList());
     }
 
     void everyWindowHasItsOwnTitle() {

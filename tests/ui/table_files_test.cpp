@@ -1,5 +1,6 @@
 // Tables kept in files: open, save, the unsaved-changes question, dropping a file, a table named
 // at start, and turning a file of scored cases into a table.
+#include "support/file_size_limit.h"
 #include "support/test_app.h"
 #include "support/worked_examples.h"
 
@@ -63,7 +64,6 @@ void typeTable(ControlWnd* w, const Table& t) {
         QTest::keyClicks(w->Normal[k], t.normal.value(k - 1));
         QTest::keyClicks(w->Nnormal[k], t.abnormal.value(k - 1));
     }
-    // The title last: typing a count empties it.
     QTest::keyClicks(w->titlefld, t.title);
 }
 
@@ -122,7 +122,7 @@ class TableFilesTest : public QObject {
 
     void saveAs(const QString& path) {
         fileDialog().savePath = path;
-        choose("FileSaveTable");
+        choose("FileSaveTableAs");
     }
 
     void openFrom(const QString& path) {
@@ -137,13 +137,16 @@ private slots:
         QStringList texts;
         for (QAction* a : App()->menu().topMenus()[1].items)
             texts << (a->isSeparator() ? "-" : a->text());
-        QCOMPARE(texts.mid(0, 5), (QStringList{"Open Table\u2026", "Save Table\u2026",
-                                               "Import Scores\u2026", "-", "Print"}));
+        QCOMPARE(texts.mid(0, 6),
+                 (QStringList{"Open Table\u2026", "Save Table", "Save Table As\u2026",
+                              "Import Scores\u2026", "-", "Print"}));
         QCOMPARE(App()->menu().item("FileOpenTable")->shortcut(), QKeySequence("Ctrl+O"));
         QCOMPARE(App()->menu().item("FileSaveTable")->shortcut(), QKeySequence("Ctrl+S"));
+        QCOMPARE(App()->menu().item("FileSaveTableAs")->shortcut(), QKeySequence("Ctrl+Shift+S"));
         QCOMPARE(App()->menu().item("FileImportScores")->shortcut(), QKeySequence("Ctrl+I"));
         w_->Event_EnableMenuItems();
-        for (const char* item : {"FileOpenTable", "FileSaveTable", "FileImportScores"})
+        for (const char* item :
+             {"FileOpenTable", "FileSaveTable", "FileSaveTableAs", "FileImportScores"})
             QVERIFY(App()->menu().item(item)->isEnabled());
     }
 
@@ -207,14 +210,185 @@ private slots:
         QDir(dir_.path()).mkpath("studies");
         openFrom(write("studies/first.csv", "title,First\ncategory,normal,abnormal\n1,5,1\n2,1,5\n"));
         QCOMPARE(fieldTexts(w_).last(), QString("First"));
-        QTest::keyClicks(w_->titlefld, ": Reader A/B?");
+        // Save As proposes the table's own file.
         saveAs(dir_.filePath("studies/second.csv"));
-        QCOMPARE(fileDialog().proposed, dir_.filePath("studies/First- Reader A B.csv")
-                                            .replace("First- Reader", "First Reader"));
+        QCOMPARE(fileDialog().proposed, dir_.filePath("studies/first.csv"));
+        // A table without a file: its title made safe, in the folder used last. (Details and
+        // the graph make their names by the same rule.)
+        QTest::mouseClick(w_->ClearBtn, Qt::LeftButton);
+        resetApplication();
+        w_ = launchToMainWindow();
+        typeTable(w_, {{"1", "2"}, {"3", "4"}, "CT/MR 2024: \"reader 2\"?"});
+        fileDialog().savePath.reset();
+        choose("FileSaveTable");
+        QCOMPARE(fileDialog().saved, 1);
+        QCOMPARE(fileDialog().proposed, dir_.filePath("studies/CT_MR 2024_ _reader 2__.csv"));
         // The next dialog starts where the last file went.
         fileDialog().openPath.reset();
         choose("FileOpenTable");
         QCOMPARE(fileDialog().folder, dir_.filePath("studies"));
+    }
+
+    // The title is the user's own text: fixing a count keeps it, and Save writes it.
+    void aCountEditKeepsTheTitleAndSaveWritesIt() {
+        const QString path =
+            write("kept.csv", "title,CT/MR 2024\ncategory,normal,abnormal\n1,5,1\n2,1,5\n3,2,2\n");
+        openFrom(path);
+        QTest::keyClick(w_->Normal[2], Qt::Key_Backspace);
+        QTest::keyClicks(w_->Normal[2], "7");
+        QCOMPARE(w_->titlefld->text(), QString("CT/MR 2024"));
+        choose("FileSaveTable");
+        QCOMPARE(read(path), QByteArray("title,CT/MR 2024\ncategory,normal,abnormal\n1,5,1\n2,7,5\n"
+                                        "3,2,2\n"));
+    }
+
+    // Save writes into the table's own file without a word; Save As always asks; a table
+    // without a file asks where.
+    void saveWritesTheTablesOwnFileAndSaveAsAsks() {
+        const QString path =
+            write("own.csv", "title,Own\ncategory,normal,abnormal\n1,5,1\n2,1,5\n");
+        openFrom(path);
+        QTest::keyClicks(w_->Nnormal[2], "0");
+        QTest::keyClick(w_, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(fileDialog().saved, 0);
+        QCOMPARE(messages().texts, QStringList());
+        QCOMPARE(read(path), QByteArray("title,Own\ncategory,normal,abnormal\n1,5,1\n2,1,50\n"));
+        QVERIFY(!w_->tableChanged());
+
+        // Save As: asked, proposing the own file; the table then belongs to the new one.
+        fileDialog().savePath = dir_.filePath("copy.csv");
+        QTest::keyClick(w_, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(fileDialog().saved, 1);
+        QCOMPARE(fileDialog().proposed, path);
+        QCOMPARE(w_->tableFile(), dir_.filePath("copy.csv"));
+        QTest::keyClicks(w_->titlefld, " 2");
+        choose("FileSaveTable");
+        QCOMPARE(fileDialog().saved, 1);
+        QVERIFY(read(dir_.filePath("copy.csv")).startsWith("title,Own 2\n"));
+        QVERIFY(read(path).startsWith("title,Own\n"));
+        // A cancelled Save As changes nothing.
+        fileDialog().savePath.reset();
+        QTest::keyClicks(w_->titlefld, "!");
+        choose("FileSaveTableAs");
+        QCOMPARE(fileDialog().saved, 2);
+        QVERIFY(w_->tableChanged());
+        QCOMPARE(w_->tableFile(), dir_.filePath("copy.csv"));
+
+        // Cleared, then typed: a new table with no file, so Save asks.
+        QTest::mouseClick(w_->ClearBtn, Qt::LeftButton);
+        QTest::keyClicks(w_->Normal[1], "3");
+        QTest::keyClicks(w_->Nnormal[1], "4");
+        choose("FileSaveTable");
+        QCOMPARE(fileDialog().saved, 3);
+        QVERIFY(read(dir_.filePath("copy.csv")).startsWith("title,Own 2\n"));
+    }
+
+    // Right after Clear, Open or Import, Undo (the menu or Ctrl+Z in any field) puts the counts
+    // and the title back exactly, with the table's file and its saved state; a later edit
+    // gives Undo back to the field.
+    void undoBringsBackTheTableAClearOpenOrImportReplaced_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("itemText");
+        QTest::addColumn<bool>("byKey");
+        QTest::newRow("Clear, from the menu") << "Clear"
+                                              << "Undo Clear" << false;
+        QTest::newRow("Clear, Ctrl+Z") << "Clear"
+                                       << "Undo Clear" << true;
+        QTest::newRow("Open, from the menu") << "Open"
+                                             << "Undo Open Table" << false;
+        QTest::newRow("Open, Ctrl+Z") << "Open"
+                                      << "Undo Open Table" << true;
+        QTest::newRow("Import, from the menu") << "Import"
+                                               << "Undo Import Scores" << false;
+        QTest::newRow("Import, Ctrl+Z") << "Import"
+                                        << "Undo Import Scores" << true;
+    }
+    void undoBringsBackTheTableAClearOpenOrImportReplaced() {
+        QFETCH(QString, command);
+        QFETCH(QString, itemText);
+        QFETCH(bool, byKey);
+        const QString first =
+            write("first.csv", "title,First\ncategory,normal,abnormal\n1,5,1\n2,1,5\n");
+        openFrom(first);
+        QTest::keyClicks(w_->Normal[3], "12");
+        QTest::keyClicks(w_->Nnormal[3], "0009");
+        QTest::keyClicks(w_->titlefld, ", edited");
+        const QStringList before = fieldTexts(w_);
+        QAction* undo = App()->menu().item("EditUndo");
+
+        if (command == "Clear") {
+            QTest::mouseClick(w_->ClearBtn, Qt::LeftButton);
+        } else if (command == "Open") {
+            openFrom(write("second.csv", "title,Second\ncategory,normal,abnormal\n1,9,9\n2,1,1\n"));
+        } else {
+            fileDialog().openPath = write("scores.csv", "status,score\n0,1\n1,2\n0,2\n1,3\n");
+            dialogRunner().user = [](QDialog&) { return true; };
+            choose("FileImportScores");
+        }
+        QVERIFY(fieldTexts(w_) != before);
+        QCOMPARE(undo->text(), itemText);
+        QVERIFY(undo->isEnabled());
+        if (byKey) {
+            w_->Normal[5]->setFocus();
+            QTest::keyClick(w_->Normal[5], Qt::Key_Z, Qt::ControlModifier);
+        } else {
+            undo->trigger();
+        }
+        QCOMPARE(fieldTexts(w_), before);
+        QCOMPARE(undo->text(), QString("Undo"));
+        QCOMPARE(w_->tableFile(), first);
+        QVERIFY(w_->tableChanged()); // still the edits made after opening first.csv
+        QVERIFY(w_->AUCfld->text().isEmpty());
+
+        // Once anything else has changed, Undo is the field's own again.
+        if (command == "Clear")
+            QTest::mouseClick(w_->ClearBtn, Qt::LeftButton);
+        else if (command == "Open")
+            openFrom(dir_.filePath("second.csv"));
+        else
+            choose("FileImportScores");
+        QTest::keyClicks(w_->titlefld, "x");
+        App()->menu().refreshItems();
+        QCOMPARE(undo->text(), QString("Undo"));
+        const QStringList replaced = fieldTexts(w_);
+        w_->titlefld->setFocus();
+        QTest::keyClick(w_->titlefld, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(fieldTexts(w_).mid(0, 20), replaced.mid(0, 20));
+        QCOMPARE(w_->titlefld->text(), replaced.last().chopped(1));
+    }
+
+    // Every way the main window saves a table, onto a disk that fills up: a message, the old
+    // file byte for byte, nothing partial beside it, and the table still unsaved, so quitting
+    // still asks.
+    void savingOntoAFullDiskKeepsTheOldFileAndTheTableUnsaved_data() {
+        QTest::addColumn<QString>("item");
+        QTest::newRow("Save into its own file") << "FileSaveTable";
+        QTest::newRow("Save As") << "FileSaveTableAs";
+    }
+    void savingOntoAFullDiskKeepsTheOldFileAndTheTableUnsaved() {
+        QFETCH(QString, item);
+        QDir(dir_.path()).mkpath("full");
+        const QByteArray old = "title,Before\ncategory,normal,abnormal\n1,5,1\n2,1,5\n";
+        const QString path = write("full/table.csv", old);
+        openFrom(path);
+        QTest::keyClicks(w_->titlefld, QString(40, 'x'));
+        fileDialog().savePath = path;
+        {
+            FileSizeLimit limit(20);
+            choose(item.toLatin1());
+        }
+        QCOMPARE(messages().texts.size(), 1);
+        QVERIFY2(messages().texts[0].startsWith("Cannot save the table to"),
+                 qPrintable(messages().texts[0]));
+        QCOMPARE(read(path), old);
+        QCOMPARE(QDir(dir_.filePath("full")).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{"table.csv"});
+        QVERIFY(w_->tableChanged());
+        unsavedQuestion().answer = UnsavedChoice::Cancel;
+        QEvent quit(QEvent::Quit);
+        QCoreApplication::sendEvent(qApp, &quit);
+        QCOMPARE(unsavedQuestion().asked, 1);
+        QVERIFY(!App()->quitting);
     }
 
     void badFilesAreRefusedNamingTheLine_data() {

@@ -16,13 +16,34 @@ class Menu;
 enum class WindowKind { Control, Graph, Caution, About, Description, Details };
 inline constexpr std::size_t kWindowKinds = 6;
 
-// Tells windows and menus that the analysis state was just replaced: a Calculate, successful
-// or not, or a Clear.
+// Tells windows and menus that the analysis state was just replaced (a Calculate, successful
+// or not, or a Clear) and when the main window withdrew the results it showed (an edited count,
+// Clear, Open, Import, a Calculate that stops): from then on no window may show numbers of the
+// analysis in the state, which belongs to a table no longer on screen.
 class AnalysisEvents : public QObject {
     Q_OBJECT
 
+public:
+    // True while the main window shows the results of the analysis in the state.
+    bool onShow() const { return onShow_; }
+    // The state was just replaced; `onShow` when the main window shows its results.
+    void announce(bool onShow) {
+        onShow_ = onShow;
+        emit changed();
+    }
+    // The main window took its results down; said once until results are shown again.
+    void withdraw() {
+        if (!onShow_) return;
+        onShow_ = false;
+        emit withdrawn();
+    }
+
 signals:
     void changed();
+    void withdrawn();
+
+private:
+    bool onShow_ = false;
 };
 
 // The application object as the windows see it: the analysis state as plain public members,

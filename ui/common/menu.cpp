@@ -39,7 +39,8 @@ const MenuRow kMenus[] = {
      "&File",
      {
          {"FileOpenTable", "Open Table\u2026", "Ctrl+O"},
-         {"FileSaveTable", "Save Table\u2026", "Ctrl+S"},
+         {"FileSaveTable", "Save Table", "Ctrl+S"},
+         {"FileSaveTableAs", "Save Table As\u2026", "Ctrl+Shift+S"},
          {"FileImportScores", "Import Scores\u2026", "Ctrl+I"},
          {"UntitledMenu9", "-", ""},
          {"FilePrint", "Print", ""},
@@ -260,6 +261,7 @@ void Menu::dispatch(const QString& item) {
             showInFront(App()->shared(entry.window));
             return;
         }
+    if (item == "EditUndo" && runWindowUndo(front)) return;
     for (const auto& entry : kEditItems)
         if (item == entry.item && front) {
             QWidget* field = front->focusWidget();
@@ -286,6 +288,18 @@ void Menu::refreshEditItems() {
     for (const auto& entry : kEditItems)
         item(entry.item)
             ->setEnabled(client->hasMenuHandler(entry.item) || applies(state, entry.item));
+    const QString windowUndo = client->windowUndoName();
+    QAction* undo = item("EditUndo");
+    undo->setText(windowUndo.isEmpty() ? tr("Undo") : tr("Undo %1").arg(windowUndo));
+    if (!windowUndo.isEmpty()) undo->setEnabled(true);
+}
+
+bool Menu::runWindowUndo(QWidget* window) {
+    auto* client = dynamic_cast<MenuClient*>(window);
+    if (!client || client->windowUndoName().isEmpty()) return false;
+    client->windowUndo();
+    refreshEditItems();
+    return true;
 }
 
 bool Menu::eventFilter(QObject* watched, QEvent* event) {
@@ -300,6 +314,12 @@ bool Menu::eventFilter(QObject* watched, QEvent* event) {
             return true;
     }
 #endif
+    // A focused field takes Ctrl+Z for itself before the menu's shortcut sees it; while its
+    // window has a change of its own to take back, that comes first, as Edit > Undo says.
+    if (event->type() == QEvent::KeyPress && isTextField(watched) &&
+        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Undo) &&
+        runWindowUndo(static_cast<QWidget*>(watched)->window()))
+        return true;
     return QObject::eventFilter(watched, event);
 }
 

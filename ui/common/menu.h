@@ -21,6 +21,11 @@ class MenuClient {
 public:
     virtual ~MenuClient() = default;
     virtual void Event_EnableMenuItems() {}
+    // A change to the whole window (a table cleared or replaced) that Edit > Undo and Ctrl+Z
+    // take back before any field's own undo, named as the menu item says it ("Clear" gives
+    // "Undo Clear"); empty when there is none.
+    virtual QString windowUndoName() const { return {}; }
+    virtual void windowUndo() {}
     // Runs the handler installed for `item`; false when there is none or it declined.
     bool handleMenuCommand(const QString& item);
     bool hasMenuHandler(const QString& item) const { return handlers_.count(item) > 0; }
@@ -35,7 +40,8 @@ private:
 // The application's one menu bar: five menus whose items exist once and are shared by every
 // window's bar, so enabling an item anywhere enables it everywhere. A command goes to the
 // frontmost window's handler. Commands no window takes are the same everywhere: the Window
-// items bring their window forward, and the Edit items edit the focused text field.
+// items bring their window forward, and the Edit items edit the focused text field (Undo first
+// takes back a change to the whole window, when the window has one pending).
 class Menu : public QObject {
     Q_OBJECT
 
@@ -72,6 +78,8 @@ protected:
 private:
     QWidget* frontWindow() const;
     void refreshEditItems();
+    // Takes back `window`'s own pending change, if it has one; true when it did.
+    bool runWindowUndo(QWidget* window);
     std::vector<TopMenu> topMenus_;
     QPointer<QWidget> lastMenuWindow_;
     struct SharedItem {

@@ -22,4 +22,14 @@ void shrinkFontToFit(QWidget* label, const QString& text);
 // The same for a caption that is to go in a control `width` pixels wide.
 QFont shrunkToFit(QFont font, const QString& text, int width);
 
+// Before a window is first shown: makes it no larger than the available part of its screen,
+// with room left for the frame the window manager adds, and puts it wholly on that part.
+// A window that cannot shrink (a fixed size) is only moved.
+void fitToScreen(QWidget* window);
+
+// The quiet word every window gives after a command that shows nothing of itself, such as a
+// copy: a brief note beside `anchor` that goes by itself, with nothing to dismiss.
+void noteQuietly(QWidget* anchor, const QString& text);
+inline constexpr int kQuietNoteMs = 2500;
+
 } // namespace dalvira

@@ -2,6 +2,7 @@
 
 #include "platform/canvas.h"
 #include "platform/drawing_surface.h"
+#include "platform/file_saving.h"
 #include "platform/picture_file.h"
 #include "platform/services.h"
 #include "roc_graph.h"
@@ -90,7 +91,7 @@ void GraphWnd::roccanvas_Open(platform::Canvas* canvas) {
 
 void GraphWnd::CopyBtn_Action() {
     App()->services.clipboard->setPicture(roccanvas->backdrop());
-    App()->services.messageBox->show(this, "Copied to clipboard");
+    noteQuietly(CopyBtn, "Copied to clipboard");
 }
 
 QString GraphWnd::titleFieldText() const {
@@ -105,8 +106,8 @@ void GraphWnd::markKept() {
 }
 
 void GraphWnd::SaveBtn_Action() {
-    const auto choice =
-        App()->services.saveDialog->choose(this, platform::fileNameFromTitle(titleFieldText()));
+    const auto choice = App()->services.saveDialog->choose(
+        this, platform::fileNameFromTitle(titleFieldText(), "ROC Graph"));
     if (!choice) return; // a cancelled dialog keeps nothing
     const QString problem =
         platform::writePictureFile(roccanvas->backdrop(), choice->path, choice->format);
@@ -121,7 +122,8 @@ void GraphWnd::SaveBtn_Action() {
 
 void GraphWnd::PrintBtn_Action() {
     const QString title = titleFieldText();
-    const auto job = App()->services.printer->begin(this, platform::fileNameFromTitle(title));
+    const auto job =
+        App()->services.printer->begin(this, platform::fileNameFromTitle(title, "ROC Graph"));
     if (!job) return;
 
     // The title is the one typed by now (often after seeing the graph); the numbers are the
@@ -142,9 +144,8 @@ void GraphWnd::PrintBtn_Action() {
 }
 
 bool GraphWnd::EditCopy_Action() {
-    // Edit > Copy and Ctrl+C copy the graph as the Copy button does, but quietly, as copying
-    // does everywhere else on the desktop.
-    App()->services.clipboard->setPicture(roccanvas->backdrop());
+    // Edit > Copy and Ctrl+C copy the graph as the Copy button does, with the same quiet note.
+    CopyBtn_Action();
     return true;
 }
 

@@ -252,7 +252,9 @@ void drawGraphPage(platform::DrawingSurface& s, const PageData& page) {
     if (!page.z.isEmpty()) {
         s.setFontSize(12);
         s.drawText("z = " + page.z, 54, 650);
-        s.drawText("p = " + page.p + " (two-tailed)", 220, 650);
+        // A floor reads as an inequality: "p < .0001", not "p = <.0001".
+        const QString p = page.p.startsWith('<') ? "p < " + page.p.mid(1) : "p = " + page.p;
+        s.drawText(p + " (two-tailed)", 220, 650);
     }
 
     s.drawPicture(page.rocLogo, 35, 675);

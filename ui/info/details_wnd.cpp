@@ -1,6 +1,7 @@
 #include "details_wnd.h"
 
 #include "core/report_format.h"
+#include "platform/file_saving.h"
 #include "report_plot.h"
 #include "ui/common/app_context.h"
 #include "ui/common/window_style.h"
@@ -10,7 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSaveFile>
+#include <QScrollArea>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -96,15 +97,28 @@ DetailsWnd::DetailsWnd(QWidget* parent) : QMainWindow(parent) {
     buttons->addStretch();
     buttons->addWidget(CopyBtn);
     buttons->addWidget(SaveBtn);
+    // The numbers scroll inside the window while the buttons stay in sight, so the window fits
+    // a small or strongly scaled screen with its commands within reach.
+    auto* numbersArea = new QWidget;
+    auto* inner = new QVBoxLayout(numbersArea);
+    inner->setContentsMargins({});
+    inner->addLayout(top);
+    inner->addWidget(CutScoreTable, 1);
+    auto* scroll = new QScrollArea(content);
+    scroll->setObjectName("DetailsScroll");
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(numbersArea);
     auto* layout = new QVBoxLayout(content);
-    layout->addLayout(top);
-    layout->addWidget(CutScoreTable, 1);
+    layout->addWidget(scroll, 1);
     layout->addLayout(buttons);
 
     App()->menu().installOn(this, this);
     AddMenuHandlers();
     connect(&App()->analysisEvents(), &AnalysisEvents::changed, this,
             &DetailsWnd::Event_AnalysisChanged);
+    connect(&App()->analysisEvents(), &AnalysisEvents::withdrawn, this,
+            &DetailsWnd::Event_AnalysisWithdrawn);
     Event_AnalysisChanged();
     resize(760, 640);
 }
@@ -130,10 +144,37 @@ void DetailsWnd::Event_EnableMenuItems() {
 }
 
 void DetailsWnd::Event_AnalysisChanged() {
-    // A Calculate that stopped or a Clear leaves no analysis; the last one stays on show.
-    if (App()->nc <= 0) return;
+    // Only the analysis whose results the main window shows, of the table on screen there.
+    if (App()->nc <= 0 || !App()->analysisEvents().onShow()) {
+        Event_AnalysisWithdrawn();
+        return;
+    }
     report_ = core::buildReport(*App(), currentTitle());
     showReport();
+    showNumbers(true);
+}
+
+void DetailsWnd::Event_AnalysisWithdrawn() {
+    // The last report belongs to a table no longer on screen: none of its numbers stay in
+    // sight, and none can be copied or saved as if they were the table's.
+    report_ = {};
+    SummaryFld->setText("<b>No analysis of the table on screen.</b><br>Press Calculate in the "
+                        "main window to see the details of the table shown there.");
+    BinormalFld->clear();
+    CutScoreTable->clear();
+    CutScoreTable->setRowCount(0);
+    CutScoreTable->setColumnCount(0);
+    DetailsPlot->setReport(report_);
+    showNumbers(false);
+}
+
+void DetailsWnd::showNumbers(bool shown) {
+    // Without a report the plot, its key and the empty table would only be blank space.
+    for (QWidget* part : {static_cast<QWidget*>(DetailsPlot), static_cast<QWidget*>(CutScoreTable),
+                          static_cast<QWidget*>(findChild<QLabel*>("PlotKey"))})
+        part->setVisible(shown);
+    CopyBtn->setEnabled(shown);
+    SaveBtn->setEnabled(shown);
 }
 
 void DetailsWnd::showReport() {
@@ -170,25 +211,20 @@ void DetailsWnd::showReport() {
 void DetailsWnd::CopyBtn_Action() {
     App()->services.clipboard->setText(
         QString::fromStdString(core::reportDelimited(report_, '\t')));
-    App()->services.messageBox->show(this, "Copied to clipboard");
+    noteQuietly(CopyBtn, "Copied to clipboard");
 }
 
 void DetailsWnd::SaveBtn_Action() {
     const QString suggested =
-        (report_.title.empty() ? QString("ROC Details") : QString::fromStdString(report_.title)) +
-        ".csv";
+        platform::fileNameFromTitle(QString::fromStdString(report_.title), "ROC Details") + ".csv";
     const auto path = App()->services.saveDialog->chooseTextFile(this, suggested);
     if (!path) return;
-    // Written beside the target and moved over it only once complete, so a failed save never
-    // leaves half a file or spoils an older one.
-    QSaveFile file(*path);
-    const QByteArray bytes = QByteArray::fromStdString(core::reportDelimited(report_, ','));
-    const bool written =
-        file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
-    if (!written)
-        App()->services.messageBox->show(this,
-                                         QString("The details could not be saved as \"%1\": %2.")
-                                             .arg(*path, file.errorString()));
+    const QString problem = platform::writeFileSafely(
+        *path, QByteArray::fromStdString(core::reportDelimited(report_, ',')));
+    if (!problem.isEmpty())
+        App()->services.messageBox->show(
+            this, QString("The details could not be saved as \"%1\": %2.").arg(*path, problem),
+            platform::MessageKind::Warning);
 }
 
 } // namespace dalvira

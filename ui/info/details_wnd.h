@@ -14,7 +14,8 @@ namespace dalvira {
 class ReportPlot;
 
 // The analysis beyond the main window's four numbers: intervals, the table by cut score and
-// the binormal fit, with a small plot. It follows each successful Calculate while open.
+// the binormal fit, with a small plot. It follows the main window: each finished Calculate
+// shows its report, and whenever the main window withdraws its results, so does this window.
 class DetailsWnd : public QMainWindow, public MenuClient {
     Q_OBJECT
 
@@ -32,9 +33,11 @@ public:
 
     const core::AnalysisReport& report() const { return report_; }
 
-    // Builds the report of the application's current analysis; an empty state leaves the
-    // report shown as it was.
+    // Builds the report of the analysis whose results the main window shows; without one,
+    // shows that there is no analysis of the table on screen.
     void Event_AnalysisChanged();
+    // The main window withdrew its results: Copy and Save go off until the next Calculate.
+    void Event_AnalysisWithdrawn();
     void CopyBtn_Action();
     void SaveBtn_Action();
     void Event_EnableMenuItems() override;
@@ -42,6 +45,8 @@ public:
 private:
     void AddMenuHandlers();
     void showReport();
+    // The plot, the table and Copy and Save, there only with a report of the table on screen.
+    void showNumbers(bool shown);
 
     core::AnalysisReport report_;
 };

@@ -245,6 +245,10 @@ void ControlWnd::buildControls(QWidget* content) {
         if (previous) setTabOrder(previous, next);
         previous = next;
     };
+    for (int k = 1; k < kCutScores; ++k) {
+        Normal[k]->setNextInRow(Normal[k + 1]);
+        Nnormal[k]->setNextInRow(Nnormal[k + 1]);
+    }
     for (int k = 1; k <= kCutScores; ++k)
         chain(Normal[k]);
     for (int k = 1; k <= kCutScores; ++k)
@@ -262,6 +266,7 @@ void ControlWnd::wireControls() {
                 [this](CountField* f, const QString& key) { return Normal1_KeyDown(f, key); });
             connect(field, &QLineEdit::textChanged, this,
                     [this, field] { Normal1_TextChange(field); });
+            connect(field, &QLineEdit::textChanged, this, &ControlWnd::Table_Edited);
             connect(field, &CountField::refused, this, [] { App()->services.beep->beep(); });
         }
     }
@@ -271,6 +276,7 @@ void ControlWnd::wireControls() {
              {static_cast<QLineEdit*>(Normal[k]), static_cast<QLineEdit*>(Nnormal[k])})
             connect(field, &QLineEdit::returnPressed, CalcBtn, &QPushButton::click);
     connect(titlefld, &QLineEdit::returnPressed, CalcBtn, &QPushButton::click);
+    connect(titlefld, &QLineEdit::textChanged, this, &ControlWnd::Table_Edited);
     connect(CalcBtn, &QPushButton::clicked, this, &ControlWnd::CalcBtn_Action);
     connect(ClearBtn, &QPushButton::clicked, this, &ControlWnd::ClearBtn_Action);
     connect(GraphBtn, &QPushButton::clicked, this, &ControlWnd::GraphBtn_Action);
@@ -308,6 +314,7 @@ void ControlWnd::AddMenuHandlers() {
     addMenuHandler("AboutROC", [this] { return AboutROC_Action(); });
     addMenuHandler("FileOpenTable", [this] { return FileOpenTable_Action(); });
     addMenuHandler("FileSaveTable", [this] { return FileSaveTable_Action(); });
+    addMenuHandler("FileSaveTableAs", [this] { return FileSaveTableAs_Action(); });
     addMenuHandler("FileImportScores", [this] { return FileImportScores_Action(); });
 }
 
@@ -331,7 +338,7 @@ void ControlWnd::CalcBtn_Action() {
     }
     hideTotals();
     const core::CalcOutcome outcome = core::calculate(*App(), texts);
-    emit App()->analysisEvents().changed();
+    App()->analysisEvents().announce(!outcome.stopped);
     // A stop refuses the table; the note on few cut scores comes with results.
     if (outcome.message)
         message(outcome.message->text, outcome.message->kind == core::CalcMessage::Kind::Stop
@@ -381,26 +388,30 @@ void ControlWnd::withdrawResults() {
     };
     empty(AUCfld);
     empty(SEfld);
-    if (!titlefld->text().isEmpty()) titlefld->clear();
     empty(pFld);
     AUCfld->setEnabled(false);
     SEfld->setEnabled(false);
     pFld->setEnabled(false);
     zFld->hide();
+    App()->analysisEvents().withdraw();
 }
 
 void ControlWnd::Normal1_TextChange(CountField*) {
-    // New counts make the results on show stale; the title goes with them.
+    // New counts make the results on show stale. The title is the user's own text about the
+    // table and stays.
     withdrawResults();
 }
 
 void ControlWnd::ClearBtn_Action() {
     core::resetAnalysis(*App());
-    emit App()->analysisEvents().changed();
-    for (int k = 1; k <= kCutScores; ++k)
-        Normal[k]->setText({});
-    for (int k = 1; k <= kCutScores; ++k)
-        Nnormal[k]->setText({});
+    App()->analysisEvents().announce(false);
+    // A new, empty table, as at start: it has no file yet and nothing in it to save. Undo
+    // brings back the table, its file and whether it was saved.
+    replaceTable(tr("Clear"), [this] {
+        setTableTexts(QStringList(2 * kCutScores + 1));
+        savedTexts_.clear();
+        tableFile_.clear();
+    });
     hideTotals();
     App()->dirty = "no";
     withdrawResults();
@@ -444,7 +455,8 @@ void ControlWnd::Event_EnableMenuItems() {
 }
 
 void ControlWnd::enableTableItems() {
-    for (const char* item : {"FileOpenTable", "FileSaveTable", "FileImportScores"})
+    for (const char* item :
+         {"FileOpenTable", "FileSaveTable", "FileSaveTableAs", "FileImportScores"})
         App()->menu().item(item)->setEnabled(true);
 }
 
@@ -473,6 +485,8 @@ void ControlWnd::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    // Asked and answered: the quit that follows must not ask again.
+    App()->quitting = true;
     Event_Close();
     event->accept();
 }

@@ -8,6 +8,8 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
+#include <optional>
 
 class QDragEnterEvent;
 class QDropEvent;
@@ -78,19 +80,28 @@ public:
     // Tables kept in files.
     bool FileOpenTable_Action();
     bool FileSaveTable_Action();
+    bool FileSaveTableAs_Action();
     bool FileImportScores_Action();
     // Opens the table in `path` as if its counts and title were typed in, after asking about
     // unsaved changes; a file that is not a table is refused with a message and changes
     // nothing. True when the table was opened.
     bool openTable(const QString& path);
-    // Asks where and saves; true once the table is safely on disk.
-    bool saveTable();
+    // Saves the table into its own file (the one opened or saved last) or, when it has none
+    // or `askWhere`, where the user says; true once the table is safely on disk.
+    bool saveTable(bool askWhere = false);
+    // The table's own file; empty for a table typed, imported or never saved.
+    QString tableFile() const { return tableFile_; }
     // The counts or title differ from the table last opened or saved (or from the empty
     // table at start).
     bool tableChanged() const;
     // Before the table is replaced or the program quits: asks whether to save changes.
     // False when the user cancels or saving fails.
     bool mayReplaceTable();
+
+    // Undo for the table: right after Clear, Open Table or Import Scores, until the next change
+    // to a count or the title, Edit > Undo puts the counts and the title back as they were.
+    QString windowUndoName() const override;
+    void windowUndo() override;
 
 protected:
     bool event(QEvent* event) override;
@@ -109,10 +120,23 @@ private:
     void enableTableItems();
     QStringList tableTexts() const;
     void fillTable(const core::TableFile& table);
-    QString lastFolder() const;
-    void rememberFolder(const QString& path);
+    void setTableTexts(const QStringList& texts);
+    void Table_Edited();
+    // Runs `change`, which replaces the whole table, so that Undo named `name` takes it back.
+    void replaceTable(const QString& name, const std::function<void()>& change);
+    bool writeTable(const QString& path, const QByteArray& bytes);
 
     QStringList savedTexts_; // the counts and title as last opened or saved
+    QString tableFile_;      // where the table was opened from or saved to last
+    // What the table was before the last Clear, Open or Import, while that is still the last
+    // change to it.
+    struct TableUndo {
+        QString name;
+        QStringList texts, savedTexts;
+        QString file;
+    };
+    std::optional<TableUndo> tableUndo_;
+    bool replacing_ = false; // a whole table is going in: its field changes are not edits
 };
 
 } // namespace dalvira

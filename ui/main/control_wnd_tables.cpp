@@ -8,7 +8,9 @@
 #include "core/score_import.h"
 #include "core/table_file.h"
 #include "import_scores_dlg.h"
+#include "platform/file_saving.h"
 #include "ui/common/app_context.h"
+#include "ui/common/menu.h"
 
 #include <QDir>
 #include <QDragEnterEvent>
@@ -17,31 +19,21 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMimeData>
-#include <QSaveFile>
-#include <QSettings>
-#include <QStandardPaths>
 #include <QTimer>
 
 #include <optional>
 #include <sstream>
+#include <utility>
 
 namespace dalvira {
 namespace {
 
-const char* const kFolderKey = "files/lastFolder";
 const char* const kTableFilter = QT_TRANSLATE_NOOP("ControlWnd", "Tables (*.csv);;All files (*)");
 const char* const kScoreFilter =
     QT_TRANSLATE_NOOP("ControlWnd", "Scores (*.csv *.tsv *.txt);;All files (*)");
 
-// The title as a file name: characters no file system takes become blanks.
-QString fileNameFor(const QString& title) {
-    QString name = title;
-    for (QChar& c : name)
-        if (QStringLiteral("/\\:*?\"<>|").contains(c) || c.unicode() < 32) c = ' ';
-    name = name.simplified();
-    while (name.startsWith('.'))
-        name.remove(0, 1);
-    return name.isEmpty() ? QStringLiteral("Untitled") : name;
+QString folderOf(const QString& path) {
+    return QFileInfo(path).absolutePath();
 }
 
 // A table file's bytes, read only when it is a file of a table's size: a folder, a pipe or a
@@ -80,28 +72,54 @@ bool ControlWnd::tableChanged() const {
     return tableTexts() != savedTexts_;
 }
 
-void ControlWnd::fillTable(const core::TableFile& table) {
-    // Through the fields, as typing would: each change withdraws the results and the title.
+void ControlWnd::setTableTexts(const QStringList& texts) {
+    // Through the fields, as typing would: each changed count withdraws the results.
     for (int k = 1; k <= kCutScores; ++k) {
-        const auto text = [k](const std::vector<std::int64_t>& counts) {
-            return k <= static_cast<int>(counts.size())
-                       ? QString::fromStdString(core::integerText(counts[k - 1]))
-                       : QString();
-        };
-        Normal[k]->setText(text(table.normal));
-        Nnormal[k]->setText(text(table.abnormal));
+        Normal[k]->setText(texts.value(2 * (k - 1)));
+        Nnormal[k]->setText(texts.value(2 * (k - 1) + 1));
     }
-    titlefld->setText(QString::fromStdString(table.title));
+    titlefld->setText(texts.value(2 * kCutScores));
 }
 
-QString ControlWnd::lastFolder() const {
-    return QSettings()
-        .value(kFolderKey, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-        .toString();
+void ControlWnd::fillTable(const core::TableFile& table) {
+    QStringList texts;
+    for (int k = 1; k <= kCutScores; ++k)
+        for (const std::vector<std::int64_t>* counts : {&table.normal, &table.abnormal})
+            texts << (k <= static_cast<int>(counts->size())
+                          ? QString::fromStdString(core::integerText((*counts)[k - 1]))
+                          : QString());
+    setTableTexts(texts << QString::fromStdString(table.title));
+    // A new table: whatever was on show belonged to another one, even with the same counts.
+    withdrawResults();
 }
 
-void ControlWnd::rememberFolder(const QString& path) {
-    QSettings().setValue(kFolderKey, QFileInfo(path).absolutePath());
+void ControlWnd::replaceTable(const QString& name, const std::function<void()>& change) {
+    TableUndo before{name, tableTexts(), savedTexts_, tableFile_};
+    replacing_ = true;
+    change();
+    replacing_ = false;
+    tableUndo_ = std::move(before);
+    App()->menu().refreshItems(); // the Undo item names what it now takes back
+}
+
+void ControlWnd::Table_Edited() {
+    // Any other change to the table is the latest one; Undo belongs to the field again.
+    if (!replacing_) tableUndo_.reset();
+}
+
+QString ControlWnd::windowUndoName() const {
+    return tableUndo_ ? tableUndo_->name : QString();
+}
+
+void ControlWnd::windowUndo() {
+    if (!tableUndo_) return;
+    const TableUndo before = *std::exchange(tableUndo_, std::nullopt);
+    replacing_ = true;
+    setTableTexts(before.texts);
+    replacing_ = false;
+    savedTexts_ = before.savedTexts;
+    tableFile_ = before.file;
+    withdrawResults();
 }
 
 void ControlWnd::tell(const QString& text) {
@@ -115,8 +133,8 @@ bool ControlWnd::mayReplaceTable() {
     case platform::UnsavedChoice::Save:
         return saveTable();
     case platform::UnsavedChoice::Discard:
-        // The changes are let go: asking again on the way out would only repeat the question.
-        savedTexts_ = tableTexts();
+        // The changes are let go for this step only: the table still differs from its file,
+        // so an Undo of the replacement brings it back as unsaved as it was.
         return true;
     case platform::UnsavedChoice::Cancel:
         break;
@@ -142,13 +160,16 @@ bool ControlWnd::openTable(const QString& path) {
         return false;
     }
     if (!mayReplaceTable()) return false;
-    fillTable(*read.table);
-    savedTexts_ = tableTexts();
-    rememberFolder(path);
+    replaceTable(tr("Open Table"), [&] {
+        fillTable(*read.table);
+        savedTexts_ = tableTexts();
+        tableFile_ = QFileInfo(path).absoluteFilePath();
+    });
+    platform::rememberFolder(folderOf(path));
     return true;
 }
 
-bool ControlWnd::saveTable() {
+bool ControlWnd::saveTable(bool askWhere) {
     core::TableFile table;
     table.title = titlefld->text().toStdString();
     int last = 0;
@@ -171,28 +192,37 @@ bool ControlWnd::saveTable() {
         table.abnormal.push_back(core::countFromText(Nnormal[k]->text().toStdString()));
     }
 
-    const QString proposed = QDir(lastFolder()).filePath(fileNameFor(titlefld->text()) + ".csv");
-    const auto path =
-        App()->services.fileDialog->save(this, tr("Save Table"), proposed, tr(kTableFilter));
-    if (!path) return false;
-
-    // Written beside the target and moved over it only once complete, so a failure leaves
-    // any earlier file as it was.
-    QSaveFile file(*path);
-    const QByteArray text = QByteArray::fromStdString(core::writeTable(table));
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
-        tell(tr("Cannot save the table to \u201c%1\u201d: %2")
-                 .arg(QDir::toNativeSeparators(*path), file.errorString()));
-        return false;
+    QString path = tableFile_;
+    if (path.isEmpty() || askWhere) {
+        // Save As proposes the table's own file; a new table its title in the folder used last.
+        const QString proposed =
+            !tableFile_.isEmpty()
+                ? tableFile_
+                : QDir(platform::proposedFolder())
+                      .filePath(platform::fileNameFromTitle(titlefld->text(), "Untitled") + ".csv");
+        const auto chosen =
+            App()->services.fileDialog->save(this, tr("Save Table"), proposed, tr(kTableFilter));
+        if (!chosen) return false;
+        path = *chosen;
+        platform::rememberFolder(folderOf(path));
     }
+    if (!writeTable(path, QByteArray::fromStdString(core::writeTable(table)))) return false;
     savedTexts_ = tableTexts();
-    rememberFolder(*path);
+    tableFile_ = QFileInfo(path).absoluteFilePath();
     return true;
 }
 
+bool ControlWnd::writeTable(const QString& path, const QByteArray& bytes) {
+    const QString problem = platform::writeFileSafely(path, bytes);
+    if (problem.isEmpty()) return true;
+    tell(tr("Cannot save the table to \u201c%1\u201d: %2.")
+             .arg(QDir::toNativeSeparators(path), problem));
+    return false;
+}
+
 bool ControlWnd::FileOpenTable_Action() {
-    const auto path =
-        App()->services.fileDialog->open(this, tr("Open Table"), lastFolder(), tr(kTableFilter));
+    const auto path = App()->services.fileDialog->open(
+        this, tr("Open Table"), platform::proposedFolder(), tr(kTableFilter));
     if (path) openTable(*path);
     return false;
 }
@@ -202,16 +232,21 @@ bool ControlWnd::FileSaveTable_Action() {
     return false;
 }
 
+bool ControlWnd::FileSaveTableAs_Action() {
+    saveTable(true);
+    return false;
+}
+
 bool ControlWnd::FileImportScores_Action() {
-    const auto path =
-        App()->services.fileDialog->open(this, tr("Import Scores"), lastFolder(), tr(kScoreFilter));
+    const auto path = App()->services.fileDialog->open(
+        this, tr("Import Scores"), platform::proposedFolder(), tr(kScoreFilter));
     if (!path) return false;
     if (const std::string why = core::notARegularFile(QFile::encodeName(*path).toStdString());
         !why.empty()) {
         tell(tr("Cannot open \u201c%1\u201d: it %2.").arg(shownName(*path), QString::fromStdString(why)));
         return false;
     }
-    rememberFolder(*path);
+    platform::rememberFolder(folderOf(*path));
     ImportScoresDlg dialog(*path, this);
     if (!App()->services.dialogRunner->run(dialog) || dialog.categories().empty() ||
         !mayReplaceTable())
@@ -225,7 +260,11 @@ bool ControlWnd::FileImportScores_Action() {
         table.from.push_back(category.lowest);
         table.to.push_back(category.highest);
     }
-    fillTable(table);
+    // The imported table is new and has no file of its own until it is saved.
+    replaceTable(tr("Import Scores"), [&] {
+        fillTable(table);
+        tableFile_.clear();
+    });
     return false;
 }
 

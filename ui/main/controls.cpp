@@ -7,10 +7,12 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QTextBlockFormat>
 #include <QTextCursor>
 
 #include <algorithm>
+#include <vector>
 
 namespace dalvira {
 
@@ -26,6 +28,13 @@ CountField::CountField(QWidget* parent) : QLineEdit(parent) {}
 
 bool CountField::insertPasted(const QString& text) {
     const QString count = text.trimmed();
+    // Cells as a spreadsheet copies them: a row comes tab-separated, a column one a line.
+    static const QRegularExpression separator("\\r\\n|[\\t,\\r\\n]");
+    if (const QStringList cells = count.split(separator); cells.size() > 1) {
+        if (fillRow(cells)) return true;
+        emit refused();
+        return false;
+    }
     QString after = this->text();
     int at = cursorPosition();
     if (hasSelectedText()) {
@@ -42,6 +51,27 @@ bool CountField::insertPasted(const QString& text) {
         return false;
     }
     insert(count);
+    return true;
+}
+
+bool CountField::fillRow(const QStringList& cells) {
+    std::vector<CountField*> fields;
+    for (CountField* f = this; f && fields.size() < std::size_t(cells.size()); f = f->nextInRow_)
+        fields.push_back(f);
+    if (fields.size() < std::size_t(cells.size())) return false; // more counts than room
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        QString cell = cells[qsizetype(i)].trimmed();
+        int end = int(cell.size());
+        const QValidator* rule = fields[i]->validator();
+        if (cell.isEmpty() || fields[i]->isReadOnly() ||
+            (rule && rule->validate(cell, end) != QValidator::Acceptable))
+            return false;
+    }
+    // Each field's own edit, so that its Undo takes the paste back as for one count.
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        fields[i]->selectAll();
+        fields[i]->insert(cells[qsizetype(i)].trimmed());
+    }
     return true;
 }
 

@@ -28,7 +28,10 @@ public:
 // A count field. Typed keys first go through the window's key filter, which may swallow them;
 // the validator set on the field then judges the text. Pasted or dropped text is trimmed of
 // surrounding blanks and line breaks and goes in whole only when the field still holds a
-// count afterwards; otherwise nothing changes and the field reports `refused`.
+// count afterwards. Several counts at once (a row or column copied from a spreadsheet: tabs,
+// commas or line breaks between them) fill this field and the ones after it in its row, one
+// each, only when every one is a count and the row has room for all. Otherwise nothing changes
+// and the field reports `refused`.
 class CountField : public QLineEdit {
     Q_OBJECT
 
@@ -36,6 +39,8 @@ public:
     using KeyFilter = std::function<bool(CountField*, const QString& key)>;
     explicit CountField(QWidget* parent = nullptr);
     void setKeyFilter(KeyFilter filter) { keyFilter_ = std::move(filter); }
+    // The field after this one in its row, which a paste of several counts goes on into.
+    void setNextInRow(CountField* next) { nextInRow_ = next; }
 
     // Inserts `text` at the cursor in place of the selection, as a paste does, or refuses it.
     bool insertPasted(const QString& text);
@@ -57,7 +62,10 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    bool fillRow(const QStringList& counts);
+
     KeyFilter keyFilter_;
+    CountField* nextInRow_ = nullptr;
 };
 
 // A single-line text field's text on one line: each line break (CR, LF or CR LF) becomes a
