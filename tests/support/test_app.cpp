@@ -1,5 +1,7 @@
 #include "test_app.h"
 
+#include "ui/main/import_scores_dlg.h"
+
 #include "core/analysis_state.h"
 #include "ui/common/app_context.h"
 #include "ui/info/about_wnd.h"
@@ -131,6 +133,11 @@ void resetApplication() {
     fileDialog() = {};
     unsavedQuestion() = {};
     dialogRunner() = {};
+}
+
+bool acceptImportWhenRead(QDialog& dialog) {
+    auto& import = static_cast<ImportScoresDlg&>(dialog);
+    return QTest::qWaitFor([&] { return import.isReady(); }) && !import.categories().empty();
 }
 
 } // namespace dalvira::test

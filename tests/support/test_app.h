@@ -7,6 +7,8 @@
 #include <QTest>
 #include <QWidget>
 
+class QDialog;
+
 #include <string>
 #include <vector>
 
@@ -31,6 +33,9 @@ ScriptedPrinter& printer();
 ScriptedFileDialog& fileDialog();
 ScriptedQuestion& unsavedQuestion();
 ScriptedDialogRunner& dialogRunner();
+
+// The user of the Import Scores dialog who waits until the file has been read, then accepts.
+bool acceptImportWhenRead(QDialog& dialog);
 
 // Deletes every window without the quit that closing the main window asks for, and puts the
 // analysis state back to start-up values, so each test starts from launch.

@@ -194,7 +194,7 @@ private slots:
             break;
         case 4:
             fileDialog().openPath = write("scores.csv", "status,score\n0,1\n0,2\n1,2\n1,3\n");
-            dialogRunner().user = [](QDialog&) { return true; };
+            dialogRunner().user = acceptImportWhenRead;
             App()->menu().item("FileImportScores")->trigger();
             break;
         case 5: // the same counts again: still a table edited since the Calculate

@@ -322,7 +322,7 @@ private slots:
             openFrom(write("second.csv", "title,Second\ncategory,normal,abnormal\n1,9,9\n2,1,1\n"));
         } else {
             fileDialog().openPath = write("scores.csv", "status,score\n0,1\n1,2\n0,2\n1,3\n");
-            dialogRunner().user = [](QDialog&) { return true; };
+            dialogRunner().user = acceptImportWhenRead;
             choose("FileImportScores");
         }
         QVERIFY(fieldTexts(w_) != before);
@@ -645,9 +645,7 @@ private slots:
         QCOMPARE(fieldTexts(w_), before);
         QCOMPARE(unsavedQuestion().asked, 0);
 
-        dialogRunner().user = [](QDialog& d) {
-            return QTest::qWaitFor([&] { return static_cast<ImportScoresDlg&>(d).isReady(); });
-        };
+        dialogRunner().user = acceptImportWhenRead;
         choose("FileImportScores");
         QCOMPARE(unsavedQuestion().asked, 1); // the typed table was about to go
         QCOMPARE(fieldTexts(w_).mid(0, 4), (QStringList{"1", "1", "0", ""}));
