@@ -3,6 +3,7 @@
 #include "roc_statistics.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace dalvira::core {
@@ -76,6 +77,47 @@ void releaseMemory(std::vector<double>& scores) {
 
 } // namespace
 
+namespace {
+
+// Sorts finite doubles by their bits, eleven at a time: for millions of scores several times
+// faster than comparison sorting, at the cost of one more copy of them while it runs.
+void sortAscending(std::vector<double>& values) {
+    constexpr std::size_t kSmall = 1 << 12;
+    if (values.size() < kSmall) {
+        std::sort(values.begin(), values.end());
+        return;
+    }
+    // Order-preserving keys: negative numbers have every bit flipped, the rest their sign bit.
+    std::vector<std::uint64_t> keys(values.size());
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const auto bits = std::bit_cast<std::uint64_t>(values[i]);
+        keys[i] = bits >> 63 ? ~bits : bits | (std::uint64_t{1} << 63);
+    }
+    releaseMemory(values);
+    std::vector<std::uint64_t> other(keys.size());
+    constexpr int kBits = 11;
+    constexpr std::size_t kBuckets = std::size_t{1} << kBits;
+    for (int shift = 0; shift < 64; shift += kBits) {
+        std::vector<std::size_t> start(kBuckets + 1, 0);
+        for (const std::uint64_t k : keys)
+            ++start[((k >> shift) & (kBuckets - 1)) + 1];
+        if (start[1 + ((keys[0] >> shift) & (kBuckets - 1))] == keys.size()) continue; // one bucket
+        for (std::size_t b = 1; b <= kBuckets; ++b)
+            start[b] += start[b - 1];
+        for (const std::uint64_t k : keys)
+            other[start[(k >> shift) & (kBuckets - 1)]++] = k;
+        keys.swap(other);
+    }
+    std::vector<std::uint64_t>().swap(other);
+    values.resize(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const std::uint64_t k = keys[i];
+        values[i] = std::bit_cast<double>(k >> 63 ? k & ~(std::uint64_t{1} << 63) : ~k);
+    }
+}
+
+} // namespace
+
 std::optional<ScoreAnalysis> analyseScores(std::vector<double> normal, std::vector<double> abnormal,
                                            bool higherIsAbnormal) {
     if (normal.empty() || abnormal.empty()) return std::nullopt;
@@ -89,8 +131,8 @@ std::optional<ScoreAnalysis> analyseScores(std::vector<double> normal, std::vect
         negate(normal);
         negate(abnormal);
     }
-    std::sort(normal.begin(), normal.end());
-    std::sort(abnormal.begin(), abnormal.end());
+    sortAscending(normal);
+    sortAscending(abnormal);
 
     ScoreAnalysis a;
     a.higherIsAbnormal = higherIsAbnormal;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <random>
 
 using namespace dalvira::core;
@@ -261,3 +262,32 @@ TEST(ScoreAnalysis, ExactIntervalsAndYoudenTies) {
 }
 
 } // namespace
+
+// Many scores take the sorting path for large inputs: signs, zeros of both signs, ties and
+// magnitudes far apart must come out as the distinct scores in order, with their counts.
+TEST(ScoreAnalysis, LargeInputsKeepEveryScoreInOrder) {
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> pick(0, 5);
+    std::normal_distribution<double> noise;
+    std::vector<double> normal, abnormal;
+    for (int i = 0; i < 30000; ++i) {
+        const double special[] = {0.0, -0.0, 1e-300, -1e300, 42.0};
+        const double x = pick(rng) == 0 ? special[i % 5] : std::round(noise(rng) * 1000) / 100;
+        (i % 3 ? normal : abnormal).push_back(x + (i % 3 ? 0.0 : 0.5));
+    }
+    std::map<double, std::pair<std::int64_t, std::int64_t>> expected;
+    for (double x : normal)
+        ++expected[x].first;
+    for (double x : abnormal)
+        ++expected[x].second;
+    const auto a = analyseScores(normal, abnormal);
+    ASSERT_TRUE(a);
+    ASSERT_EQ(a->thresholds.size(), expected.size());
+    std::size_t k = 0;
+    for (const auto& [score, counts] : expected) {
+        EXPECT_EQ(a->thresholds[k], score);
+        EXPECT_EQ(a->normal[k], counts.first);
+        EXPECT_EQ(a->abnormal[k], counts.second);
+        ++k;
+    }
+}
