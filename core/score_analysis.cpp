@@ -203,4 +203,22 @@ ThresholdRow thresholdRow(const ScoreAnalysis& analysis, std::size_t index) {
     return ThresholdWalk(analysis).row(index);
 }
 
+std::vector<std::pair<double, double>> curvePoints(const ScoreAnalysis& analysis, double step) {
+    std::vector<std::pair<double, double>> points{{0.0, 0.0}};
+    const double nN = static_cast<double>(analysis.nNormal);
+    const double nA = static_cast<double>(analysis.nAbnormal);
+    std::int64_t falsePositive = 0, truePositive = 0;
+    // From the strictest threshold, each one adds its cases to the positives.
+    for (std::size_t i = analysis.thresholds.size(); i-- > 0;) {
+        falsePositive += analysis.normal[i];
+        truePositive += analysis.abnormal[i];
+        const std::pair<double, double> point{static_cast<double>(falsePositive) / nN,
+                                              static_cast<double>(truePositive) / nA};
+        const auto& last = points.back();
+        if (i == 0 || point.first - last.first >= step || point.second - last.second >= step)
+            points.push_back(point);
+    }
+    return points;
+}
+
 } // namespace dalvira::core

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace dalvira::core {
@@ -95,5 +96,10 @@ private:
 
 // The row at one threshold, for a single look-up (a walk from the first row).
 ThresholdRow thresholdRow(const ScoreAnalysis& analysis, std::size_t index);
+
+// The empirical curve as (1 - specificity, sensitivity) points from (0, 0) to (1, 1), the
+// strictest threshold first, thinned so that neighbours lie at least `step` apart on an axis:
+// enough for a picture of any number of thresholds.
+std::vector<std::pair<double, double>> curvePoints(const ScoreAnalysis& analysis, double step);
 
 } // namespace dalvira::core

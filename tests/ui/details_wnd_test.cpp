@@ -159,6 +159,41 @@ private slots:
 
     // Whenever the main window withdraws its results, Details shows no number of the old
     // analysis and offers none to copy or save; the next Calculate brings the new one.
+    // After Import Scores the raw scores come first, in their own units, and the plot shows
+    // their curve; once a count is edited they are gone, with the reason in their place.
+    void showsTheRawScoresBehindAnImportedTable() {
+        QByteArray text = "status,marker\n";
+        for (int i = 0; i < 40; ++i)
+            text += QByteArray(i % 2 ? "1," : "0,") + QByteArray::number(0.05 * i + (i % 2) * 0.4, 'f', 2) + "\n";
+        const QString path = folder.filePath("marker.csv");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(text) == text.size());
+        file.close();
+        fileDialog().openPath = path;
+        dialogRunner().user = acceptImportWhenRead;
+        App()->menu().item("FileImportScores")->trigger();
+        QTest::mouseClick(main->CalcBtn, Qt::LeftButton);
+        showInFront(App()->shared(WindowKind::Details));
+        QVERIFY(details());
+        const QString scores = details()->ScoresFld->text();
+        QVERIFY2(scores.contains("The raw scores, ungrouped") && scores.contains("marker"),
+                 qPrintable(scores));
+        QVERIFY2(scores.contains("Best threshold (Youden"), qPrintable(scores));
+        QVERIFY(details()->ThresholdTable->isVisibleTo(details()));
+        QVERIFY(details()->ThresholdTable->rowCount() > 5);
+        details()->CopyBtn->click();
+        QVERIFY(clipboard().text.startsWith("n_normal\t20\nn_abnormal\t20\n"));
+
+        QTest::keyClicks(main->Normal[1], "1");
+        QTest::mouseClick(main->CalcBtn, Qt::LeftButton);
+        QVERIFY(details()->SummaryFld->text().contains("Area"));
+        QVERIFY(!details()->ThresholdTable->isVisibleTo(details()));
+        QVERIFY2(details()->ScoresFld->text().contains("A count was changed after the import"),
+                 qPrintable(details()->ScoresFld->text()));
+        details()->CopyBtn->click();
+        QVERIFY(!clipboard().text.contains("n_normal"));
+    }
+
     void followsTheMainWindowWhenItWithdraws_data() {
         QTest::addColumn<int>("way");
         const char* ways[] = {"edit a count", "Clear",         "a Calculate that stops",

@@ -677,6 +677,34 @@ private slots:
         QCOMPARE(fieldTexts(w_), QStringList(21, QString()));
     }
 
+    // The scores each category spans stay with an imported table: saved beside the counts,
+    // back when it is opened, and dropped once a count is changed.
+    void importedRangesAreSavedAndReopened() {
+        fileDialog().openPath = write("ranges.csv", "status,score\n0,0.5\n0,1.5\n1,1.5\n1,2.5\n0,0.25\n");
+        dialogRunner().user = acceptImportWhenRead;
+        choose("FileImportScores");
+        const QString saved = dir_.filePath("with ranges.csv");
+        saveAs(saved);
+        QFile file(saved);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(file.readAll()),
+                 QString("title,ranges\ncategory,normal,abnormal,from,to\n1,1,0,0.25,0.25\n"
+                         "2,1,0,0.5,0.5\n3,1,1,1.5,1.5\n4,0,1,2.5,2.5\n"));
+        file.close();
+        QTest::mouseClick(w_->ClearBtn, Qt::LeftButton);
+        openFrom(saved);
+        QCOMPARE(w_->Normal[3]->text(), QString("1"));
+        saveAs(dir_.filePath("again.csv"));
+        QFile again(dir_.filePath("again.csv"));
+        QVERIFY(again.open(QIODevice::ReadOnly));
+        QVERIFY(again.readAll().contains(",from,to\n"));
+        QTest::keyClicks(w_->Normal[4], "2");
+        saveAs(dir_.filePath("edited.csv"));
+        QFile edited(dir_.filePath("edited.csv"));
+        QVERIFY(edited.open(QIODevice::ReadOnly));
+        QVERIFY(!edited.readAll().contains("from"));
+    }
+
     // The real dialogs, offscreen, answered as a user would once they are up.
     void theRealDialogsAnswerForTheUser() {
         auto dialogs = platform::qtFileDialog();

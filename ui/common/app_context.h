@@ -1,6 +1,9 @@
 #pragma once
 
 #include "core/analysis_state.h"
+#include "core/score_analysis.h"
+#include "core/score_grouping.h"
+#include "core/score_import.h"
 #include "platform/services.h"
 
 #include <QPointer>
@@ -8,6 +11,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 
 namespace dalvira {
 
@@ -46,6 +50,14 @@ private:
     bool onShow_ = false;
 };
 
+// The raw scores the table on screen was grouped from, analysed as they are.
+struct ImportedScores {
+    std::string file;
+    core::ScoreAnalysis analysis;
+    std::vector<core::ScoreCategory> categories; // the grouping, category 1 first
+    std::vector<core::SourceField> source;       // what was read, in words
+};
+
 // The application object as the windows see it: the analysis state as plain public members,
 // the desktop services, the cached pictures, the one menu bar and the shared window instances.
 // The application class derives from this and from QApplication.
@@ -56,6 +68,10 @@ public:
     platform::Services services;
     // Set once the application has been asked to quit; windows closing then start nothing.
     bool quitting = false;
+    // The scores behind the table on screen, while it is still their grouping; and why the
+    // last ones no longer apply (a count changed after the import), shown where they were.
+    std::shared_ptr<const ImportedScores> importedScores;
+    QString importedScoresGone;
 
     // The one shared instance of a window class; creating it builds the window and shows it.
     // Null only for a kind no factory serves.

@@ -1,6 +1,7 @@
 #include "details_wnd.h"
 
 #include "core/report_format.h"
+#include "core/score_report_format.h"
 #include "platform/file_saving.h"
 #include "report_plot.h"
 #include "ui/common/app_context.h"
@@ -60,6 +61,16 @@ DetailsWnd::DetailsWnd(QWidget* parent) : QMainWindow(parent) {
     auto* content = new QWidget(this);
     setCentralWidget(content);
 
+    ScoresFld = newLabel("ScoresFld", content);
+    ScoresFld->setWordWrap(true);
+    ThresholdTable = new QTableWidget(content);
+    ThresholdTable->setObjectName("ThresholdTable");
+    ThresholdTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ThresholdTable->setTabKeyNavigation(false);
+    ThresholdTable->verticalHeader()->hide();
+    ThresholdTable->verticalHeader()->setDefaultSectionSize(ThresholdTable->fontMetrics().height() + 6);
+    ThresholdTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    ThresholdTable->setMinimumHeight(ThresholdTable->verticalHeader()->defaultSectionSize() * 8);
     SummaryFld = newLabel("SummaryFld", content);
     BinormalFld = newLabel("BinormalFld", content);
     DetailsPlot = new ReportPlot(content);
@@ -102,6 +113,8 @@ DetailsWnd::DetailsWnd(QWidget* parent) : QMainWindow(parent) {
     auto* numbersArea = new QWidget;
     auto* inner = new QVBoxLayout(numbersArea);
     inner->setContentsMargins({});
+    inner->addWidget(ScoresFld);
+    inner->addWidget(ThresholdTable, 1);
     inner->addLayout(top);
     inner->addWidget(CutScoreTable, 1);
     auto* scroll = new QScrollArea(content);
@@ -150,14 +163,19 @@ void DetailsWnd::Event_AnalysisChanged() {
         return;
     }
     report_ = core::buildReport(*App(), currentTitle());
+    scores_ = App()->importedScores;
     showReport();
     showNumbers(true);
+    showScores();
 }
 
 void DetailsWnd::Event_AnalysisWithdrawn() {
     // The last report belongs to a table no longer on screen: none of its numbers stay in
     // sight, and none can be copied or saved as if they were the table's.
     report_ = {};
+    scores_.reset();
+    ScoresFld->hide();
+    ThresholdTable->hide();
     SummaryFld->setText("<b>No analysis of the table on screen.</b><br>Press Calculate in the "
                         "main window to see the details of the table shown there.");
     BinormalFld->clear();
@@ -175,6 +193,56 @@ void DetailsWnd::showNumbers(bool shown) {
         part->setVisible(shown);
     CopyBtn->setEnabled(shown);
     SaveBtn->setEnabled(shown);
+}
+
+void DetailsWnd::showScores() {
+    const QString gone = App()->importedScoresGone;
+    ScoresFld->setVisible(scores_ || !gone.isEmpty());
+    ThresholdTable->setVisible(scores_ != nullptr);
+    DetailsPlot->setUngrouped(scores_ ? core::curvePoints(scores_->analysis, 0.002)
+                                      : std::vector<std::pair<double, double>>{});
+    if (!scores_) {
+        ScoresFld->setText("<b>Raw scores</b><br>" + gone.toHtmlEscaped());
+        return;
+    }
+    std::vector<core::ReportLine> lines;
+    for (const core::SourceField& field : scores_->source)
+        lines.push_back({field.label, field.value});
+    QStringList ranges;
+    for (std::size_t k = 0; k < scores_->categories.size(); ++k) {
+        const core::ScoreCategory& c = scores_->categories[k];
+        ranges << QString("%1: %2").arg(k + 1).arg(
+            c.lowest == c.highest ? QString::number(c.lowest, 'g', 12)
+                                  : QString("%1 to %2").arg(QString::number(c.lowest, 'g', 12),
+                                                           QString::number(c.highest, 'g', 12)));
+    }
+    lines.push_back({"Categories (scores)", ranges.join("; ").toStdString()});
+    ScoresFld->setText("<b>The raw scores, ungrouped</b>" + linesAsTable(lines) +
+                       linesAsTable(core::scoreSummaryLines(scores_->analysis)) +
+                       "<b>The grouped table</b>");
+
+    const core::ScoreAnalysis& analysis = scores_->analysis;
+    const std::vector<std::string> header = core::thresholdHeader();
+    const auto rows = core::thresholdRows(analysis, core::readableThresholds(analysis));
+    ThresholdTable->clear();
+    ThresholdTable->setColumnCount(static_cast<int>(header.size()));
+    ThresholdTable->setRowCount(static_cast<int>(rows.size()));
+    for (int c = 0; c < static_cast<int>(header.size()); ++c)
+        ThresholdTable->setHorizontalHeaderItem(
+            c, new QTableWidgetItem(QString::fromStdString(header[static_cast<std::size_t>(c)])));
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r)
+        for (int c = 0; c < static_cast<int>(header.size()); ++c) {
+            auto* item = new QTableWidgetItem(QString::fromStdString(
+                rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)]));
+            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            ThresholdTable->setItem(r, c, item);
+        }
+}
+
+std::string DetailsWnd::delimited(char separator) const {
+    std::string text;
+    if (scores_) text = core::scoreReportDelimited(scores_->analysis, separator) + "\n";
+    return text + core::reportDelimited(report_, separator);
 }
 
 void DetailsWnd::showReport() {
@@ -210,7 +278,7 @@ void DetailsWnd::showReport() {
 
 void DetailsWnd::CopyBtn_Action() {
     App()->services.clipboard->setText(
-        QString::fromStdString(core::reportDelimited(report_, '\t')));
+        QString::fromStdString(delimited('\t')));
     noteQuietly(CopyBtn, "Copied to clipboard");
 }
 
@@ -220,7 +288,7 @@ void DetailsWnd::SaveBtn_Action() {
     const auto path = App()->services.saveDialog->chooseTextFile(this, suggested);
     if (!path) return;
     const QString problem = platform::writeFileSafely(
-        *path, QByteArray::fromStdString(core::reportDelimited(report_, ',')));
+        *path, QByteArray::fromStdString(delimited(',')));
     if (!problem.isEmpty())
         App()->services.messageBox->show(
             this, QString("The details could not be saved as \"%1\": %2.").arg(*path, problem),

@@ -5,12 +5,15 @@
 
 #include <QMainWindow>
 
+#include <memory>
+
 class QLabel;
 class QPushButton;
 class QTableWidget;
 
 namespace dalvira {
 
+struct ImportedScores;
 class ReportPlot;
 
 // The analysis beyond the main window's four numbers: intervals, the table by cut score and
@@ -24,6 +27,8 @@ public:
 
     explicit DetailsWnd(QWidget* parent = nullptr);
 
+    QLabel* ScoresFld = nullptr;          // the raw scores the table was grouped from
+    QTableWidget* ThresholdTable = nullptr; // their thresholds, in the scores' units
     QLabel* SummaryFld = nullptr;
     QTableWidget* CutScoreTable = nullptr;
     QLabel* BinormalFld = nullptr;
@@ -47,8 +52,12 @@ private:
     void showReport();
     // The plot, the table and Copy and Save, there only with a report of the table on screen.
     void showNumbers(bool shown);
+    void showScores();
+    // The report as CSV or tab-separated text: the raw scores' analysis first when there is one.
+    std::string delimited(char separator) const;
 
     core::AnalysisReport report_;
+    std::shared_ptr<const ImportedScores> scores_; // behind the report, when imported
 };
 
 } // namespace dalvira

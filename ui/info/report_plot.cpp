@@ -5,7 +5,8 @@
 
 namespace dalvira {
 
-void drawReportPlot(QPainter& painter, const QRect& area, const core::AnalysisReport& report) {
+void drawReportPlot(QPainter& painter, const QRect& area, const core::AnalysisReport& report,
+                    const std::vector<std::pair<double, double>>& ungrouped) {
     painter.save();
     painter.fillRect(area, Qt::white);
     const QRectF square = QRectF(area).adjusted(8, 8, -8, -8);
@@ -32,6 +33,14 @@ void drawReportPlot(QPainter& painter, const QRect& area, const core::AnalysisRe
         painter.drawPath(curve);
     }
 
+    if (!ungrouped.empty()) {
+        QPolygonF curve;
+        for (const auto& [fpr, tpr] : ungrouped)
+            curve << at(fpr, tpr);
+        painter.setPen(QPen(QColor(kUngroupedColour), 1.5));
+        painter.drawPolyline(curve);
+    }
+
     // Operating points from the strictest cut score to the most lenient, from (0, 0).
     QPolygonF points{at(0, 0)};
     for (auto row = report.cutScores.rbegin(); row != report.cutScores.rend(); ++row)
@@ -54,10 +63,15 @@ void ReportPlot::setReport(const core::AnalysisReport& report) {
     update();
 }
 
+void ReportPlot::setUngrouped(std::vector<std::pair<double, double>> points) {
+    ungrouped_ = std::move(points);
+    update();
+}
+
 void ReportPlot::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const int side = std::min(width(), height());
-    drawReportPlot(painter, QRect((width() - side) / 2, 0, side, side), report_);
+    drawReportPlot(painter, QRect((width() - side) / 2, 0, side, side), report_, ungrouped_);
 }
 
 } // namespace dalvira

@@ -398,7 +398,10 @@ void ControlWnd::withdrawResults() {
 
 void ControlWnd::Normal1_TextChange(CountField*) {
     // New counts make the results on show stale. The title is the user's own text about the
-    // table and stays.
+    // table and stays; the scores it was grouped from no longer describe it.
+    if (!replacing_ && (origin_.scores || !origin_.from.empty()))
+        forgetOrigin(tr("A count was changed after the import, so the table no longer comes "
+                        "from those scores; import them again to see their analysis."));
     withdrawResults();
 }
 
@@ -411,6 +414,7 @@ void ControlWnd::ClearBtn_Action() {
         setTableTexts(QStringList(2 * kCutScores + 1));
         savedTexts_.clear();
         tableFile_.clear();
+        setOrigin({});
     });
     hideTotals();
     App()->dirty = "no";

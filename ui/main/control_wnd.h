@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/analysis_state.h"
+#include "ui/common/app_context.h"
 #include "ui/common/menu.h"
 
 #include <QMainWindow>
@@ -9,6 +10,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QDragEnterEvent;
@@ -126,14 +128,25 @@ private:
     void replaceTable(const QString& name, const std::function<void()>& change);
     bool writeTable(const QString& path, const QByteArray& bytes);
 
+    // Where the counts came from beyond the fields: the scores each category spans (from a
+    // table file or an import) and the raw scores of an import. A count edit ends both.
+    struct TableOrigin {
+        std::vector<double> from, to;
+        std::shared_ptr<const ImportedScores> scores;
+    };
+    void setOrigin(TableOrigin origin);
+    void forgetOrigin(const QString& why);
+
     QStringList savedTexts_; // the counts and title as last opened or saved
     QString tableFile_;      // where the table was opened from or saved to last
+    TableOrigin origin_;
     // What the table was before the last Clear, Open or Import, while that is still the last
     // change to it.
     struct TableUndo {
         QString name;
         QStringList texts, savedTexts;
         QString file;
+        TableOrigin origin;
     };
     std::optional<TableUndo> tableUndo_;
     bool replacing_ = false; // a whole table is going in: its field changes are not edits

@@ -93,8 +93,20 @@ void ControlWnd::fillTable(const core::TableFile& table) {
     withdrawResults();
 }
 
+void ControlWnd::setOrigin(TableOrigin origin) {
+    origin_ = std::move(origin);
+    App()->importedScores = origin_.scores;
+    App()->importedScoresGone.clear();
+}
+
+void ControlWnd::forgetOrigin(const QString& why) {
+    const bool hadScores = origin_.scores != nullptr;
+    setOrigin({});
+    if (hadScores) App()->importedScoresGone = why;
+}
+
 void ControlWnd::replaceTable(const QString& name, const std::function<void()>& change) {
-    TableUndo before{name, tableTexts(), savedTexts_, tableFile_};
+    TableUndo before{name, tableTexts(), savedTexts_, tableFile_, origin_};
     replacing_ = true;
     change();
     replacing_ = false;
@@ -119,6 +131,7 @@ void ControlWnd::windowUndo() {
     replacing_ = false;
     savedTexts_ = before.savedTexts;
     tableFile_ = before.file;
+    setOrigin(before.origin);
     withdrawResults();
 }
 
@@ -162,6 +175,7 @@ bool ControlWnd::openTable(const QString& path) {
     if (!mayReplaceTable()) return false;
     replaceTable(tr("Open Table"), [&] {
         fillTable(*read.table);
+        setOrigin({read.table->from, read.table->to, nullptr});
         savedTexts_ = tableTexts();
         tableFile_ = QFileInfo(path).absoluteFilePath();
     });
@@ -190,6 +204,11 @@ bool ControlWnd::saveTable(bool askWhere) {
         }
         table.normal.push_back(core::countFromText(Normal[k]->text().toStdString()));
         table.abnormal.push_back(core::countFromText(Nnormal[k]->text().toStdString()));
+    }
+    // The scores each category spans go with the counts they were grouped into.
+    if (origin_.from.size() == table.normal.size()) {
+        table.from = origin_.from;
+        table.to = origin_.to;
     }
 
     QString path = tableFile_;
@@ -260,10 +279,20 @@ bool ControlWnd::FileImportScores_Action() {
         table.from.push_back(category.lowest);
         table.to.push_back(category.highest);
     }
+    auto scores = std::make_shared<ImportedScores>();
+    if (auto analysis = dialog.ungrouped()) {
+        scores->file = QFileInfo(*path).fileName().toStdString();
+        scores->analysis = std::move(*analysis);
+        scores->categories = dialog.categories();
+        scores->source = dialog.source();
+    } else {
+        scores.reset();
+    }
     // The imported table is new and has no file of its own until it is saved.
     replaceTable(tr("Import Scores"), [&] {
         fillTable(table);
         tableFile_.clear();
+        setOrigin({table.from, table.to, std::move(scores)});
     });
     return false;
 }

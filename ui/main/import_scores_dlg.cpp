@@ -490,6 +490,12 @@ std::vector<core::SourceField> ImportScoresDlg::source() const {
     return core::sourceFields(QFileInfo(path_).fileName().toStdString(), sheet_, choice_, cases_);
 }
 
+std::optional<core::ScoreAnalysis> ImportScoresDlg::ungrouped() const {
+    if (cases_.columns.empty()) return std::nullopt;
+    const auto& scores = cases_.columns.front();
+    return core::analyseScores(scores.normal, scores.abnormal, choice_.higherIsAbnormal);
+}
+
 // Files from the same source share a header: their choices are remembered by it.
 QString ImportScoresDlg::headerKey() const {
     QByteArray header;

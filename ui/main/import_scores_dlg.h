@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/score_analysis.h"
 #include "core/score_grouping.h"
 #include "core/score_import.h"
 
@@ -40,6 +41,9 @@ public:
     const std::vector<core::ScoreCategory>& categories() const { return categories_; }
     // What was read, in words for a report.
     std::vector<core::SourceField> source() const;
+    // The analysis of the scores as they are, ungrouped; none without both groups.
+    std::optional<core::ScoreAnalysis> ungrouped() const;
+
 
     QLabel* Source = nullptr;
     QProgressBar* Progress = nullptr;
