@@ -154,8 +154,7 @@ private slots:
         QVERIFY2(window->SentenceFld->text().contains("there is no test"),
                  qPrintable(window->SentenceFld->text()));
 
-        const QString shots = qEnvironmentVariable("DALVIRA_SHOT_DIR");
-        if (!shots.isEmpty()) {
+        if (const QString shots = qEnvironmentVariable("DALVIRA_SHOT_DIR"); !shots.isEmpty()) {
             choose(window->SecondColumn, "test_b");
             window->resize(900, 680);
             QVERIFY(window->grab().save(QDir(shots).filePath("compare.png")));
@@ -215,6 +214,10 @@ private slots:
                  qPrintable(window->SentenceFld->text()));
         QVERIFY(window->AreasFld->text().contains("Area, other.csv"));
         QCOMPARE(window->ComparePlot->curves()[0].points.size(), std::size_t{6});
+        if (const QString shots = qEnvironmentVariable("DALVIRA_SHOT_DIR"); !shots.isEmpty()) {
+            window->resize(900, 680);
+            QVERIFY(window->grab().save(QDir(shots).filePath("compare-tables.png")));
+        }
 
         // Clear on the main window leaves nothing on screen to compare.
         QTest::mouseClick(main->ClearBtn, Qt::LeftButton);

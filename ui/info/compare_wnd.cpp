@@ -248,6 +248,12 @@ void CompareWnd::Event_EnableMenuItems() {
 
 void CompareWnd::Mode_Change() {
     Sources->setCurrentIndex(ScoresMode->isChecked() ? 1 : 0);
+    // Only the page on show takes room, so the plot gets what the other page would leave empty.
+    for (int page = 0; page < Sources->count(); ++page)
+        Sources->widget(page)->setSizePolicy(page == Sources->currentIndex() ? QSizePolicy::Preferred
+                                                                             : QSizePolicy::Ignored,
+                                             page == Sources->currentIndex() ? QSizePolicy::Preferred
+                                                                             : QSizePolicy::Ignored);
     if (ScoresMode->isChecked())
         compareScores();
     else

@@ -168,15 +168,20 @@ void drawKey(QPainter& painter, const QRectF& square, const PlotCurves& curves, 
 
 void drawComparisonPlot(QPainter& painter, const QRect& area, const PlotCurves& curves) {
     painter.save();
-    painter.fillRect(area, Qt::white);
     painter.setRenderHint(QPainter::Antialiasing, true);
     const int textHeight = painter.fontMetrics().height();
-    // Room on the left for the tick labels and the rotated title, below for both again.
+    // Room on the left for the tick labels and the rotated title, below for both again; the
+    // whole picture in the middle of the area, on white.
     const int left = painter.fontMetrics().horizontalAdvance(".8") + 2 * textHeight + 16;
     const int below = 2 * textHeight + 14;
-    const int side = std::max(40, std::min(area.width() - left - 12, area.height() - below - 12));
-    const QRectF square(area.left() + left + (area.width() - left - 12 - side) / 2.0,
-                        area.top() + 12, side, side);
+    constexpr int kMargin = 12;
+    const int side = std::max(40, std::min(area.width() - left - kMargin,
+                                           area.height() - below - kMargin));
+    const QRect picture(area.left() + (area.width() - (left + side + kMargin)) / 2,
+                        area.top() + (area.height() - (kMargin + side + below)) / 2,
+                        left + side + kMargin, kMargin + side + below);
+    painter.fillRect(picture, Qt::white);
+    const QRectF square(picture.left() + left, picture.top() + kMargin, side, side);
     const auto at = [&](double fpr, double tpr) {
         return QPointF(square.left() + fpr * square.width(),
                        square.bottom() - tpr * square.height());
