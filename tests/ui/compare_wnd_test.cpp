@@ -117,6 +117,14 @@ private slots:
         QVERIFY(compare()->ScoresMode->isChecked());
         QVERIFY(compare()->NoteFld->text().startsWith("Choose a file of scores"));
         QVERIFY(!compare()->CopyBtn->isEnabled());
+        // From it, the Window menu reaches the other windows as from any window.
+        QMenu* windowMenu = compare()->menuBar()->findChild<QMenu*>("WindowMenu");
+        QVERIFY(QTest::qWaitForWindowActive(compare()));
+        emit windowMenu->aboutToShow();
+        QAction* control = App()->menu().item("ControlMenuItem");
+        QVERIFY(control->isEnabled() && compareItem()->isEnabled());
+        control->trigger();
+        QTRY_VERIFY(main->isActiveWindow());
         // It fits a small screen and has room for its plot.
         QVERIFY(compare()->minimumWidth() <= 640 && compare()->minimumHeight() <= 480);
     }

@@ -115,8 +115,9 @@ CompareWnd::CompareWnd(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle("Compare");
     setAttribute(Qt::WA_DeleteOnClose);
     buildControls();
+    // The Window items need no handlers here: the menu brings their windows forward from any
+    // window and enables each wherever its window is not the one in front.
     App()->menu().installOn(this, this);
-    AddMenuHandlers();
     connect(&App()->analysisEvents(), &AnalysisEvents::changed, this,
             &CompareWnd::Event_AnalysisChanged);
     // With an analysis on screen there is a first test already; without one, a score file
@@ -224,26 +225,6 @@ void CompareWnd::fitScreen() {
                        QSize(40, 80); // the frame the window manager adds
     setMinimumSize(std::min(560, most.width()), std::min(460, most.height()));
     resize(std::min(900, most.width()), std::min(680, most.height()));
-}
-
-void CompareWnd::AddMenuHandlers() {
-    const auto open = [](WindowKind kind) {
-        return [kind] {
-            showInFront(App()->shared(kind));
-            return false;
-        };
-    };
-    addMenuHandler("ControlMenuItem", open(WindowKind::Control));
-    addMenuHandler("DescriptionMenuItem", open(WindowKind::Description));
-    addMenuHandler("AboutMenuItem", open(WindowKind::About));
-    addMenuHandler("AboutROC", open(WindowKind::About));
-}
-
-void CompareWnd::Event_EnableMenuItems() {
-    ControlMenuItem()->setEnabled(true);
-    DescriptionMenuItem()->setEnabled(true);
-    AboutMenuItem()->setEnabled(true);
-    AboutROC()->setEnabled(true);
 }
 
 void CompareWnd::Mode_Change() {

@@ -66,11 +66,9 @@ public:
     void ScoreFileBtn_Action();
     void CopyBtn_Action();
     void SaveBtn_Action();
-    void Event_EnableMenuItems() override;
 
 private:
     void buildControls();
-    void AddMenuHandlers();
     void fitScreen();
     void Mode_Change();
     void StatusColumn_Change();
