@@ -10,6 +10,7 @@
 #include "ui/graph/caution_wnd.h"
 #include "ui/graph/graph_wnd.h"
 #include "ui/info/about_wnd.h"
+#include "ui/info/compare_wnd.h"
 #include "ui/info/description_wnd.h"
 #include "ui/info/details_wnd.h"
 #include "ui/main/control_wnd.h"
@@ -83,6 +84,10 @@ void Application::setUp(platform::Services services) {
     menu().addSharedItem(
         "DetailsMenuItem", [this] { return nc > 0; },
         [this] { showInFront(shared(WindowKind::Details)); });
+    // Compare is always open to use: a score file can be chosen in the window itself.
+    setWindowFactory(WindowKind::Compare, createAndShow<CompareWnd>());
+    menu().addSharedItem(
+        "WindowCompare", [] { return true; }, [this] { showInFront(shared(WindowKind::Compare)); });
     QObject::connect(&analysisEvents(), &AnalysisEvents::changed, this,
                      [this] { menu().refreshSharedItems(); });
 }

@@ -1,14 +1,13 @@
 #include "report_command.h"
 
 #include "core/analysis_report.h"
-#include "core/calculate.h"
-#include "core/number_text.h"
 #include "core/report_format.h"
 #include "core/roc_comparison.h"
 #include "core/score_analysis.h"
 #include "core/score_grouping.h"
 #include "core/score_report_format.h"
 #include "core/table_file.h"
+#include "core/table_report.h"
 
 #include <cerrno>
 #include <cstring>
@@ -89,16 +88,9 @@ int written(std::ostream& out, std::ostream& err) {
 // The grouped table through Calculate as if typed, so it stops with the window's messages;
 // none then, the message on `err`.
 std::optional<core::AnalysisReport> tableReport(const core::TableFile& table, std::ostream& err) {
-    core::CountTexts fields;
-    for (std::size_t k = 0; k < table.normal.size(); ++k) {
-        fields.normal[k + 1] = core::integerText(table.normal[k]);
-        fields.abnormal[k + 1] = core::integerText(table.abnormal[k]);
-    }
-    core::AnalysisState state;
-    const core::CalcOutcome outcome = core::calculate(state, fields);
-    if (outcome.message) err << outcome.message->text << "\n";
-    if (outcome.stopped) return std::nullopt;
-    return core::buildReport(state, table.title);
+    core::TableReport result = core::reportOfTable(table);
+    if (result.message) err << result.message->text << "\n";
+    return std::move(result.report);
 }
 
 std::string formatted(const core::AnalysisReport& report, const std::string& format) {

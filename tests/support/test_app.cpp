@@ -111,7 +111,7 @@ RecordingBeep& beeps() {
 }
 
 void resetApplication() {
-    for (auto kind : {WindowKind::Details, WindowKind::Graph, WindowKind::Caution,
+    for (auto kind : {WindowKind::Compare, WindowKind::Details, WindowKind::Graph, WindowKind::Caution,
                       WindowKind::Description, WindowKind::Control, WindowKind::About})
         delete App()->existing(kind);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

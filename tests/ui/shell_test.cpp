@@ -193,7 +193,8 @@ private slots:
                  (QStringList{"Undo", "-", "Cut", "Copy", "Paste", "", ""}));
         QCOMPARE(itemTexts(menuOf(main, "WindowMenu")),
                  (QStringList{"Control", "Description", QString::fromUtf8("About Dalvira\u2026"),
-                              "", "About Dalvira", "", "Details"}));
+                              "", "About Dalvira", "", QString::fromUtf8("Compare\u2026"),
+                              "Details"}));
         const struct {
             const char* item;
             const char* shortcut;

@@ -17,8 +17,8 @@ namespace dalvira {
 
 class Menu;
 
-enum class WindowKind { Control, Graph, Caution, About, Description, Details };
-inline constexpr std::size_t kWindowKinds = 6;
+enum class WindowKind { Control, Graph, Caution, About, Description, Details, Compare };
+inline constexpr std::size_t kWindowKinds = 7;
 
 // Tells windows and menus that the analysis state was just replaced (a Calculate, successful
 // or not, or a Clear) and when the main window withdrew the results it showed (an edited count,

@@ -67,6 +67,7 @@ const MenuRow kMenus[] = {
          {"UntitledMenu6", "", ""},
          {"AboutROC", "About Dalvira", "", ItemClass::ApplicationMenu},
          {"UntitledMenu5", "", "", ItemClass::ApplicationMenu},
+         {"WindowCompare", "Compare\u2026", "Ctrl+K"},
          {"DetailsMenuItem", "Details", "Ctrl+D"},
      }},
     {"UntitledMenu4", "", {}},

@@ -3,6 +3,10 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
 namespace dalvira {
 
 void drawReportPlot(QPainter& painter, const QRect& area, const core::AnalysisReport& report,
@@ -72,6 +76,160 @@ void ReportPlot::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const int side = std::min(width(), height());
     drawReportPlot(painter, QRect((width() - side) / 2, 0, side, side), report_, ungrouped_);
+}
+
+namespace {
+
+// Curves with more points than this are drawn as lines alone: markers would only blur them.
+constexpr std::size_t kMostMarkedPoints = 30;
+
+QPen curvePen(std::size_t index) {
+    QPen pen(QColor(kEmpiricalColour), 2);
+    pen.setCapStyle(Qt::FlatCap);
+    // Dashes long enough to read as dashes at any size the plot is drawn.
+    if (index == 1) pen.setDashPattern({5, 3});
+    return pen;
+}
+
+void drawMarker(QPainter& painter, std::size_t index, const QPointF& at) {
+    painter.setPen(QPen(QColor(kEmpiricalColour), 1.5));
+    if (index == 0) {
+        painter.setBrush(QColor(kEmpiricalColour));
+        painter.drawEllipse(at, 3.5, 3.5);
+    } else {
+        painter.setBrush(Qt::white);
+        painter.drawRect(QRectF(at.x() - 3.5, at.y() - 3.5, 7, 7));
+    }
+}
+
+// Points closer than half a pixel to the last one kept add nothing but drawing time.
+QPolygonF onScreen(const std::vector<core::RocPoint>& points,
+                   const std::function<QPointF(double, double)>& at) {
+    QPolygonF line;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const QPointF p = at(points[i].fpr, points[i].tpr);
+        const bool last = i + 1 == points.size();
+        if (!line.isEmpty() && !last && std::abs(p.x() - line.back().x()) < 0.5 &&
+            std::abs(p.y() - line.back().y()) < 0.5)
+            continue;
+        line << p;
+    }
+    return line;
+}
+
+void drawAxes(QPainter& painter, const QRectF& square, int textHeight) {
+    painter.setPen(QPen(QColor(kDiagonalColour), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(square);
+    painter.drawLine(square.bottomLeft(), square.topRight());
+    const QFontMetrics metrics = painter.fontMetrics();
+    for (int tick = 0; tick <= 5; ++tick) {
+        const QString label = tick == 0 ? "0" : tick == 5 ? "1" : QString(".%1").arg(tick * 2);
+        const double x = square.left() + tick * square.width() / 5;
+        const double y = square.bottom() - tick * square.height() / 5;
+        painter.setPen(QPen(QColor(kDiagonalColour), 1));
+        painter.drawLine(QPointF(x, square.bottom()), QPointF(x, square.bottom() + 4));
+        painter.drawLine(QPointF(square.left() - 4, y), QPointF(square.left(), y));
+        painter.setPen(Qt::black);
+        painter.drawText(QRectF(x - 20, square.bottom() + 5, 40, textHeight), Qt::AlignCenter,
+                         label);
+        painter.drawText(QRectF(square.left() - 48, y - textHeight / 2.0, 42, textHeight),
+                         Qt::AlignRight | Qt::AlignVCenter, label);
+    }
+    painter.drawText(QRectF(square.left(), square.bottom() + 5 + textHeight, square.width(),
+                            textHeight + 4),
+                     Qt::AlignCenter, "1 - Specificity");
+    painter.save();
+    painter.translate(square.left() - 10 - metrics.horizontalAdvance(".8") - textHeight,
+                      square.center().y());
+    painter.rotate(-90);
+    painter.drawText(QRectF(-square.height() / 2, 0, square.height(), textHeight + 2),
+                     Qt::AlignCenter, "Sensitivity");
+    painter.restore();
+}
+
+// The key, in the square's lower right where ROC curves leave the most room.
+void drawKey(QPainter& painter, const QRectF& square, const PlotCurves& curves, int textHeight) {
+    const QFontMetrics metrics = painter.fontMetrics();
+    constexpr double kSample = 36, kPad = 6;
+    const double most = square.width() - kSample - 4 * kPad;
+    double textWidth = 0;
+    QStringList names;
+    for (const PlotCurve& curve : curves) {
+        names << metrics.elidedText(curve.name, Qt::ElideMiddle, static_cast<int>(most));
+        textWidth = std::max<double>(textWidth, metrics.horizontalAdvance(names.back()));
+    }
+    const QSizeF size(kSample + textWidth + 3 * kPad, 2 * (textHeight + kPad) + kPad);
+    const QRectF box(square.right() - size.width() - kPad, square.bottom() - size.height() - kPad,
+                     size.width(), size.height());
+    painter.setPen(QPen(QColor(kDiagonalColour), 1));
+    painter.setBrush(Qt::white);
+    painter.drawRect(box);
+    for (std::size_t k = 0; k < curves.size(); ++k) {
+        const double y = box.top() + kPad + k * (textHeight + kPad) + textHeight / 2.0;
+        const QPointF from(box.left() + kPad, y), to(box.left() + kPad + kSample, y);
+        painter.setPen(curvePen(k));
+        painter.drawLine(from, to);
+        if (curves[k].points.size() <= kMostMarkedPoints)
+            drawMarker(painter, k, (from + to) / 2);
+        painter.setPen(Qt::black);
+        painter.drawText(QRectF(to.x() + kPad, y - textHeight / 2.0, textWidth + 1, textHeight),
+                         Qt::AlignLeft | Qt::AlignVCenter, names[static_cast<int>(k)]);
+    }
+}
+
+} // namespace
+
+void drawComparisonPlot(QPainter& painter, const QRect& area, const PlotCurves& curves) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    const int textHeight = painter.fontMetrics().height();
+    // Room on the left for the tick labels and the rotated title, below for both again; the
+    // whole picture in the middle of the area, on white.
+    const int left = painter.fontMetrics().horizontalAdvance(".8") + 2 * textHeight + 16;
+    const int below = 2 * textHeight + 14;
+    constexpr int kMargin = 12;
+    const int side = std::max(40, std::min(area.width() - left - kMargin,
+                                           area.height() - below - kMargin));
+    const QRect picture(area.left() + (area.width() - (left + side + kMargin)) / 2,
+                        area.top() + (area.height() - (kMargin + side + below)) / 2,
+                        left + side + kMargin, kMargin + side + below);
+    painter.fillRect(picture, Qt::white);
+    const QRectF square(picture.left() + left, picture.top() + kMargin, side, side);
+    const auto at = [&](double fpr, double tpr) {
+        return QPointF(square.left() + fpr * square.width(),
+                       square.bottom() - tpr * square.height());
+    };
+    drawAxes(painter, square, textHeight);
+    for (std::size_t k = 0; k < curves.size(); ++k) {
+        if (curves[k].points.empty()) continue;
+        const QPolygonF line = onScreen(curves[k].points, at);
+        painter.setPen(curvePen(k));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPolyline(line);
+        if (curves[k].points.size() <= kMostMarkedPoints)
+            for (const QPointF& p : line)
+                drawMarker(painter, k, p);
+    }
+    if (!curves[0].points.empty() || !curves[1].points.empty())
+        drawKey(painter, square, curves, textHeight);
+    painter.restore();
+}
+
+ComparisonPlot::ComparisonPlot(QWidget* parent) : QWidget(parent) {
+    setObjectName("ComparePlot");
+    setMinimumSize(260, 260);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+void ComparisonPlot::setCurves(PlotCurves curves) {
+    curves_ = std::move(curves);
+    update();
+}
+
+void ComparisonPlot::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    drawComparisonPlot(painter, rect(), curves_);
 }
 
 } // namespace dalvira

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "core/analysis_report.h"
+#include "core/table_report.h"
 
 #include <QRect>
 #include <QWidget>
 
+#include <array>
 #include <utility>
 #include <vector>
 
@@ -37,6 +39,33 @@ protected:
 private:
     core::AnalysisReport report_;
     std::vector<std::pair<double, double>> ungrouped_;
+};
+
+// One of two curves compared, and how the key calls it.
+struct PlotCurve {
+    std::vector<core::RocPoint> points;
+    QString name;
+};
+using PlotCurves = std::array<PlotCurve, 2>;
+
+// Two empirical ROC curves on one square with the chance diagonal, the axes' titles and a key.
+// The first is drawn solid and the second dashed, so that they are told apart without colour
+// (in print, and by readers who do not see it); with few points each has its own marker too.
+void drawComparisonPlot(QPainter& painter, const QRect& area, const PlotCurves& curves);
+
+// The comparison's plot, as large as its window lets it be.
+class ComparisonPlot : public QWidget {
+public:
+    explicit ComparisonPlot(QWidget* parent = nullptr);
+    void setCurves(PlotCurves curves);
+    const PlotCurves& curves() const { return curves_; }
+    QSize sizeHint() const override { return {420, 420}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    PlotCurves curves_;
 };
 
 } // namespace dalvira

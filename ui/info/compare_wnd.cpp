@@ -1,0 +1,530 @@
+#include "compare_wnd.h"
+
+#include "core/data_file.h"
+#include "core/score_analysis.h"
+#include "core/table_file.h"
+#include "platform/picture_file.h"
+#include "report_plot.h"
+#include "ui/common/app_context.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSaveFile>
+#include <QScreen>
+#include <QSettings>
+#include <QSignalBlocker>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+#include <new>
+#include <sstream>
+
+namespace dalvira {
+namespace {
+
+// The folder the main window opens and saves data files in, so that both windows start where
+// the user's files are.
+const char* const kFolderKey = "files/lastFolder";
+const char* const kTableFilter = "Tables (*.csv);;All files (*)";
+const char* const kScoreFilter = "Scores (*.csv *.tsv *.txt);;All files (*)";
+constexpr int kMessageMs = 4000;
+
+QString text(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+QString shownName(const QString& path) {
+    return QFileInfo(path).fileName();
+}
+
+std::string localPath(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+
+// The main window's title, which names the table on screen.
+QString titleOnScreen() {
+    if (QWidget* main = App()->existing(WindowKind::Control))
+        if (auto* field = main->findChild<QLineEdit*>("titlefld")) return field->text().trimmed();
+    return {};
+}
+
+// Label and value; the blanks that set an interval off from its value stay as wide as typed.
+QString linesAsRows(const std::vector<core::ReportLine>& lines) {
+    QString html = "<table cellspacing=\"0\" cellpadding=\"2\">";
+    for (const core::ReportLine& line : lines)
+        html += QString("<tr><td>%1</td><td>&nbsp;&nbsp;%2</td></tr>")
+                    .arg(text(line.label).toHtmlEscaped(),
+                         text(line.value).toHtmlEscaped().replace("  ", "&nbsp;&nbsp;"));
+    return html + "</table>";
+}
+
+QLabel* newLabel(const char* name, QWidget* parent, bool wrap = true) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setWordWrap(wrap);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
+}
+
+QComboBox* newCombo(const char* name, QWidget* parent) {
+    auto* combo = new QComboBox(parent);
+    combo->setObjectName(name);
+    combo->setPlaceholderText("Choose the column");
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    return combo;
+}
+
+QPushButton* newButton(const char* name, const QString& caption, QWidget* parent) {
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(name);
+    button->setAutoDefault(false);
+    return button;
+}
+
+// What the file-reading core says of a file ("holds no cases") made a sentence about it.
+QString aboutFile(const QString& path, const std::string& predicate) {
+    return QString("\u201c%1\u201d %2.").arg(shownName(path), text(predicate));
+}
+
+QString sentence(std::string s) {
+    if (!s.empty()) s[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(s[0])));
+    return text(s) + ".";
+}
+
+} // namespace
+
+CompareWnd* CompareWnd::shared() {
+    return static_cast<CompareWnd*>(App()->shared(WindowKind::Compare));
+}
+
+CompareWnd::CompareWnd(QWidget* parent) : QMainWindow(parent) {
+    setObjectName("CompareWnd");
+    setWindowTitle("Compare");
+    setAttribute(Qt::WA_DeleteOnClose);
+    buildControls();
+    // The Window items need no handlers here: the menu brings their windows forward from any
+    // window and enables each wherever its window is not the one in front.
+    App()->menu().installOn(this, this);
+    connect(&App()->analysisEvents(), &AnalysisEvents::changed, this,
+            &CompareWnd::Event_AnalysisChanged);
+    // With an analysis on screen there is a first test already; without one, a score file
+    // is the way to start.
+    (App()->nc > 0 ? TablesMode : ScoresMode)->setChecked(true);
+    Mode_Change();
+    fitScreen();
+}
+
+void CompareWnd::buildControls() {
+    auto* content = new QWidget(this);
+    setCentralWidget(content);
+    TablesMode = new QRadioButton("&The table on screen against a table file", content);
+    TablesMode->setObjectName("TablesMode");
+    ScoresMode = new QRadioButton("T&wo score columns of one file (the same cases)", content);
+    ScoresMode->setObjectName("ScoresMode");
+    auto* modes = new QButtonGroup(this);
+    modes->addButton(TablesMode);
+    modes->addButton(ScoresMode);
+    connect(TablesMode, &QRadioButton::toggled, this, &CompareWnd::Mode_Change);
+
+    Sources = new QStackedWidget(content);
+    Sources->setObjectName("Sources");
+    auto* tables = new QWidget(Sources);
+    OnScreenFld = newLabel("OnScreenFld", tables);
+    TableFileBtn = newButton("TableFileBtn", "Table &File\u2026", tables);
+    TableFileFld = newLabel("TableFileFld", tables);
+    auto* tablesForm = new QFormLayout(tables);
+    tablesForm->setContentsMargins(0, 0, 0, 0);
+    tablesForm->addRow("First:", OnScreenFld);
+    auto* fileRow = new QHBoxLayout;
+    fileRow->addWidget(TableFileBtn);
+    fileRow->addWidget(TableFileFld, 1);
+    tablesForm->addRow("Second:", fileRow);
+    Sources->addWidget(tables);
+
+    auto* scores = new QWidget(Sources);
+    ScoreFileBtn = newButton("ScoreFileBtn", "Score &File\u2026", scores);
+    ScoreFileFld = newLabel("ScoreFileFld", scores);
+    StatusColumn = newCombo("StatusColumn", scores);
+    AbnormalValue = newCombo("AbnormalValue", scores);
+    AbnormalValue->setPlaceholderText("Choose the status");
+    FirstColumn = newCombo("FirstColumn", scores);
+    SecondColumn = newCombo("SecondColumn", scores);
+    HigherIsAbnormal = new QCheckBox("&Higher scores are more abnormal", scores);
+    HigherIsAbnormal->setObjectName("HigherIsAbnormal");
+    HigherIsAbnormal->setChecked(true);
+    auto* scoreForm = new QFormLayout(scores);
+    scoreForm->setContentsMargins(0, 0, 0, 0);
+    auto* scoreFileRow = new QHBoxLayout;
+    scoreFileRow->addWidget(ScoreFileBtn);
+    scoreFileRow->addWidget(ScoreFileFld, 1);
+    scoreForm->addRow("File:", scoreFileRow);
+    scoreForm->addRow("&Status column:", StatusColumn);
+    scoreForm->addRow("&Abnormal cases:", AbnormalValue);
+    scoreForm->addRow("First test:", FirstColumn);
+    scoreForm->addRow("Second test:", SecondColumn);
+    scoreForm->addRow(QString(), HigherIsAbnormal);
+    Sources->addWidget(scores);
+
+    NoteFld = newLabel("NoteFld", content);
+    NoteFld->setStyleSheet("color: #a00000; font-weight: bold");
+    ComparePlot = new ComparisonPlot(content);
+    AreasFld = newLabel("AreasFld", content, false);
+    AreasFld->setTextFormat(Qt::RichText);
+    SentenceFld = newLabel("SentenceFld", content);
+    SentenceFld->setStyleSheet("font-weight: bold");
+    CopyBtn = newButton("CopyBtn", "&Copy", content);
+    SaveBtn = newButton("SaveBtn", "Sa&ve", content);
+
+    connect(TableFileBtn, &QPushButton::clicked, this, &CompareWnd::TableFileBtn_Action);
+    connect(ScoreFileBtn, &QPushButton::clicked, this, &CompareWnd::ScoreFileBtn_Action);
+    connect(StatusColumn, &QComboBox::currentIndexChanged, this, &CompareWnd::StatusColumn_Change);
+    for (QComboBox* combo : {AbnormalValue, FirstColumn, SecondColumn})
+        connect(combo, &QComboBox::currentIndexChanged, this, &CompareWnd::compareScores);
+    connect(HigherIsAbnormal, &QCheckBox::toggled, this, &CompareWnd::compareScores);
+    connect(CopyBtn, &QPushButton::clicked, this, &CompareWnd::CopyBtn_Action);
+    connect(SaveBtn, &QPushButton::clicked, this, &CompareWnd::SaveBtn_Action);
+
+    auto* numbers = new QVBoxLayout;
+    numbers->addWidget(AreasFld);
+    numbers->addWidget(SentenceFld);
+    numbers->addStretch();
+    auto* results = new QHBoxLayout;
+    results->addWidget(ComparePlot, 1);
+    results->addLayout(numbers);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(CopyBtn);
+    buttons->addWidget(SaveBtn);
+    auto* layout = new QVBoxLayout(content);
+    layout->addWidget(TablesMode);
+    layout->addWidget(ScoresMode);
+    layout->addWidget(Sources);
+    layout->addWidget(NoteFld);
+    layout->addLayout(results, 1);
+    layout->addLayout(buttons);
+    statusBar()->setObjectName("StatusBar");
+}
+
+// Large enough for the plot to be read, never past the screen's free area.
+void CompareWnd::fitScreen() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize most = (screen ? screen->availableGeometry().size() : QSize(1024, 768)) -
+                       QSize(40, 80); // the frame the window manager adds
+    setMinimumSize(std::min(560, most.width()), std::min(460, most.height()));
+    resize(std::min(900, most.width()), std::min(680, most.height()));
+}
+
+void CompareWnd::Mode_Change() {
+    Sources->setCurrentIndex(ScoresMode->isChecked() ? 1 : 0);
+    // Only the page on show takes room, so the plot gets what the other page would leave empty.
+    for (int page = 0; page < Sources->count(); ++page)
+        Sources->widget(page)->setSizePolicy(page == Sources->currentIndex() ? QSizePolicy::Preferred
+                                                                             : QSizePolicy::Ignored,
+                                             page == Sources->currentIndex() ? QSizePolicy::Preferred
+                                                                             : QSizePolicy::Ignored);
+    if (ScoresMode->isChecked())
+        compareScores();
+    else
+        compareTables();
+}
+
+void CompareWnd::Event_AnalysisChanged() {
+    if (TablesMode->isChecked()) compareTables();
+}
+
+QString CompareWnd::folder() const {
+    return QSettings()
+        .value(kFolderKey, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+        .toString();
+}
+
+void CompareWnd::rememberFolder(const QString& path) const {
+    QSettings().setValue(kFolderKey, QFileInfo(path).absolutePath());
+}
+
+void CompareWnd::withdraw(const QString& note) {
+    comparison_.reset();
+    NoteFld->setText(note);
+    NoteFld->setVisible(!note.isEmpty());
+    ComparePlot->setCurves({});
+    AreasFld->clear();
+    SentenceFld->clear();
+    CopyBtn->setEnabled(false);
+    SaveBtn->setEnabled(false);
+}
+
+void CompareWnd::showComparison(const core::AreaComparison& comparison, const core::TestNames& names,
+                      std::vector<core::RocPoint> first, std::vector<core::RocPoint> second) {
+    comparison_ = comparison;
+    names_ = names;
+    ComparePlot->setCurves({{{std::move(first), text(names[0])}, {std::move(second), text(names[1])}}});
+    AreasFld->setText(linesAsRows(core::comparisonLines(comparison, names)));
+    SentenceFld->setText(text(core::comparisonSentence(comparison)));
+    CopyBtn->setEnabled(true);
+    SaveBtn->setEnabled(true);
+}
+
+// --- The table on screen against a table file ------------------------------------------------
+
+void CompareWnd::TableFileBtn_Action() {
+    if (const auto path = App()->services.fileDialog->open(this, "Compare With Table", folder(),
+                                                           kTableFilter))
+        openTableFile(*path);
+}
+
+void CompareWnd::openTableFile(const QString& path) {
+    tableFile_.reset();
+    tableFileName_ = shownName(path);
+    tableProblem_ = readTableFile(path);
+    TableFileFld->setText(tableFileName_);
+    if (TablesMode->isChecked())
+        compareTables();
+    else
+        TablesMode->setChecked(true); // compares as the mode changes
+}
+
+// Reads the table file's side into tableFile_; why not, in words, when it cannot.
+QString CompareWnd::readTableFile(const QString& path) {
+    std::istringstream none;
+    const core::WholeFile whole = core::readWholeFile(localPath(path), none, core::kTableFileMaxBytes);
+    if (!whole.error.empty())
+        return QString("Cannot open \u201c%1\u201d: it %2.").arg(shownName(path), text(whole.error));
+    const core::TableFileResult read = core::readTable(whole.bytes);
+    if (!read.table) {
+        QString note = QString("\u201c%1\u201d is not a table Dalvira can open: %2.")
+                           .arg(shownName(path), text(read.error.text()));
+        if (read.looksLikeScores)
+            note += " If it holds one case a line with two tests' scores, compare two score columns.";
+        return note;
+    }
+    rememberFolder(path);
+    const core::TableReport table = core::reportOfTable(*read.table);
+    if (!table.report)
+        return QString("\u201c%1\u201d cannot be compared: %2")
+            .arg(shownName(path), text(table.message ? table.message->text : ""));
+    tableFile_ = table.report;
+    // Calculate's note on a usable table (few cut scores) stays beside the comparison.
+    return table.message ? QString("\u201c%1\u201d: %2").arg(shownName(path), text(table.message->text))
+                         : QString();
+}
+
+void CompareWnd::compareTables() {
+    const QString title = titleOnScreen();
+    if (App()->nc <= 0) {
+        OnScreenFld->setText("no analysis on screen");
+        return withdraw("Calculate a table in the main window to compare it with a table file.");
+    }
+    const core::AnalysisReport onScreen = core::buildReport(*App(), title.toStdString());
+    const core::TestNames names{title.isEmpty() ? std::string("Table on screen") : title.toStdString(),
+                                tableFileName_.toStdString()};
+    OnScreenFld->setText(text(names[0]));
+    if (!tableFile_)
+        return withdraw(tableProblem_.isEmpty()
+                            ? "Choose the table file to compare the table on screen with."
+                            : tableProblem_);
+    withdraw(tableProblem_);
+    showComparison(core::compareIndependent(core::areaEstimate(onScreen), core::areaEstimate(*tableFile_)),
+         names, core::empiricalCurve(onScreen), core::empiricalCurve(*tableFile_));
+}
+
+// --- Two score columns of one file ------------------------------------------------------------
+
+void CompareWnd::ScoreFileBtn_Action() {
+    if (const auto path = App()->services.fileDialog->open(this, "Compare Two Scores", folder(),
+                                                           kScoreFilter))
+        openScoreFile(*path);
+}
+
+void CompareWnd::openScoreFile(const QString& path) {
+    ScoreFileFld->setText(shownName(path));
+    scoreProblem_ = surveyScoreFile(path);
+    if (ScoresMode->isChecked())
+        StatusColumn_Change();
+    else
+        ScoresMode->setChecked(true); // compares as the mode changes
+}
+
+// Looks the score file over into sheet_ and fills the column lists; why not, in words, when it
+// cannot be read.
+QString CompareWnd::surveyScoreFile(const QString& path) {
+    scorePath_.clear();
+    sheet_ = {};
+    const QSignalBlocker blockStatus(StatusColumn), blockFirst(FirstColumn),
+        blockSecond(SecondColumn);
+    for (QComboBox* combo : {StatusColumn, FirstColumn, SecondColumn})
+        combo->clear();
+    if (const std::string why = core::notARegularFile(localPath(path)); !why.empty())
+        return QString("Cannot open \u201c%1\u201d: it %2.").arg(shownName(path), text(why));
+    std::istringstream none;
+    core::ByteSource source(localPath(path), none);
+    core::ScoreSheet sheet;
+    try {
+        sheet = core::surveyScores(source);
+    } catch (const std::bad_alloc&) {
+        sheet.error = "cannot be read: there is not enough memory";
+    }
+    if (!sheet.error.empty()) return aboutFile(path, sheet.error);
+    rememberFolder(path);
+    scorePath_ = path;
+    sheet_ = std::move(sheet);
+    // The columns by name; which two are compared is the user's to say. The status column is
+    // taken as the file shows it, when it does.
+    for (std::size_t k = 0; k < sheet_.columns.size(); ++k) {
+        const QString name = text(sheet_.columns[k].name);
+        const QString item = name.isEmpty() ? QString("Column %1").arg(k + 1) : name;
+        for (QComboBox* combo : {StatusColumn, FirstColumn, SecondColumn})
+            combo->addItem(item);
+    }
+    StatusColumn->setCurrentIndex(core::decideImport(sheet_, {}).choice.status);
+    return {};
+}
+
+void CompareWnd::StatusColumn_Change() {
+    // The values of the new status column, none yet taken as the abnormal one.
+    {
+        const QSignalBlocker block(AbnormalValue);
+        AbnormalValue->clear();
+        if (const int status = StatusColumn->currentIndex(); status >= 0)
+            for (const std::string& value : sheet_.columns[static_cast<std::size_t>(status)].values)
+                AbnormalValue->addItem(text(value));
+    }
+    compareScores();
+}
+
+std::optional<core::ImportChoice> CompareWnd::scoreChoice() {
+    if (FirstColumn->currentIndex() < 0 || SecondColumn->currentIndex() < 0) {
+        withdraw("Which two columns hold the scores to compare? Choose them as First test and "
+                 "Second test.");
+        return std::nullopt;
+    }
+    const auto given = [](const QComboBox* combo) {
+        return combo->currentIndex() < 0 ? std::string() : std::to_string(combo->currentIndex() + 1);
+    };
+    core::ImportRequest request;
+    request.status = given(StatusColumn);
+    request.scores = {given(FirstColumn), given(SecondColumn)};
+    request.abnormal = AbnormalValue->currentIndex() < 0 ? std::string()
+                                                         : AbnormalValue->currentText().toStdString();
+    request.higherIsAbnormal = HigherIsAbnormal->isChecked();
+    const core::ImportDecision decision = core::decideImport(sheet_, request);
+    const core::ImportChoice& choice = decision.choice;
+    // What the file settled is shown where the user would have chosen it.
+    if (StatusColumn->currentIndex() < 0 && choice.status >= 0) {
+        const QSignalBlocker block(StatusColumn);
+        StatusColumn->setCurrentIndex(choice.status);
+        StatusColumn_Change();
+        return std::nullopt; // StatusColumn_Change has compared already
+    }
+    if (!choice.abnormal.empty()) {
+        const QSignalBlocker block(AbnormalValue);
+        AbnormalValue->setCurrentIndex(AbnormalValue->findText(text(choice.abnormal)));
+    }
+    if (decision.problem.empty()) return choice;
+    const auto& values = StatusColumn->currentIndex() < 0
+                             ? std::vector<std::string>{}
+                             : sheet_.columns[static_cast<std::size_t>(StatusColumn->currentIndex())].values;
+    switch (decision.missing) {
+    case core::ImportDecision::Missing::Status:
+        withdraw("Which column holds each case's status, normal or abnormal? Choose it as Status "
+                 "column.");
+        break;
+    case core::ImportDecision::Missing::Coding:
+        withdraw(QString("Which status marks the abnormal cases, \u201c%1\u201d or \u201c%2\u201d? "
+                         "Choose it as Abnormal cases.")
+                     .arg(text(values.at(0)), text(values.at(1))));
+        break;
+    default:
+        withdraw(sentence(decision.problem));
+    }
+    return std::nullopt;
+}
+
+void CompareWnd::compareScores() {
+    if (!ScoresMode->isChecked()) return;
+    if (scorePath_.isEmpty())
+        return withdraw(scoreProblem_.isEmpty()
+                            ? "Choose a file of scores: one case a line, with its status and "
+                              "both tests' scores."
+                            : scoreProblem_);
+    const auto choice = scoreChoice();
+    if (!choice) return;
+    std::istringstream none;
+    core::ByteSource source(localPath(scorePath_), none);
+    try {
+        const core::ScoreCases cases = core::readScoreCases(source, sheet_, *choice);
+        if (!cases.error.empty()) return withdraw(aboutFile(scorePath_, cases.error));
+        QString skipped;
+        for (const auto& line : cases.firstSkipped)
+            skipped += QString("\nline %1: %2").arg(line.line).arg(text(line.reason));
+        if (cases.mostSkipped())
+            return withdraw(QString("%1 of %2 lines of cases cannot be read, so the columns cannot "
+                                    "be what was chosen:%3")
+                                .arg(cases.linesSkipped)
+                                .arg(cases.linesSkipped + cases.casesRead())
+                                .arg(skipped));
+        const bool higher = choice->higherIsAbnormal;
+        const auto& a = cases.columns[0];
+        const auto& b = cases.columns[1];
+        const auto comparison =
+            core::comparePaired({a.normal, a.abnormal, higher}, {b.normal, b.abnormal, higher});
+        const auto first = core::analyseScores(a.normal, a.abnormal, higher);
+        const auto second = core::analyseScores(b.normal, b.abnormal, higher);
+        if (!comparison || !first || !second)
+            return withdraw("The areas need both normal and abnormal cases.");
+        withdraw(cases.linesSkipped == 0
+                     ? QString()
+                     : QString("%1 lines were left out:%2").arg(cases.linesSkipped).arg(skipped));
+        showComparison(*comparison, {FirstColumn->currentText().toStdString(), SecondColumn->currentText().toStdString()},
+             core::empiricalCurve(*first), core::empiricalCurve(*second));
+    } catch (const std::bad_alloc&) {
+        withdraw(aboutFile(scorePath_, "cannot be read: there is not enough memory"));
+    }
+}
+
+// --- Copy and Save ----------------------------------------------------------------------------
+
+void CompareWnd::CopyBtn_Action() {
+    if (!comparison_) return;
+    App()->services.clipboard->setText(text(core::comparisonDelimited(*comparison_, '\t')));
+    statusBar()->showMessage("Copied", kMessageMs);
+}
+
+void CompareWnd::SaveBtn_Action() {
+    if (!comparison_) return;
+    const QString proposed = QDir(folder()).filePath(
+        platform::fileNameFromTitle(text(names_[0] + " vs " + names_[1])) + ".csv");
+    auto path = App()->services.fileDialog->save(this, "Save Comparison", proposed,
+                                                 "CSV (*.csv);;All files (*)");
+    if (!path) return;
+    if (QFileInfo(*path).suffix().isEmpty()) *path += ".csv";
+    QSaveFile file(*path);
+    const QString error =
+        file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)
+            ? platform::commitWholeFile(
+                  file, QByteArray::fromStdString(core::comparisonDelimited(*comparison_, ',')))
+            : file.errorString();
+    if (!error.isEmpty()) {
+        App()->services.messageBox->show(
+            this, QString("The comparison could not be saved as \u201c%1\u201d: %2.")
+                      .arg(shownName(*path), error),
+            platform::MessageKind::Warning);
+        return;
+    }
+    rememberFolder(*path);
+    statusBar()->showMessage(QString("Saved as \u201c%1\u201d").arg(shownName(*path)), kMessageMs);
+}
+
+} // namespace dalvira
