@@ -3,7 +3,7 @@
 #include "core/data_file.h"
 #include "core/score_analysis.h"
 #include "core/table_file.h"
-#include "platform/picture_file.h"
+#include "platform/file_saving.h"
 #include "report_plot.h"
 #include "ui/common/app_context.h"
 
@@ -20,12 +20,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSaveFile>
 #include <QScreen>
-#include <QSettings>
 #include <QSignalBlocker>
 #include <QStackedWidget>
-#include <QStandardPaths>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
@@ -37,7 +34,6 @@ namespace {
 
 // The folder the main window opens and saves data files in, so that both windows start where
 // the user's files are.
-const char* const kFolderKey = "files/lastFolder";
 const char* const kTableFilter = "Tables (*.csv);;All files (*)";
 const char* const kScoreFilter = "Scores (*.csv *.tsv *.txt);;All files (*)";
 constexpr int kMessageMs = 4000;
@@ -245,16 +241,6 @@ void CompareWnd::Event_AnalysisChanged() {
     if (TablesMode->isChecked()) compareTables();
 }
 
-QString CompareWnd::folder() const {
-    return QSettings()
-        .value(kFolderKey, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-        .toString();
-}
-
-void CompareWnd::rememberFolder(const QString& path) const {
-    QSettings().setValue(kFolderKey, QFileInfo(path).absolutePath());
-}
-
 void CompareWnd::withdraw(const QString& note) {
     comparison_.reset();
     NoteFld->setText(note);
@@ -280,7 +266,7 @@ void CompareWnd::showComparison(const core::AreaComparison& comparison, const co
 // --- The table on screen against a table file ------------------------------------------------
 
 void CompareWnd::TableFileBtn_Action() {
-    if (const auto path = App()->services.fileDialog->open(this, "Compare With Table", folder(),
+    if (const auto path = App()->services.fileDialog->open(this, "Compare With Table", platform::proposedFolder(),
                                                            kTableFilter))
         openTableFile(*path);
 }
@@ -310,7 +296,7 @@ QString CompareWnd::readTableFile(const QString& path) {
             note += " If it holds one case a line with two tests' scores, compare two score columns.";
         return note;
     }
-    rememberFolder(path);
+    platform::rememberFolder(QFileInfo(path).absolutePath());
     const core::TableReport table = core::reportOfTable(*read.table);
     if (!table.report)
         return QString("\u201c%1\u201d cannot be compared: %2")
@@ -343,7 +329,7 @@ void CompareWnd::compareTables() {
 // --- Two score columns of one file ------------------------------------------------------------
 
 void CompareWnd::ScoreFileBtn_Action() {
-    if (const auto path = App()->services.fileDialog->open(this, "Compare Two Scores", folder(),
+    if (const auto path = App()->services.fileDialog->open(this, "Compare Two Scores", platform::proposedFolder(),
                                                            kScoreFilter))
         openScoreFile(*path);
 }
@@ -377,7 +363,7 @@ QString CompareWnd::surveyScoreFile(const QString& path) {
         sheet.error = "cannot be read: there is not enough memory";
     }
     if (!sheet.error.empty()) return aboutFile(path, sheet.error);
-    rememberFolder(path);
+    platform::rememberFolder(QFileInfo(path).absolutePath());
     scorePath_ = path;
     sheet_ = std::move(sheet);
     // The columns by name; which two are compared is the user's to say. The status column is
@@ -504,18 +490,14 @@ void CompareWnd::CopyBtn_Action() {
 
 void CompareWnd::SaveBtn_Action() {
     if (!comparison_) return;
-    const QString proposed = QDir(folder()).filePath(
-        platform::fileNameFromTitle(text(names_[0] + " vs " + names_[1])) + ".csv");
+    const QString proposed = QDir(platform::proposedFolder()).filePath(
+        platform::fileNameFromTitle(text(names_[0] + " vs " + names_[1]), "Comparison") + ".csv");
     auto path = App()->services.fileDialog->save(this, "Save Comparison", proposed,
                                                  "CSV (*.csv);;All files (*)");
     if (!path) return;
     if (QFileInfo(*path).suffix().isEmpty()) *path += ".csv";
-    QSaveFile file(*path);
-    const QString error =
-        file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)
-            ? platform::commitWholeFile(
-                  file, QByteArray::fromStdString(core::comparisonDelimited(*comparison_, ',')))
-            : file.errorString();
+    const QString error = platform::writeFileSafely(
+        *path, QByteArray::fromStdString(core::comparisonDelimited(*comparison_, ',')));
     if (!error.isEmpty()) {
         App()->services.messageBox->show(
             this, QString("The comparison could not be saved as \u201c%1\u201d: %2.")
@@ -523,7 +505,7 @@ void CompareWnd::SaveBtn_Action() {
             platform::MessageKind::Warning);
         return;
     }
-    rememberFolder(*path);
+    platform::rememberFolder(QFileInfo(*path).absolutePath());
     statusBar()->showMessage(QString("Saved as \u201c%1\u201d").arg(shownName(*path)), kMessageMs);
 }
 

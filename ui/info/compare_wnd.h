@@ -80,8 +80,6 @@ private:
     void showComparison(const core::AreaComparison& comparison, const core::TestNames& names,
               std::vector<core::RocPoint> first, std::vector<core::RocPoint> second);
     void withdraw(const QString& note);
-    QString folder() const;
-    void rememberFolder(const QString& path) const;
 
     // The table file's side of an unpaired comparison.
     std::optional<core::AnalysisReport> tableFile_;
