@@ -8,6 +8,7 @@
 #include "ui/graph/graph_wnd.h"
 #include "ui/main/control_wnd.h"
 #include "ui/main/controls.h"
+#include "ui/main/import_scores_dlg.h"
 
 #include <QFile>
 #include <QPushButton>
@@ -62,11 +63,25 @@ private slots:
         calculateSecondExample(main);
         QStringList problems;
         for (WindowKind kind : {WindowKind::About, WindowKind::Control, WindowKind::Description,
-                                WindowKind::Details, WindowKind::Graph, WindowKind::Caution}) {
+                                WindowKind::Details, WindowKind::Graph, WindowKind::Caution,
+                                WindowKind::Compare}) {
             QWidget* window = App()->shared(kind);
             showInFront(window); // the splash was put away at launch
             QVERIFY2(QTest::qWaitForWindowExposed(window), qPrintable(window->objectName()));
             if (const QString problem = misplaced(window); !problem.isEmpty()) problems << problem;
+        }
+        // The import dialog, over a file of cases.
+        QTemporaryDir folder;
+        QFile cases(folder.filePath("cases.csv"));
+        QVERIFY(cases.open(QIODevice::WriteOnly));
+        cases.write("status,score\n0,1\n1,2\n0,3\n1,4\n0,5\n1,6\n0,7\n1,8\n0,9\n1,10\n0,11\n1,12\n");
+        cases.close();
+        {
+            ImportScoresDlg dialog(cases.fileName(), main);
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            QTRY_VERIFY(dialog.isReady());
+            if (const QString problem = misplaced(&dialog); !problem.isEmpty()) problems << problem;
         }
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join("; ")));
         resetApplication();

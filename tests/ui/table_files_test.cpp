@@ -705,6 +705,43 @@ private slots:
         QVERIFY(!edited.readAll().contains("from"));
     }
 
+    // The import dialog by keyboard alone: Tab goes through every control once, the preview
+    // being one stop, to Accept; a coding it cannot tell is asked, and remembered for files
+    // with the same header.
+    void importByTabAloneAndRememberedChoices() {
+        const QString path = write("coded.csv", "group,score\nA,1\nB,2\nA,3\nB,4\nA,2\nB,5\n");
+        {
+            ImportScoresDlg dialog(path, w_);
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowActive(&dialog));
+            QTRY_VERIFY(dialog.isReady());
+            QCOMPARE(dialog.AbnormalValue->currentIndex(), -1);
+            QVERIFY(dialog.Question->text().contains("Which status marks the abnormal cases"));
+            QVERIFY(!dialog.Buttons->button(QDialogButtonBox::Ok)->isEnabled());
+            dialog.AbnormalValue->setCurrentText("B");
+            QTRY_VERIFY(dialog.isReady() && dialog.Buttons->button(QDialogButtonBox::Ok)->isEnabled());
+            QCOMPARE(dialog.NormalValue->text(), QString("A"));
+
+            dialog.Preview->setFocus();
+            QList<QWidget*> visited{dialog.Preview};
+            for (int i = 0; i < 12 && QApplication::focusWidget() != dialog.Buttons->button(QDialogButtonBox::Ok); ++i) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                visited << QApplication::focusWidget();
+            }
+            QCOMPARE(visited.count(dialog.Preview), 1);
+            for (QWidget* control : {static_cast<QWidget*>(dialog.StatusColumn), static_cast<QWidget*>(dialog.AbnormalValue),
+                                     static_cast<QWidget*>(dialog.ScoreColumn), static_cast<QWidget*>(dialog.HigherIsAbnormal)})
+                QVERIFY2(visited.contains(control), qPrintable(control->objectName()));
+            QCOMPARE(QApplication::focusWidget(), dialog.Buttons->button(QDialogButtonBox::Ok));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+            QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        }
+        ImportScoresDlg again(write("coded later.csv", "group,score\nB,9\nA,1\nB,8\n"), w_);
+        QTRY_VERIFY(again.isReady());
+        QCOMPARE(again.AbnormalValue->currentText(), QString("B"));
+        QVERIFY(again.Question->isHidden());
+    }
+
     // The real dialogs, offscreen, answered as a user would once they are up.
     void theRealDialogsAnswerForTheUser() {
         auto dialogs = platform::qtFileDialog();

@@ -151,7 +151,10 @@ void ImportScoresDlg::buildControls() {
     form->addRow(tr("Normal cases:"), NormalValue);
     form->addRow(tr("S&core column:"), ScoreColumn);
     form->addRow(QString(), HigherIsAbnormal);
-    form->addRow(tr("Ca&tegories:"), count);
+    // The spin box sits in a row of its own, so its label is given it by hand.
+    auto* countLabel = new QLabel(tr("Ca&tegories:"), content);
+    countLabel->setBuddy(CategoryCount);
+    form->addRow(countLabel, count);
     layout->addLayout(form);
     Question = newNote("Question", content);
     Question->setStyleSheet("color: #a00000; font-weight: bold");
@@ -181,6 +184,7 @@ void ImportScoresDlg::buildControls() {
     layout->addWidget(UnreadableLines);
     TooFull = newNote("TooFull", content);
     layout->addWidget(TooFull);
+    layout->addStretch(1); // room to spare goes below, not between the parts
 
     // Everything but the buttons scrolls, so the buttons stay on a small or scaled screen.
     auto* scroll = new QScrollArea(this);
