@@ -30,6 +30,7 @@ public:
     ReportPlot* DetailsPlot = nullptr;
     QPushButton* CopyBtn = nullptr;
     QPushButton* SaveBtn = nullptr;
+    QPushButton* SaveFigureBtn = nullptr;
 
     const core::AnalysisReport& report() const { return report_; }
 
@@ -40,6 +41,10 @@ public:
     void Event_AnalysisWithdrawn();
     void CopyBtn_Action();
     void SaveBtn_Action();
+    // The plot as a figure file, at the size it is shown.
+    void SaveFigureBtn_Action();
+    // File > Print: the whole report on as many pages as it needs.
+    bool FilePrint_Action();
     void Event_EnableMenuItems() override;
 
 private:
@@ -47,6 +52,7 @@ private:
     void showReport();
     // The plot, the table and Copy and Save, there only with a report of the table on screen.
     void showNumbers(bool shown);
+    bool hasReport() const { return !report_.cutScores.empty(); }
 
     core::AnalysisReport report_;
 };
