@@ -390,6 +390,9 @@ private slots:
         saveDialog().next = platform::SaveChoice{png, "png", 300};
         QTest::mouseClick(d->SaveFigureBtn, Qt::LeftButton);
         QCOMPARE(QImage(png).size(), QSize(qRound(side * 3.125), qRound(side * 3.125)));
+        if (const QString keep = qEnvironmentVariable("DALVIRA_KEEP_FIGURES"); !keep.isEmpty())
+            for (const QString& path : {svgPath, png})
+                QFile::copy(path, keep + "/details-" + QFileInfo(path).fileName());
         QVERIFY(messages().texts.isEmpty());
 
         // Without an analysis there is no plot to save.

@@ -18,8 +18,8 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
 

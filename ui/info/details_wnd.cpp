@@ -92,13 +92,14 @@ DetailsWnd::DetailsWnd(QWidget* parent) : QMainWindow(parent) {
     numbers->addStretch();
     auto* top = new QHBoxLayout;
     top->addLayout(numbers);
-    // The plot takes the room the window gains, across and down.
+    // The plot takes the width the window gains, and as much height.
     auto* picture = new QVBoxLayout;
-    picture->addWidget(DetailsPlot, 1);
+    picture->addWidget(DetailsPlot);
     auto* key = new QLabel("Points: the cut scores. Blue: the binormal fit.", content);
     key->setObjectName("PlotKey");
     key->setWordWrap(true);
     picture->addWidget(key);
+    picture->addStretch();
     top->addLayout(picture, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();

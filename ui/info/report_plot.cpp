@@ -104,7 +104,9 @@ platform::Figure reportPlotFigure(const core::AnalysisReport& report, int side) 
 ReportPlot::ReportPlot(QWidget* parent) : QWidget(parent) {
     setObjectName("DetailsPlot");
     setMinimumSize(220, 220);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
 }
 
 void ReportPlot::setReport(const core::AnalysisReport& report) {

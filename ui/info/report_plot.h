@@ -24,12 +24,14 @@ inline constexpr QRgb kEmpiricalColour = 0xff000000; // black points and lines
 inline constexpr QRgb kBinormalColour = 0xff1f5fbf;  // blue fitted curve
 inline constexpr QRgb kDiagonalColour = 0xffb0b0b0;  // grey chance line
 
-// The plot as a control: the largest square its place allows, so it grows with its window.
+// The plot as a control: a square as wide as its place, so it grows with its window.
 class ReportPlot : public QWidget {
 public:
     explicit ReportPlot(QWidget* parent = nullptr);
     void setReport(const core::AnalysisReport& report);
     QSize sizeHint() const override { return {320, 320}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return width; }
     // The side of the square shown, which Save Figure keeps.
     int side() const { return std::min(width(), height()); }
 
