@@ -92,9 +92,10 @@ void PainterSurface::drawPicture(const QImage& picture, int x, int y) {
     if (picture.isNull()) return;
     // One of the program's own pictures is drawn as the drawing it was made from where its
     // pixels would show: on a printed page (PDF stores pictures as lossy JPEG at their own
-    // 72 ppi) and on a surface denser than the picture.
+    // 72 ppi), in a vector drawing, and on a surface denser than the picture.
     const QString artworkName = picture.text(artwork::kTextKey);
-    const bool finer = painter_.paintEngine()->type() == QPaintEngine::Pdf ||
+    const QPaintEngine::Type engine = painter_.paintEngine()->type();
+    const bool finer = engine == QPaintEngine::Pdf || engine == QPaintEngine::SVG ||
                        painter_.device()->devicePixelRatioF() > picture.devicePixelRatio();
     if (!artworkName.isEmpty() && finer && artwork::paint(painter_, artworkName, QPointF(x, y)))
         return;

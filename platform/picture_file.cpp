@@ -46,6 +46,8 @@ QString writePictureFile(const QImage& picture, const QString& path, const QByte
     QBuffer encoded;
     encoded.open(QIODevice::WriteOnly);
     QImageWriter writer(&encoded, format);
+    // Uncompressed, a TIFF of a figure at 600 dpi takes some 30 MB; LZW loses nothing.
+    if (format == "tiff") writer.setCompression(1);
     if (!writer.write(picture)) return withoutFinalDot(writer.errorString());
     return writeFileSafely(path, encoded.data());
 }

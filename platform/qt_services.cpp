@@ -1,5 +1,6 @@
 #include "services.h"
 
+#include "figure_file.h"
 #include "file_saving.h"
 #include "picture_file.h"
 
@@ -12,6 +13,7 @@
 #include <QImageWriter>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 
 namespace dalvira::platform {
 namespace {
@@ -58,8 +60,11 @@ private:
 
 class QtClipboard final : public Clipboard {
 public:
-    void setPicture(const QImage& picture) override {
-        QApplication::clipboard()->setImage(picture);
+    void setPicture(const QImage& picture, const QByteArray& svg) override {
+        auto* data = new QMimeData;
+        data->setImageData(picture);
+        if (!svg.isEmpty()) data->setData("image/svg+xml", svg);
+        QApplication::clipboard()->setMimeData(data); // the clipboard owns it
     }
     void setText(const QString& text) override { QApplication::clipboard()->setText(text); }
 };
@@ -68,19 +73,19 @@ public:
 // replacing a file is asked about the file that will really be written.
 class PictureFileDialog final : public QFileDialog {
 public:
-    PictureFileDialog(QWidget* parent, const QString& suggestedName)
-        : QFileDialog(parent, QObject::tr("Save Graph")), formats_(writablePictureFormats()) {
+    PictureFileDialog(QWidget* parent, const QString& suggestedName, const QString& caption)
+        : QFileDialog(parent, caption), formats_(figureFormats()) {
         setObjectName("SaveDialog");
         setAcceptMode(AcceptSave);
         setFileMode(AnyFile);
         // Qt's own dialog, so that the name is settled here on every desktop.
         setOption(DontUseNativeDialog);
         QStringList filters;
-        for (const QByteArray& format : formats_)
-            filters << QString("%1 picture (*.%2)").arg(QString(format).toUpper(), format);
+        for (const FigureFormat& format : formats_)
+            filters << format.filter();
         setNameFilters(filters);
         setDirectory(proposedFolder());
-        selectFile(suggestedName + "." + QString(formats_.value(0)));
+        selectFile(suggestedName + "." + QString(formats_.value(0).format));
     }
 
     SaveChoice choice() const { return choice_; }
@@ -92,8 +97,8 @@ public:
         const QString typed = text.isEmpty() ? QString() : QDir(directory()).absoluteFilePath(text);
         if (typed.isEmpty() || QFileInfo(typed).isDir()) return QFileDialog::accept();
         const qsizetype filter = nameFilters().indexOf(selectedNameFilter());
-        const PictureName name =
-            resolvePictureName(typed, formats_.value(std::max<qsizetype>(0, filter)), formats_);
+        const FigureName name =
+            resolveFigureName(typed, formats_.value(std::max<qsizetype>(0, filter)), formats_);
         if (!name.problem.isEmpty()) {
             QMessageBox::warning(this, windowTitle(), name.problem);
             return;
@@ -107,19 +112,20 @@ public:
                                  QMessageBox::Yes | QMessageBox::No,
                                  QMessageBox::No) != QMessageBox::Yes)
             return;
-        choice_ = {name.path, name.format};
+        choice_ = {name.path, name.format.format, name.format.dpi};
         QDialog::accept();
     }
 
 private:
-    QList<QByteArray> formats_;
+    QList<FigureFormat> formats_;
     SaveChoice choice_;
 };
 
 class QtSaveDialog final : public SaveDialog {
 public:
-    std::optional<SaveChoice> choose(QWidget* parent, const QString& suggestedName) override {
-        PictureFileDialog dialog(parent, suggestedName);
+    std::optional<SaveChoice> choose(QWidget* parent, const QString& suggestedName,
+                                     const QString& caption) override {
+        PictureFileDialog dialog(parent, suggestedName, caption);
         if (dialog.exec() != QDialog::Accepted) return std::nullopt;
         const SaveChoice choice = dialog.choice();
         rememberFolder(QFileInfo(choice.path).absolutePath());

@@ -42,26 +42,32 @@ public:
     virtual QImage load(const QString& fileName) = 0;
 };
 
-// The system clipboard, for pictures.
+// The system clipboard, for pictures and text.
 class Clipboard {
 public:
     virtual ~Clipboard() = default;
-    virtual void setPicture(const QImage& picture) = 0;
+    // The picture, and beside it the same picture as an SVG drawing (image/svg+xml) when `svg`
+    // is not empty, so that office and drawing programs that take it paste lines, not pixels.
+    virtual void setPicture(const QImage& picture, const QByteArray& svg) = 0;
     virtual void setText(const QString& text) = 0;
 };
 
-// Where the user chose to save a picture, and in which format.
+// Where the user chose to save a picture, in which format, and for a bitmap at how many dots
+// per inch (96 draws one pixel per unit of the layout, as on screen).
 struct SaveChoice {
     QString path;
-    QByteArray format; // as QImageWriter names it: "png", "jpg", ...
+    QByteArray format; // "png", "jpg", "tiff", ... and the drawings "svg" and "pdf"
+    int dpi = 96;
 };
 
-// The save-picture dialog: asks for a file and a picture format; nothing when cancelled. It
-// proposes `suggestedName` with the first format's ending in the folder saved to last.
+// The save-picture dialog titled `caption`: asks for a file and a format (figureFormats());
+// nothing when cancelled. It proposes `suggestedName` with the first format's ending in the
+// folder saved to last.
 class SaveDialog {
 public:
     virtual ~SaveDialog() = default;
-    virtual std::optional<SaveChoice> choose(QWidget* parent, const QString& suggestedName) = 0;
+    virtual std::optional<SaveChoice> choose(QWidget* parent, const QString& suggestedName,
+                                             const QString& caption) = 0;
     // A file for a table of text (CSV); the ".csv" ending is added when none was typed.
     virtual std::optional<QString> chooseTextFile(QWidget* parent,
                                                   const QString& suggestedName) = 0;

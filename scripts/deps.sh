@@ -5,11 +5,13 @@
 # quick and need no network.
 set -euo pipefail
 
-# Building and running: a compiler, CMake, Qt's widgets with the X platform plug-in, Boost.Math
+# Building and running: a compiler, CMake, Qt's widgets with the X platform plug-in, Qt SVG
+# (figures saved as vector drawings), the picture plug-ins (TIFF among them), Boost.Math
 # (header-only, the core's distributions) and a font, since a bare system may have none.
 packages=(
     build-essential cmake ninja-build pkg-config
-    qt6-base-dev libgl-dev qt6-qpa-plugins libboost-math-dev
+    qt6-base-dev libgl-dev qt6-qpa-plugins qt6-svg-dev qt6-image-formats-plugins
+    libboost-math-dev
     fonts-dejavu-core
 )
 # Testing: GoogleTest and Google Benchmark; clang with its sanitizer and fuzzer runtimes;

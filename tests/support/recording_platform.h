@@ -35,9 +35,11 @@ public:
 class RecordingClipboard final : public platform::Clipboard {
 public:
     QImage picture;
+    QByteArray svg; // the vector form put beside the picture
     int puts = 0;
-    void setPicture(const QImage& p) override {
+    void setPicture(const QImage& p, const QByteArray& s) override {
         picture = p;
+        svg = s;
         ++puts;
     }
     QString text;
@@ -53,9 +55,12 @@ public:
     std::optional<platform::SaveChoice> next;
     int shown = 0;
     QString suggested; // the name the dialog was asked to propose
-    std::optional<platform::SaveChoice> choose(QWidget*, const QString& suggestedName) override {
+    QString caption;   // and its title
+    std::optional<platform::SaveChoice> choose(QWidget*, const QString& suggestedName,
+                                               const QString& title) override {
         ++shown;
         suggested = suggestedName;
+        caption = title;
         return next;
     }
     std::optional<QString> nextTextFile;

@@ -16,12 +16,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QProcess>
 #include <QPushButton>
+#include <QSvgRenderer>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -46,6 +49,13 @@ QAction* detailsItem() {
 
 DetailsWnd* details() {
     return static_cast<DetailsWnd*>(App()->existing(WindowKind::Details));
+}
+
+QString run(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(60000);
+    return QString::fromUtf8(process.readAllStandardOutput());
 }
 
 QString readFile(const QString& path) {
@@ -360,9 +370,10 @@ private slots:
         };
         const core::AnalysisReport ct = details()->report();
         const QImage image = draw(ct);
+        const QRectF square = reportPlotSquare(image.rect());
         // The operating point of cut score 4, at (1 - specificity, sensitivity).
-        const double x = 8 + (1 - ct.cutScores[3].specificity) * 200;
-        const double y = 208 - ct.cutScores[3].sensitivity * 200;
+        const double x = square.left() + (1 - ct.cutScores[3].specificity) * square.width();
+        const double y = square.bottom() - ct.cutScores[3].sensitivity * square.height();
         QCOMPARE(image.pixel(int(x), int(y)), kEmpiricalColour);
         // The fitted curve crosses the column at a false-positive rate of .5 where the fit says.
         const auto blueNear = [](const QImage& img, int column, int row) {
@@ -372,15 +383,145 @@ private slots:
             }
             return false;
         };
-        const int row = int(208 - ct.binormal.fit->tprAt(0.5) * 200);
-        QVERIFY(blueNear(image, 108, row));
+        const int row = int(square.bottom() - ct.binormal.fit->tprAt(0.5) * square.height());
+        QVERIFY(blueNear(image, int(square.center().x()), row));
 
         // Without a fit there is no curve at all.
         calculate({"10", "5", "0", "0"}, {"0", "0", "4", "6"});
         const QImage separated = draw(details()->report());
-        for (int column = 10; column < 206; column += 4)
-            for (int r = 10; r < 206; r += 1)
+        for (int column = 2; column < 214; column += 4)
+            for (int r = 2; r < 214; r += 1)
                 if (blueNear(separated, column, r)) QFAIL("a fitted curve without a fit");
+    }
+
+    // The plot takes the room its window gains, and Save Figure writes it at the size shown,
+    // with its axis titles, in the formats the graph is saved in.
+    void thePlotGrowsAndSavesAsAFigure() {
+        calculate(kCtNormal, kCtAbnormal, "CT scans");
+        detailsItem()->trigger();
+        DetailsWnd* d = details();
+        QVERIFY(QTest::qWaitForWindowExposed(d));
+        d->resize(760, 640);
+        QTRY_VERIFY(d->DetailsPlot->side() >= 220);
+        const int small = d->DetailsPlot->side();
+        d->resize(1200, 1000);
+        QTRY_VERIFY2(d->DetailsPlot->side() > small + 150, qPrintable(QString::number(small)));
+        const int side = d->DetailsPlot->side();
+
+        const QString svgPath = folder.filePath("plot.svg");
+        saveDialog().next = platform::SaveChoice{svgPath, "svg", 96};
+        QTest::mouseClick(d->SaveFigureBtn, Qt::LeftButton);
+        QCOMPARE(saveDialog().caption, QString("Save Figure"));
+        QCOMPARE(saveDialog().suggested, QString("CT scans"));
+        QFile svgFile(svgPath);
+        QVERIFY(svgFile.open(QIODevice::ReadOnly));
+        const QByteArray svg = svgFile.readAll();
+        QCOMPARE(QSvgRenderer(svg).viewBox(), QRect(0, 0, side, side));
+        for (const char* text : {"1 - Specificity", "Sensitivity", "1.0"})
+            QVERIFY2(svg.contains(text), text);
+
+        // At 300 dpi, drawn at that resolution: the square shown, 300/96 pixels a unit.
+        const QString png = folder.filePath("plot.png");
+        saveDialog().next = platform::SaveChoice{png, "png", 300};
+        QTest::mouseClick(d->SaveFigureBtn, Qt::LeftButton);
+        QCOMPARE(QImage(png).size(), QSize(qRound(side * 3.125), qRound(side * 3.125)));
+        if (const QString keep = qEnvironmentVariable("DALVIRA_KEEP_FIGURES"); !keep.isEmpty())
+            for (const QString& path : {svgPath, png})
+                QFile::copy(path, keep + "/details-" + QFileInfo(path).fileName());
+        QVERIFY(messages().texts.isEmpty());
+
+        // Without an analysis there is no plot to save.
+        QTest::mouseClick(main->ClearBtn, Qt::LeftButton);
+        QVERIFY(!d->SaveFigureBtn->isEnabled());
+    }
+
+    // File > Print with Details in front: the whole report, every line once however the pages
+    // break, and the plot drawn on the page as lines, through the real printer to PDF.
+    void printsTheWholeReportWithThePlot_data() {
+        QTest::addColumn<QStringList>("normal");
+        QTest::addColumn<QStringList>("abnormal");
+        QTest::newRow("CT scans") << kCtNormal << kCtAbnormal;
+        QTest::newRow("small groups, warnings")
+            << QStringList{"3", "1", "1", "0", "0"} << QStringList{"0", "1", "0", "1", "2"};
+    }
+    void printsTheWholeReportWithThePlot() {
+        QFETCH(QStringList, normal);
+        QFETCH(QStringList, abnormal);
+        calculate(normal, abnormal, QTest::currentDataTag());
+        detailsItem()->trigger();
+        DetailsWnd* d = details();
+        QVERIFY(QTest::qWaitForWindowActive(d));
+        QMenu* file = d->menuBar()->findChild<QMenu*>("UntitledMenu2");
+        emit file->aboutToShow();
+        QVERIFY(FilePrint()->isEnabled());
+
+        const QString pdf = folder.filePath(QString("details %1.pdf").arg(QTest::currentDataTag()));
+        auto scripted = std::move(App()->services.printer);
+        App()->services.printer = std::make_unique<platform::PdfFilePrinter>(pdf);
+        App()->menu().dispatch("FilePrint");
+        App()->services.printer = std::move(scripted);
+        QVERIFY(messages().texts.isEmpty());
+        if (const QString keep = qEnvironmentVariable("DALVIRA_KEEP_FIGURES"); !keep.isEmpty())
+            QFile::copy(pdf, keep + "/" + QFileInfo(pdf).fileName());
+
+        // Line by line, every blank left out: where pdftotext sees a gap between two words
+        // depends on the face, not on the report.
+        const auto bare = [](QString text) {
+            static const QRegularExpression blanks("\\s+");
+            return text.remove(blanks);
+        };
+        QStringList printed;
+        for (const QString& line : run("pdftotext", {"-layout", pdf, "-"}).split('\n'))
+            printed << bare(line);
+        const core::AnalysisReport& report = d->report();
+        QStringList expected{"ROC analysis: " + QString(QTest::currentDataTag())};
+        const auto joined = [](const std::vector<std::string>& cells) {
+            QStringList line;
+            for (const std::string& cell : cells)
+                line << QString::fromStdString(cell);
+            return line.join(' ');
+        };
+        for (const auto& lines : {core::summaryLines(report), core::binormalLines(report)})
+            for (const core::ReportLine& line : lines)
+                expected << joined({line.label, line.value});
+        expected << joined(core::cutScoreHeader());
+        for (const auto& row : core::cutScoreRows(report))
+            expected << joined(row);
+        for (const QString& line : expected)
+            QVERIFY2(printed.count(bare(line)) == 1, qPrintable(line));
+        // Warnings wrap over lines: each once in the running text.
+        const QString running = printed.join("");
+        for (const std::string& warning : report.warnings)
+            QVERIFY2(running.count(bare(QString::fromStdString(warning))) == 1, warning.c_str());
+        QCOMPARE(running.count("1-Specificity"), 1);
+
+        // The plot is drawn, not pasted in as a picture: no raster image in the file, and its
+        // black points (and the blue fitted curve, where there is one) on a page.
+        QCOMPARE(run("pdfimages", {"-list", pdf}).trimmed().split('\n').size(), 2);
+        const QString pages = folder.filePath("page");
+        run("pdftoppm", {"-png", "-r", "50", pdf, pages});
+        bool blue = false;
+        int dark = 0;
+        for (const QString& name : QDir(folder.path()).entryList({"page-*.png"})) {
+            const QImage page(folder.filePath(name));
+            QFile::remove(folder.filePath(name));
+            for (int y = 0; y < page.height(); ++y)
+                for (int x = 0; x < page.width(); ++x) {
+                    const QColor c = page.pixelColor(x, y);
+                    blue = blue || (c.blue() > c.red() + 80);
+                    dark += c.lightness() < 60;
+                }
+        }
+        QCOMPARE(blue, report.binormal.fit.has_value());
+        QVERIFY(dark > 0);
+
+        // Without an analysis there is nothing to print; another window prints nothing of it.
+        QTest::mouseClick(main->ClearBtn, Qt::LeftButton);
+        emit file->aboutToShow();
+        QVERIFY(!FilePrint()->isEnabled());
+        showInFront(main);
+        emit main->menuBar()->findChild<QMenu*>("UntitledMenu2")->aboutToShow();
+        QVERIFY(!FilePrint()->isEnabled());
     }
 
     void cleanupTestCase() { resetApplication(); }

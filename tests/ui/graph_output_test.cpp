@@ -194,7 +194,7 @@ private slots:
             });
             typeName(files, "result");
         });
-        const auto choice = dialog->choose(nullptr, "Sample A");
+        const auto choice = dialog->choose(nullptr, "Sample A", "Save Graph");
         QCOMPARE(proposed, dir + "/Sample A.png");
         QVERIFY2(question.contains("result.png"), qPrintable(question));
         QVERIFY(stillOpenAfterNo);
@@ -206,7 +206,7 @@ private slots:
 
         // Cancelled: nothing chosen.
         whenModal<QFileDialog>([](QFileDialog* files) { files->reject(); });
-        QVERIFY(!dialog->choose(nullptr, "ROC Graph"));
+        QVERIFY(!dialog->choose(nullptr, "ROC Graph", "Save Graph"));
     }
 
     // One place for every dialog: the folder used last, else Documents, else home; never a
@@ -228,7 +228,8 @@ private slots:
         const QString dir = folder.filePath("chosen");
         QVERIFY(QDir().mkpath(dir));
         whenModal<QFileDialog>([&](QFileDialog* files) { typeName(files, dir + "/graph"); });
-        QCOMPARE(qtServices({}).saveDialog->choose(nullptr, "x")->path, dir + "/graph.png");
+        QCOMPARE(qtServices({}).saveDialog->choose(nullptr, "x", "Save Graph")->path,
+                 dir + "/graph.png");
         QCOMPARE(proposedFolder(), dir);
     }
 

@@ -217,6 +217,8 @@ QMenuBar* Menu::installOn(QMainWindow* window, MenuClient* client) {
         connect(menu, &QMenu::aboutToShow, this, [this, owner, client] {
             if (!owner) return;
             lastMenuWindow_ = owner;
+            // File > Print prints the window in front: off unless that window turns it on.
+            item("FilePrint")->setEnabled(false);
             client->Event_EnableMenuItems();
             refreshItems();
         });

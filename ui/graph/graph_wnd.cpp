@@ -3,10 +3,10 @@
 #include "platform/canvas.h"
 #include "platform/drawing_surface.h"
 #include "platform/file_saving.h"
-#include "platform/picture_file.h"
 #include "platform/services.h"
 #include "roc_graph.h"
 #include "ui/common/app_context.h"
+#include "ui/common/figure_saving.h"
 #include "ui/common/pictures.h"
 #include "ui/common/window_style.h"
 
@@ -83,6 +83,7 @@ void GraphWnd::roccanvas_Open(platform::Canvas* canvas) {
     // and keeps it to print from.
     drawn_ = *App();
     const graph::GraphData data = graph::graphData(drawn_, pictures::tpr(), {});
+    figure_ = graph::graphFigure(data);
     canvas->setBackdrop(graph::graphPicture(data));
     // The picture stays 500 x 370 for copy, save and print; a dense screen shows it finer.
     if (const qreal scale = devicePixelRatioF(); scale > 1)
@@ -90,7 +91,8 @@ void GraphWnd::roccanvas_Open(platform::Canvas* canvas) {
 }
 
 void GraphWnd::CopyBtn_Action() {
-    App()->services.clipboard->setPicture(roccanvas->backdrop());
+    App()->services.clipboard->setPicture(roccanvas->backdrop(),
+                                          platform::figureSvg(figure_, windowTitle()));
     noteQuietly(CopyBtn, "Copied to clipboard");
 }
 
@@ -106,18 +108,9 @@ void GraphWnd::markKept() {
 }
 
 void GraphWnd::SaveBtn_Action() {
-    const auto choice = App()->services.saveDialog->choose(
-        this, platform::fileNameFromTitle(titleFieldText(), "ROC Graph"));
-    if (!choice) return; // a cancelled dialog keeps nothing
-    const QString problem =
-        platform::writePictureFile(roccanvas->backdrop(), choice->path, choice->format);
-    if (!problem.isEmpty()) {
-        App()->services.messageBox->show(
-            this, QString("The graph could not be saved as \"%1\": %2.").arg(choice->path, problem),
-            platform::MessageKind::Warning);
-        return;
-    }
-    markKept();
+    if (saveFigure(this, figure_, platform::fileNameFromTitle(titleFieldText(), "ROC Graph"),
+                   "Save Graph", "graph"))
+        markKept();
 }
 
 void GraphWnd::PrintBtn_Action() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/analysis_state.h"
+#include "platform/figure_file.h"
 #include "ui/common/menu.h"
 
 #include <QMainWindow>
@@ -55,6 +56,7 @@ private:
     bool closingOnPurpose_ = false;
     bool kept_ = false;
     core::AnalysisState drawn_; // the analysis on show, for printing
+    platform::Figure figure_;   // the graph on show, drawn again for copies and files
 };
 
 } // namespace dalvira

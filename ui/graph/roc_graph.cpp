@@ -140,11 +140,17 @@ void drawRocGraph(platform::DrawingSurface& surface, const GraphData& data, Medi
     drawCurve(surface, data);
 }
 
+platform::Figure graphFigure(const GraphData& data) {
+    return {{kPictureWidth, kPictureHeight}, [data](QPainter& painter) {
+                platform::PainterSurface surface(painter);
+                drawRocGraph(surface, data, Medium::Screen);
+            }};
+}
+
 QImage graphPicture(const GraphData& data, qreal scale) {
     QImage picture = platform::newPicture(kPictureWidth, kPictureHeight, scale);
     QPainter painter(&picture);
-    platform::PainterSurface surface(painter);
-    drawRocGraph(surface, data, Medium::Screen);
+    graphFigure(data).paint(painter);
     return picture;
 }
 

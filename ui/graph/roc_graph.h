@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/analysis_state.h"
+#include "platform/figure_file.h"
 #include "ui/common/version.h"
 
 #include <QImage>
@@ -40,6 +41,9 @@ void drawRocGraph(platform::DrawingSurface& surface, const GraphData& data, Medi
 // The 500 x 370 picture the graph window shows, copies and saves; at a larger scale, the same
 // graph drawn finer for a dense screen.
 QImage graphPicture(const GraphData& data, qreal scale = 1);
+
+// The same graph for a file or the clipboard at any resolution, or as a vector drawing.
+platform::Figure graphFigure(const GraphData& data);
 
 // Pixel of a ROC point before clamping: truncated toward zero, as the layout defines it.
 int pointX(double fpr);

@@ -1,6 +1,7 @@
 #include "description_wnd.h"
 
 #include "platform/services.h"
+#include "printed_document.h"
 #include "ui/common/app_context.h"
 #include "ui/common/window_style.h"
 
@@ -48,13 +49,6 @@ QTextEdit* textArea(QWidget* parent, const char* name) {
     area->setPalette(palette);
     return area;
 }
-
-// Page layout of the printout, in points: a 7.5 x 9 inch area, text 492 wide from (36, 36),
-// each block at most 600 high.
-constexpr double kPrintWidth = 540 - 48;
-constexpr double kPrintLeft = 36;
-constexpr double kPrintTop = 36;
-constexpr double kPrintHeight = 648 - 48;
 
 } // namespace
 
@@ -193,17 +187,9 @@ bool DescriptionWnd::FilePrint_Action() {
     const auto job = App()->services.printer->begin(this);
     if (!job) return false;
 
-    // The text as it stands in the field, edits and styles included, laid out to the
-    // printed width.
+    // The text as it stands in the field, edits and styles included.
     std::unique_ptr<QTextDocument> document(DescribeFld2->document()->clone());
-    document->setTextWidth(kPrintWidth);
-    const std::vector<PrintBlock> blocks = printBlocks(*document, kPrintHeight);
-    QPainter& painter = job->painter();
-    for (std::size_t i = 0; i < blocks.size() && painter.isActive(); ++i) {
-        if (i > 0 && !job->newPage()) break;
-        drawPrintBlock(painter, *document, blocks[i]);
-    }
-    if (const auto failure = job->finish()) {
+    if (const auto failure = printDocument(*job, *document)) {
         App()->services.messageBox->show(this, failure->message("Description"),
                                          platform::MessageKind::Warning);
     }
@@ -213,58 +199,6 @@ bool DescriptionWnd::FilePrint_Action() {
 void DescriptionWnd::closeEvent(QCloseEvent* event) {
     Event_Close();
     event->accept();
-}
-
-namespace {
-
-// Every laid-out line of the document in reading order, with its block's layout.
-template <class Visit> void forEachLine(QTextDocument& document, Visit visit) {
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        QTextLayout* text = block.layout();
-        for (int i = 0; i < text->lineCount(); ++i)
-            visit(*text, text->lineAt(i));
-    }
-}
-
-} // namespace
-
-std::vector<PrintBlock> printBlocks(QTextDocument& document, double pageHeight) {
-    struct Line {
-        double top, bottom;
-    };
-    std::vector<Line> lines;
-    document.size(); // lays the whole document out
-    forEachLine(document, [&](const QTextLayout& text, const QTextLine& line) {
-        const double top = text.position().y() + line.y();
-        lines.push_back({top, top + line.height()});
-    });
-    std::vector<PrintBlock> blocks;
-    std::size_t next = 0;
-    while (next < lines.size()) {
-        const double top = lines[next].top;
-        std::size_t end = next + 1; // always at least one line
-        while (end < lines.size() && lines[end].bottom - top <= pageHeight)
-            ++end;
-        // A line taller than the page is cut at the page's foot rather than printed forever.
-        blocks.push_back({top, std::min(lines[end - 1].bottom - top, pageHeight), next, end});
-        next = end;
-    }
-    return blocks;
-}
-
-void drawPrintBlock(QPainter& painter, QTextDocument& document, const PrintBlock& block) {
-    // Only the page's own lines are drawn: a line drawn and clipped away would still be in
-    // the printout's text, twice over at every page break.
-    painter.save();
-    painter.translate(kPrintLeft, kPrintTop - block.top);
-    painter.setClipRect(QRectF(0, block.top, kPrintWidth, block.height));
-    painter.setPen(Qt::black);
-    std::size_t index = 0;
-    forEachLine(document, [&](const QTextLayout& text, const QTextLine& line) {
-        if (index >= block.firstLine && index < block.endLine) line.draw(&painter, text.position());
-        ++index;
-    });
-    painter.restore();
 }
 
 } // namespace dalvira

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "printed_document.h"
 #include "ui/common/menu.h"
 
 #include <QMainWindow>
@@ -42,19 +43,5 @@ private:
     void AddMenuHandlers();
     void setTablesFixedPitch();
 };
-
-// Where the printed pages of a document break: the vertical range of each block, in document
-// coordinates, each at most `pageHeight` high and ending between lines. A line taller than a
-// page gets a block of its own, so every block moves the print on.
-struct PrintBlock {
-    double top;
-    double height;
-    std::size_t firstLine; // the lines of the block, counted through the whole document
-    std::size_t endLine;
-};
-std::vector<PrintBlock> printBlocks(QTextDocument& document, double pageHeight);
-
-// Draws the lines of one block on a page, from the page layout's top-left corner.
-void drawPrintBlock(QPainter& painter, QTextDocument& document, const PrintBlock& block);
 
 } // namespace dalvira

@@ -3,8 +3,11 @@
 #include "core/report_format.h"
 #include "core/score_report_format.h"
 #include "platform/file_saving.h"
+#include "printed_document.h"
 #include "report_plot.h"
+#include "report_print.h"
 #include "ui/common/app_context.h"
+#include "ui/common/figure_saving.h"
 #include "ui/common/window_style.h"
 
 #include <QHBoxLayout>
@@ -14,6 +17,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTableWidget>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace dalvira {
@@ -85,17 +89,21 @@ DetailsWnd::DetailsWnd(QWidget* parent) : QMainWindow(parent) {
     CopyBtn->setObjectName("CopyBtn");
     SaveBtn = new QPushButton("Save", content);
     SaveBtn->setObjectName("SaveBtn");
-    for (QPushButton* button : {CopyBtn, SaveBtn})
+    SaveFigureBtn = new QPushButton("Save Figure\u2026", content);
+    SaveFigureBtn->setObjectName("SaveFigureBtn");
+    for (QPushButton* button : {CopyBtn, SaveBtn, SaveFigureBtn})
         button->setAutoDefault(false);
     connect(CopyBtn, &QPushButton::clicked, this, &DetailsWnd::CopyBtn_Action);
     connect(SaveBtn, &QPushButton::clicked, this, &DetailsWnd::SaveBtn_Action);
+    connect(SaveFigureBtn, &QPushButton::clicked, this, &DetailsWnd::SaveFigureBtn_Action);
 
     auto* numbers = new QVBoxLayout;
     numbers->addWidget(SummaryFld);
     numbers->addWidget(BinormalFld);
     numbers->addStretch();
     auto* top = new QHBoxLayout;
-    top->addLayout(numbers, 1);
+    top->addLayout(numbers);
+    // The plot takes the width the window gains, and as much height.
     auto* picture = new QVBoxLayout;
     picture->addWidget(DetailsPlot);
     auto* key = new QLabel("Points: the cut scores. Blue: the binormal fit.", content);
@@ -103,20 +111,24 @@ DetailsWnd::DetailsWnd(QWidget* parent) : QMainWindow(parent) {
     key->setWordWrap(true);
     picture->addWidget(key);
     picture->addStretch();
-    top->addLayout(picture);
+    top->addLayout(picture, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(CopyBtn);
     buttons->addWidget(SaveBtn);
+    buttons->addWidget(SaveFigureBtn);
     // The numbers scroll inside the window while the buttons stay in sight, so the window fits
     // a small or strongly scaled screen with its commands within reach.
     auto* numbersArea = new QWidget;
     auto* inner = new QVBoxLayout(numbersArea);
     inner->setContentsMargins({});
     inner->addWidget(ScoresFld);
-    inner->addWidget(ThresholdTable, 1);
-    inner->addLayout(top);
-    inner->addWidget(CutScoreTable, 1);
+    inner->addWidget(ThresholdTable);
+    inner->addLayout(top, 1);
+    // The table is as high as its rows; the plot above has what is left.
+    CutScoreTable->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    CutScoreTable->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+    inner->addWidget(CutScoreTable);
     auto* scroll = new QScrollArea(content);
     scroll->setObjectName("DetailsScroll");
     scroll->setWidgetResizable(true);
@@ -147,6 +159,7 @@ void DetailsWnd::AddMenuHandlers() {
     addMenuHandler("DescriptionMenuItem", open(WindowKind::Description));
     addMenuHandler("AboutMenuItem", open(WindowKind::About));
     addMenuHandler("AboutROC", open(WindowKind::About));
+    addMenuHandler("FilePrint", [this] { return FilePrint_Action(); });
 }
 
 void DetailsWnd::Event_EnableMenuItems() {
@@ -154,6 +167,7 @@ void DetailsWnd::Event_EnableMenuItems() {
     DescriptionMenuItem()->setEnabled(true);
     AboutMenuItem()->setEnabled(true);
     AboutROC()->setEnabled(true);
+    FilePrint()->setEnabled(hasReport());
 }
 
 void DetailsWnd::Event_AnalysisChanged() {
@@ -191,8 +205,8 @@ void DetailsWnd::showNumbers(bool shown) {
     for (QWidget* part : {static_cast<QWidget*>(DetailsPlot), static_cast<QWidget*>(CutScoreTable),
                           static_cast<QWidget*>(findChild<QLabel*>("PlotKey"))})
         part->setVisible(shown);
-    CopyBtn->setEnabled(shown);
-    SaveBtn->setEnabled(shown);
+    for (QPushButton* button : {CopyBtn, SaveBtn, SaveFigureBtn})
+        button->setEnabled(shown);
 }
 
 void DetailsWnd::showScores() {
@@ -250,9 +264,10 @@ void DetailsWnd::showReport() {
     QString warnings;
     for (const std::string& warning : report_.warnings)
         warnings += "<li>" + QString::fromStdString(warning).toHtmlEscaped() + "</li>";
-    SummaryFld->setText((title.isEmpty() ? QString() : "<b>" + title + "</b>") +
-                        linesAsTable(core::summaryLines(report_)) +
-                        (warnings.isEmpty() ? QString() : "<b>Warnings</b><ul>" + warnings + "</ul>"));
+    SummaryFld->setText(
+        (title.isEmpty() ? QString() : "<b>" + title + "</b>") +
+        linesAsTable(core::summaryLines(report_)) +
+        (warnings.isEmpty() ? QString() : "<b>Warnings</b><ul>" + warnings + "</ul>"));
     SummaryFld->setWordWrap(!report_.warnings.empty());
     BinormalFld->setText("<b>Binormal fit (maximum likelihood)</b>" +
                          linesAsTable(core::binormalLines(report_)));
@@ -293,6 +308,24 @@ void DetailsWnd::SaveBtn_Action() {
         App()->services.messageBox->show(
             this, QString("The details could not be saved as \"%1\": %2.").arg(*path, problem),
             platform::MessageKind::Warning);
+}
+
+void DetailsWnd::SaveFigureBtn_Action() {
+    if (!hasReport()) return;
+    saveFigure(this, reportPlotFigure(report_, DetailsPlot->side(), DetailsPlot->ungrouped()),
+               platform::fileNameFromTitle(QString::fromStdString(report_.title), "ROC Plot"),
+               "Save Figure", "figure");
+}
+
+bool DetailsWnd::FilePrint_Action() {
+    if (!hasReport()) return false;
+    const auto job = App()->services.printer->begin(
+        this, platform::fileNameFromTitle(QString::fromStdString(report_.title), "ROC Details"));
+    if (!job) return false;
+    if (const auto failure = printDocument(*job, *printedReport(report_)))
+        App()->services.messageBox->show(this, failure->message("details"),
+                                         platform::MessageKind::Warning);
+    return false;
 }
 
 } // namespace dalvira

@@ -35,6 +35,7 @@ public:
     ReportPlot* DetailsPlot = nullptr;
     QPushButton* CopyBtn = nullptr;
     QPushButton* SaveBtn = nullptr;
+    QPushButton* SaveFigureBtn = nullptr;
 
     const core::AnalysisReport& report() const { return report_; }
 
@@ -45,6 +46,10 @@ public:
     void Event_AnalysisWithdrawn();
     void CopyBtn_Action();
     void SaveBtn_Action();
+    // The plot as a figure file, at the size it is shown.
+    void SaveFigureBtn_Action();
+    // File > Print: the whole report on as many pages as it needs.
+    bool FilePrint_Action();
     void Event_EnableMenuItems() override;
 
 private:
@@ -55,6 +60,7 @@ private:
     void showScores();
     // The report as CSV or tab-separated text: the raw scores' analysis first when there is one.
     std::string delimited(char separator) const;
+    bool hasReport() const { return !report_.cutScores.empty(); }
 
     core::AnalysisReport report_;
     std::shared_ptr<const ImportedScores> scores_; // behind the report, when imported

@@ -1,5 +1,7 @@
 #include "report_plot.h"
 
+#include "platform/drawing_surface.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -8,20 +10,65 @@
 #include <functional>
 
 namespace dalvira {
+namespace {
+
+// Room around the unit square, in pixels: numbers and a title to the left and below.
+constexpr int kLeftRoom = 46, kBottomRoom = 40, kTopRoom = 10, kRightRoom = 14;
+constexpr int kNumberSize = 11, kTitleSize = 13;
+
+QFont plotFont(int pixels) {
+    QFont font = platform::fontForFamily("Helvetica");
+    font.setPixelSize(pixels);
+    return font;
+}
+
+void drawAxes(QPainter& painter, const QRectF& square) {
+    painter.setPen(QPen(Qt::black, 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(square);
+    painter.setFont(plotFont(kNumberSize));
+    for (int step = 0; step <= 5; ++step) {
+        const double value = step / 5.0;
+        const QString label = step == 5 ? "1.0" : QString(".%1").arg(step * 2);
+        const double x = square.left() + value * square.width();
+        const double y = square.bottom() - value * square.height();
+        painter.drawLine(QPointF(x, square.bottom()), QPointF(x, square.bottom() + 4));
+        painter.drawLine(QPointF(square.left() - 4, y), QPointF(square.left(), y));
+        painter.drawText(QRectF(x - 20, square.bottom() + 5, 40, 14), Qt::AlignCenter, label);
+        painter.drawText(QRectF(square.left() - 32, y - 7, 26, 14),
+                         Qt::AlignRight | Qt::AlignVCenter, label);
+    }
+    painter.setFont(plotFont(kTitleSize));
+    painter.drawText(QRectF(square.left(), square.bottom() + 20, square.width(), 18),
+                     Qt::AlignCenter, "1 - Specificity");
+    painter.save();
+    painter.translate(square.left() - 44, square.bottom());
+    painter.rotate(-90);
+    painter.drawText(QRectF(0, 0, square.height(), 18), Qt::AlignCenter, "Sensitivity");
+    painter.restore();
+}
+
+} // namespace
+
+QRectF reportPlotSquare(const QRect& area) {
+    const int side = std::max(
+        1, std::min(area.width() - kLeftRoom - kRightRoom, area.height() - kTopRoom - kBottomRoom));
+    return QRectF(area.left() + kLeftRoom, area.top() + kTopRoom, side, side);
+}
 
 void drawReportPlot(QPainter& painter, const QRect& area, const core::AnalysisReport& report,
-                    const std::vector<std::pair<double, double>>& ungrouped) {
+                    const CurvePoints& ungrouped) {
     painter.save();
     painter.fillRect(area, Qt::white);
-    const QRectF square = QRectF(area).adjusted(8, 8, -8, -8);
+    const QRectF square = reportPlotSquare(area);
     const auto at = [&](double fpr, double tpr) {
         return QPointF(square.left() + fpr * square.width(),
                        square.bottom() - tpr * square.height());
     };
     painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    drawAxes(painter, square);
     painter.setPen(QPen(QColor(kDiagonalColour), 1));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(square);
     painter.drawLine(at(0, 0), at(1, 1));
 
     if (const auto& fit = report.binormal.fit) {
@@ -46,20 +93,32 @@ void drawReportPlot(QPainter& painter, const QRect& area, const core::AnalysisRe
     }
 
     // Operating points from the strictest cut score to the most lenient, from (0, 0).
-    QPolygonF points{at(0, 0)};
-    for (auto row = report.cutScores.rbegin(); row != report.cutScores.rend(); ++row)
-        points << at(1 - row->specificity, row->sensitivity);
-    painter.setPen(QPen(QColor(kEmpiricalColour), 1));
-    painter.drawPolyline(points);
-    painter.setBrush(QColor(kEmpiricalColour));
-    for (const QPointF& p : points)
-        painter.drawEllipse(p, 3, 3);
+    if (!report.cutScores.empty()) {
+        QPolygonF points{at(0, 0)};
+        for (auto row = report.cutScores.rbegin(); row != report.cutScores.rend(); ++row)
+            points << at(1 - row->specificity, row->sensitivity);
+        painter.setPen(QPen(QColor(kEmpiricalColour), 1));
+        painter.drawPolyline(points);
+        painter.setBrush(QColor(kEmpiricalColour));
+        for (const QPointF& p : points)
+            painter.drawEllipse(p, 3, 3);
+    }
     painter.restore();
+}
+
+platform::Figure reportPlotFigure(const core::AnalysisReport& report, int side,
+                                  const CurvePoints& ungrouped) {
+    return {{side, side}, [report, side, ungrouped](QPainter& painter) {
+                drawReportPlot(painter, QRect(0, 0, side, side), report, ungrouped);
+            }};
 }
 
 ReportPlot::ReportPlot(QWidget* parent) : QWidget(parent) {
     setObjectName("DetailsPlot");
-    setMinimumSize(200, 200);
+    setMinimumSize(220, 220);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
 }
 
 void ReportPlot::setReport(const core::AnalysisReport& report) {
@@ -67,15 +126,14 @@ void ReportPlot::setReport(const core::AnalysisReport& report) {
     update();
 }
 
-void ReportPlot::setUngrouped(std::vector<std::pair<double, double>> points) {
+void ReportPlot::setUngrouped(CurvePoints points) {
     ungrouped_ = std::move(points);
     update();
 }
 
 void ReportPlot::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    const int side = std::min(width(), height());
-    drawReportPlot(painter, QRect((width() - side) / 2, 0, side, side), report_, ungrouped_);
+    drawReportPlot(painter, QRect((width() - side()) / 2, 0, side(), side()), report_, ungrouped_);
 }
 
 namespace {

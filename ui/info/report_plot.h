@@ -2,6 +2,7 @@
 
 #include "core/analysis_report.h"
 #include "core/table_report.h"
+#include "platform/figure_file.h"
 
 #include <QRect>
 #include <QWidget>
@@ -14,24 +15,37 @@ class QPainter;
 
 namespace dalvira {
 
-// The report's small picture: the empirical ROC points joined by straight lines, and the fitted
-// binormal curve where there is one, on the unit square with the chance diagonal.
-// With `ungrouped`, the curve of the raw scores the table was grouped from, under the points,
-// so that what the grouping costs shows.
+// The report's plot: the empirical ROC points joined by straight lines, and the fitted binormal
+// curve where there is one, on the unit square with the chance diagonal, its axes marked every
+// .2 and titled "1 - Specificity" and "Sensitivity". With `ungrouped`, the curve of the raw
+// scores the table was grouped from, under the points, so that what the grouping costs shows.
+using CurvePoints = std::vector<std::pair<double, double>>;
 void drawReportPlot(QPainter& painter, const QRect& area, const core::AnalysisReport& report,
-                    const std::vector<std::pair<double, double>>& ungrouped = {});
+                    const CurvePoints& ungrouped = {});
+// Where the unit square lies in a plot drawn in `area`: the room left of and below it holds the
+// axes' numbers and titles.
+QRectF reportPlotSquare(const QRect& area);
+// The plot `side` units square, to save or print at any resolution.
+platform::Figure reportPlotFigure(const core::AnalysisReport& report, int side,
+                                  const CurvePoints& ungrouped = {});
 
 inline constexpr QRgb kEmpiricalColour = 0xff000000; // black points and lines
 inline constexpr QRgb kBinormalColour = 0xff1f5fbf;  // blue fitted curve
 inline constexpr QRgb kDiagonalColour = 0xffb0b0b0;  // grey chance line
 inline constexpr QRgb kUngroupedColour = 0xff2e8b57; // green curve of the raw scores
 
+// The plot as a control: a square as wide as its place, so it grows with its window.
 class ReportPlot : public QWidget {
 public:
     explicit ReportPlot(QWidget* parent = nullptr);
     void setReport(const core::AnalysisReport& report);
-    void setUngrouped(std::vector<std::pair<double, double>> points);
-    QSize sizeHint() const override { return {240, 240}; }
+    void setUngrouped(CurvePoints points);
+    const CurvePoints& ungrouped() const { return ungrouped_; }
+    QSize sizeHint() const override { return {320, 320}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return width; }
+    // The side of the square shown, which Save Figure keeps.
+    int side() const { return std::min(width(), height()); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

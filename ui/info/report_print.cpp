@@ -1,0 +1,163 @@
+#include "report_print.h"
+
+#include "core/report_format.h"
+#include "platform/drawing_surface.h"
+#include "printed_document.h"
+#include "report_plot.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextObjectInterface>
+
+#include <algorithm>
+
+namespace dalvira {
+namespace {
+
+constexpr int kTextSize = 10;
+constexpr int kLargestTableSize = 9;
+constexpr int kSmallestTableSize = 5;
+constexpr double kColumnGap = 8;
+constexpr int kPlotSide = 260;
+constexpr int kPlotObject = QTextFormat::UserObject + 1;
+
+// The plot inside the document: the text layout asks it for its size and has it drawn where
+// its line falls on a page.
+class PlotObject final : public QObject, public QTextObjectInterface {
+    Q_OBJECT
+    Q_INTERFACES(QTextObjectInterface)
+
+public:
+    PlotObject(const core::AnalysisReport& report, QObject* parent)
+        : QObject(parent), figure_(reportPlotFigure(report, kPlotSide)) {}
+    QSizeF intrinsicSize(QTextDocument*, int, const QTextFormat&) override {
+        return QSizeF(figure_.size);
+    }
+    void drawObject(QPainter* painter, const QRectF& rect, QTextDocument*, int,
+                    const QTextFormat&) override {
+        painter->save();
+        painter->translate(rect.topLeft());
+        figure_.paint(*painter);
+        painter->restore();
+    }
+
+private:
+    platform::Figure figure_;
+};
+
+QFont printFont(int size, bool bold = false) {
+    QFont font = platform::fontForFamily("Helvetica");
+    font.setPixelSize(size);
+    font.setBold(bold);
+    return font;
+}
+
+// Adds one block of text; unless it `wraps`, it stays one line whatever its length.
+void addBlock(QTextCursor& cursor, const QString& text, const QFont& font,
+              const QList<QTextOption::Tab>& tabs = {}, bool wraps = false, double space = 0) {
+    QTextBlockFormat block;
+    block.setTabPositions(tabs);
+    block.setNonBreakableLines(!wraps);
+    block.setTopMargin(space);
+    QTextCharFormat characters;
+    characters.setFont(font);
+    if (cursor.document()->isEmpty()) {
+        cursor.setBlockFormat(block);
+        cursor.setBlockCharFormat(characters);
+    } else {
+        cursor.insertBlock(block, characters);
+    }
+    cursor.insertText(text, characters);
+}
+
+// Name and value lines, the values lined up after the longest name.
+void addLines(QTextCursor& cursor, const std::vector<core::ReportLine>& lines) {
+    const QFont font = printFont(kTextSize);
+    double labels = 0;
+    for (const core::ReportLine& line : lines)
+        labels = std::max(
+            labels, QFontMetricsF(font).horizontalAdvance(QString::fromStdString(line.label)));
+    const QList<QTextOption::Tab> tabs{
+        QTextOption::Tab(labels + 2 * kColumnGap, QTextOption::LeftTab)};
+    for (const core::ReportLine& line : lines)
+        addBlock(cursor, QString::fromStdString(line.label + "\t" + line.value), font, tabs);
+}
+
+// The table by cut score, the cut score at the left and the numbers right-aligned in their
+// columns, in the largest size up to 9 at which the widest row fits the page.
+void addCutScoreTable(QTextCursor& cursor, const core::AnalysisReport& report) {
+    std::vector<std::vector<std::string>> rows = core::cutScoreRows(report);
+    rows.insert(rows.begin(), core::cutScoreHeader());
+    QFont font;
+    QList<QTextOption::Tab> tabs;
+    for (int size = kLargestTableSize; size >= kSmallestTableSize; --size) {
+        font = printFont(size);
+        const QFontMetricsF metrics(font);
+        std::vector<double> widths(rows.front().size(), 0.0);
+        for (const auto& row : rows)
+            for (std::size_t c = 0; c < row.size() && c < widths.size(); ++c)
+                widths[c] =
+                    std::max(widths[c], metrics.horizontalAdvance(QString::fromStdString(row[c])));
+        tabs.clear();
+        double right = widths[0];
+        for (std::size_t c = 1; c < widths.size(); ++c) {
+            right += kColumnGap + widths[c];
+            tabs.append(QTextOption::Tab(right, QTextOption::RightTab));
+        }
+        if (right <= kPrintWidth) break;
+    }
+    for (const auto& row : rows) {
+        QStringList cells;
+        for (const std::string& cell : row)
+            cells << QString::fromStdString(cell);
+        addBlock(cursor, cells.join('\t'), font, tabs);
+    }
+}
+
+} // namespace
+
+std::unique_ptr<QTextDocument> printedReport(const core::AnalysisReport& report) {
+    auto document = std::make_unique<QTextDocument>();
+    document->setDocumentMargin(0);
+    document->setTextWidth(kPrintWidth);
+    document->documentLayout()->registerHandler(kPlotObject,
+                                                new PlotObject(report, document.get()));
+    QTextCursor cursor(document.get());
+    const QFont heading = printFont(kTextSize + 2, true);
+    const QFont text = printFont(kTextSize);
+
+    addBlock(
+        cursor,
+        QString::fromStdString("ROC analysis" + (report.title.empty() ? "" : ": " + report.title)),
+        heading);
+    addLines(cursor, core::summaryLines(report));
+    addBlock(cursor, "By cut score", printFont(kTextSize, true), {}, false, 12);
+    addBlock(cursor,
+             "Positive when rated in this category or higher; * best J; exact intervals are "
+             "Clopper-Pearson, log intervals by the log method.",
+             text, {}, true);
+    addCutScoreTable(cursor, report);
+    addBlock(cursor, "Binormal fit (maximum likelihood)", printFont(kTextSize, true), {}, false,
+             12);
+    addLines(cursor, core::binormalLines(report));
+
+    QTextCharFormat plot;
+    plot.setObjectType(kPlotObject);
+    addBlock(cursor, {}, text, {}, false, 12);
+    cursor.insertText(QString(QChar::ObjectReplacementCharacter), plot);
+
+    if (!report.warnings.empty()) {
+        addBlock(cursor, "Warnings", printFont(kTextSize, true), {}, false, 12);
+        for (const std::string& warning : report.warnings)
+            addBlock(cursor, QString::fromUtf8("\u2013 ") + QString::fromStdString(warning), text,
+                     {}, true);
+    }
+    return document;
+}
+
+} // namespace dalvira
+
+#include "report_print.moc"
