@@ -193,6 +193,10 @@ private slots:
         QVERIFY(details()->ThresholdTable->rowCount() > 5);
         details()->CopyBtn->click();
         QVERIFY(clipboard().text.startsWith("n_normal\t20\nn_abnormal\t20\n"));
+        if (const QString shots = qEnvironmentVariable("DALVIRA_SHOT_DIR"); !shots.isEmpty()) {
+            details()->resize(900, 900);
+            details()->grab().save(shots + "/details-scores.png");
+        }
 
         QTest::keyClicks(main->Normal[1], "1");
         QTest::mouseClick(main->CalcBtn, Qt::LeftButton);

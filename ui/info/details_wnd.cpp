@@ -124,6 +124,9 @@ DetailsWnd::DetailsWnd(QWidget* parent) : QMainWindow(parent) {
     inner->setContentsMargins({});
     inner->addWidget(ScoresFld);
     inner->addWidget(ThresholdTable);
+    auto* groupedHeading = new QLabel("<b>The grouped table</b>", numbersArea);
+    groupedHeading->setObjectName("GroupedHeading");
+    inner->addWidget(groupedHeading);
     inner->addLayout(top, 1);
     // The table is as high as its rows; the plot above has what is left.
     CutScoreTable->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
@@ -190,6 +193,7 @@ void DetailsWnd::Event_AnalysisWithdrawn() {
     scores_.reset();
     ScoresFld->hide();
     ThresholdTable->hide();
+    findChild<QLabel*>("GroupedHeading")->hide();
     SummaryFld->setText("<b>No analysis of the table on screen.</b><br>Press Calculate in the "
                         "main window to see the details of the table shown there.");
     BinormalFld->clear();
@@ -213,6 +217,7 @@ void DetailsWnd::showScores() {
     const QString gone = App()->importedScoresGone;
     ScoresFld->setVisible(scores_ || !gone.isEmpty());
     ThresholdTable->setVisible(scores_ != nullptr);
+    findChild<QLabel*>("GroupedHeading")->setVisible(scores_ != nullptr);
     DetailsPlot->setUngrouped(scores_ ? core::curvePoints(scores_->analysis, 0.002)
                                       : std::vector<std::pair<double, double>>{});
     if (!scores_) {
@@ -232,8 +237,7 @@ void DetailsWnd::showScores() {
     }
     lines.push_back({"Categories (scores)", ranges.join("; ").toStdString()});
     ScoresFld->setText("<b>The raw scores, ungrouped</b>" + linesAsTable(lines) +
-                       linesAsTable(core::scoreSummaryLines(scores_->analysis)) +
-                       "<b>The grouped table</b>");
+                       linesAsTable(core::scoreSummaryLines(scores_->analysis)));
 
     const core::ScoreAnalysis& analysis = scores_->analysis;
     const std::vector<std::string> header = core::thresholdHeader();
