@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
+#include <QSvgRenderer>
 #include <QTemporaryDir>
 
 using namespace dalvira;
@@ -270,6 +271,20 @@ private slots:
         QCOMPARE(messages().texts.size(), 1);
         QVERIFY(messages().texts[0].startsWith("The comparison could not be saved"));
         QVERIFY(!QFile::exists(folder.filePath("missing/compared.csv")));
+
+        // The plot as a figure: a drawing with both curves' names in its key.
+        messages().texts.clear();
+        const QString svgPath = folder.filePath("compared.svg");
+        saveDialog().next = platform::SaveChoice{svgPath, "svg", 96};
+        QTest::mouseClick(window->SaveFigureBtn, Qt::LeftButton);
+        QCOMPARE(saveDialog().suggested, QString("test_a vs test_b"));
+        QFile svgFile(svgPath);
+        QVERIFY(svgFile.open(QIODevice::ReadOnly));
+        const QByteArray svg = svgFile.readAll();
+        QVERIFY(QSvgRenderer(svg).isValid());
+        for (const char* text : {"test_a", "test_b", "1 - Specificity", "Sensitivity"})
+            QVERIFY2(svg.contains(text), text);
+        QVERIFY(messages().texts.isEmpty());
     }
 
     void plotTellsTheCurvesApartByLineStyle() {

@@ -5,6 +5,7 @@
 #include "core/table_file.h"
 #include "platform/file_saving.h"
 #include "report_plot.h"
+#include "ui/common/figure_saving.h"
 #include "ui/common/app_context.h"
 
 #include <QButtonGroup>
@@ -183,6 +184,7 @@ void CompareWnd::buildControls() {
     SentenceFld->setStyleSheet("font-weight: bold");
     CopyBtn = newButton("CopyBtn", "&Copy", content);
     SaveBtn = newButton("SaveBtn", "Sa&ve", content);
+    SaveFigureBtn = newButton("SaveFigureBtn", "Save &Figure\u2026", content);
 
     connect(TableFileBtn, &QPushButton::clicked, this, &CompareWnd::TableFileBtn_Action);
     connect(ScoreFileBtn, &QPushButton::clicked, this, &CompareWnd::ScoreFileBtn_Action);
@@ -192,6 +194,7 @@ void CompareWnd::buildControls() {
     connect(HigherIsAbnormal, &QCheckBox::toggled, this, &CompareWnd::compareScores);
     connect(CopyBtn, &QPushButton::clicked, this, &CompareWnd::CopyBtn_Action);
     connect(SaveBtn, &QPushButton::clicked, this, &CompareWnd::SaveBtn_Action);
+    connect(SaveFigureBtn, &QPushButton::clicked, this, &CompareWnd::SaveFigureBtn_Action);
 
     auto* numbers = new QVBoxLayout;
     numbers->addWidget(AreasFld);
@@ -204,6 +207,7 @@ void CompareWnd::buildControls() {
     buttons->addStretch();
     buttons->addWidget(CopyBtn);
     buttons->addWidget(SaveBtn);
+    buttons->addWidget(SaveFigureBtn);
     auto* layout = new QVBoxLayout(content);
     layout->addWidget(TablesMode);
     layout->addWidget(ScoresMode);
@@ -250,6 +254,7 @@ void CompareWnd::withdraw(const QString& note) {
     SentenceFld->clear();
     CopyBtn->setEnabled(false);
     SaveBtn->setEnabled(false);
+    SaveFigureBtn->setEnabled(false);
 }
 
 void CompareWnd::showComparison(const core::AreaComparison& comparison, const core::TestNames& names,
@@ -261,6 +266,7 @@ void CompareWnd::showComparison(const core::AreaComparison& comparison, const co
     SentenceFld->setText(text(core::comparisonSentence(comparison)));
     CopyBtn->setEnabled(true);
     SaveBtn->setEnabled(true);
+    SaveFigureBtn->setEnabled(true);
 }
 
 // --- The table on screen against a table file ------------------------------------------------
@@ -507,6 +513,19 @@ void CompareWnd::SaveBtn_Action() {
     }
     platform::rememberFolder(QFileInfo(*path).absolutePath());
     statusBar()->showMessage(QString("Saved as \u201c%1\u201d").arg(shownName(*path)), kMessageMs);
+}
+
+void CompareWnd::SaveFigureBtn_Action() {
+    if (!comparison_) return;
+    // The plot at the size it is shown, both curves and the key, in any of the figure formats.
+    const QSize size = ComparePlot->size();
+    const PlotCurves curves = ComparePlot->curves();
+    saveFigure(this,
+               platform::Figure{size, [size, curves](QPainter& painter) {
+                                    drawComparisonPlot(painter, QRect(QPoint(0, 0), size), curves);
+                                }},
+               platform::fileNameFromTitle(text(names_[0] + " vs " + names_[1]), "Comparison"),
+               "Save Figure", "figure");
 }
 
 } // namespace dalvira

@@ -54,6 +54,7 @@ public:
     QLabel* SentenceFld = nullptr;
     QPushButton* CopyBtn = nullptr;
     QPushButton* SaveBtn = nullptr;
+    QPushButton* SaveFigureBtn = nullptr;
 
     const std::optional<core::AreaComparison>& comparison() const { return comparison_; }
 
@@ -66,6 +67,7 @@ public:
     void ScoreFileBtn_Action();
     void CopyBtn_Action();
     void SaveBtn_Action();
+    void SaveFigureBtn_Action();
 
 private:
     void buildControls();
