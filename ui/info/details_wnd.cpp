@@ -52,6 +52,23 @@ QLabel* newLabel(const char* name, QWidget* parent) {
     return label;
 }
 
+// A table of texts under its header, the numbers set right.
+void fillTable(QTableWidget* table, const std::vector<std::string>& header,
+               const std::vector<std::vector<std::string>>& rows) {
+    table->clear();
+    table->setColumnCount(static_cast<int>(header.size()));
+    table->setRowCount(static_cast<int>(rows.size()));
+    for (std::size_t c = 0; c < header.size(); ++c)
+        table->setHorizontalHeaderItem(static_cast<int>(c),
+                                       new QTableWidgetItem(QString::fromStdString(header[c])));
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        for (std::size_t c = 0; c < header.size() && c < rows[r].size(); ++c) {
+            auto* item = new QTableWidgetItem(QString::fromStdString(rows[r][c]));
+            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            table->setItem(static_cast<int>(r), static_cast<int>(c), item);
+        }
+}
+
 } // namespace
 
 DetailsWnd* DetailsWnd::shared() {
@@ -240,21 +257,8 @@ void DetailsWnd::showScores() {
                        linesAsTable(core::scoreSummaryLines(scores_->analysis)));
 
     const core::ScoreAnalysis& analysis = scores_->analysis;
-    const std::vector<std::string> header = core::thresholdHeader();
-    const auto rows = core::thresholdRows(analysis, core::readableThresholds(analysis));
-    ThresholdTable->clear();
-    ThresholdTable->setColumnCount(static_cast<int>(header.size()));
-    ThresholdTable->setRowCount(static_cast<int>(rows.size()));
-    for (int c = 0; c < static_cast<int>(header.size()); ++c)
-        ThresholdTable->setHorizontalHeaderItem(
-            c, new QTableWidgetItem(QString::fromStdString(header[static_cast<std::size_t>(c)])));
-    for (int r = 0; r < static_cast<int>(rows.size()); ++r)
-        for (int c = 0; c < static_cast<int>(header.size()); ++c) {
-            auto* item = new QTableWidgetItem(QString::fromStdString(
-                rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)]));
-            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            ThresholdTable->setItem(r, c, item);
-        }
+    fillTable(ThresholdTable, core::thresholdHeader(),
+              core::thresholdRows(analysis, core::readableThresholds(analysis)));
 }
 
 std::string DetailsWnd::delimited(char separator) const {
@@ -277,21 +281,7 @@ void DetailsWnd::showReport() {
                          linesAsTable(core::binormalLines(report_)));
     BinormalFld->setWordWrap(!report_.binormal.fit);
 
-    const std::vector<std::string> header = core::cutScoreHeader();
-    const auto rows = core::cutScoreRows(report_);
-    CutScoreTable->clear();
-    CutScoreTable->setColumnCount(static_cast<int>(header.size()));
-    CutScoreTable->setRowCount(static_cast<int>(rows.size()));
-    for (int c = 0; c < static_cast<int>(header.size()); ++c)
-        CutScoreTable->setHorizontalHeaderItem(
-            c, new QTableWidgetItem(QString::fromStdString(header[static_cast<std::size_t>(c)])));
-    for (int r = 0; r < static_cast<int>(rows.size()); ++r)
-        for (int c = 0; c < static_cast<int>(header.size()); ++c) {
-            auto* item = new QTableWidgetItem(QString::fromStdString(
-                rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)]));
-            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            CutScoreTable->setItem(r, c, item);
-        }
+    fillTable(CutScoreTable, core::cutScoreHeader(), core::cutScoreRows(report_));
     DetailsPlot->setReport(report_);
 }
 
