@@ -34,6 +34,7 @@
 #include <QRegularExpression>
 
 #include <cmath>
+#include <sys/stat.h>
 #include <random>
 
 using namespace dalvira;
@@ -740,6 +741,42 @@ private slots:
         QTRY_VERIFY(again.isReady());
         QCOMPARE(again.AbnormalValue->currentText(), QString("B"));
         QVERIFY(again.Question->isHidden());
+    }
+
+    // What is not a file of a table's size is refused at once, by name, as a table and as
+    // scores, and the fields stay as they were.
+    void notAFileIsRefusedAtOnce() {
+        const QString fifo = dir_.filePath("pipe");
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        const QString big = write("big.csv", "normal,1,2,3\nabnormal,3,2,1\n" + QByteArray(2 << 20, '\n'));
+        const std::pair<QString, QString> cases[] = {
+            {"/dev/zero", "it is a device, not a file"},
+            {fifo, "it is a named pipe (FIFO), not a file"},
+            {dir_.path(), "it is a folder, not a file"},
+            {big, "it is larger than 1 MB, too large for a table of counts"},
+        };
+        typeTable(w_, {{"1", "2"}, {"3", "4"}, "Kept"});
+        const QStringList before = fieldTexts(w_);
+        for (const auto& [path, why] : cases) {
+            messages().texts.clear();
+            openFrom(path);
+            QCOMPARE(messages().texts.size(), 1);
+            QVERIFY2(messages().texts[0].contains(why), qPrintable(messages().texts[0]));
+            QCOMPARE(fieldTexts(w_), before);
+        }
+        for (const QString& path : {QString("/dev/zero"), fifo, dir_.path()}) {
+            messages().texts.clear();
+            dialogRunner().runs = 0;
+            fileDialog().openPath = path;
+            choose("FileImportScores");
+            QCOMPARE(dialogRunner().runs, 0);
+            QCOMPARE(messages().texts.size(), 1);
+            QVERIFY(messages().texts[0].startsWith("Cannot open"));
+        }
+        // A file of cases opened as a table points to Import Scores.
+        messages().texts.clear();
+        openFrom(write("cases.csv", "status,score\n1,0.5\n0,0.25\n"));
+        QVERIFY2(messages().texts.value(0).contains("use File > Import Scores"), qPrintable(messages().texts.value(0)));
     }
 
     // The real dialogs, offscreen, answered as a user would once they are up.
