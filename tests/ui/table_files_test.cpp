@@ -779,6 +779,21 @@ private slots:
         QVERIFY2(messages().texts.value(0).contains("use File > Import Scores"), qPrintable(messages().texts.value(0)));
     }
 
+    // More cases of a group than ten fields hold: said at once, no grouping tried.
+    void importOfMoreCasesThanTenFieldsHold() {
+        QByteArray text = "status,score\n";
+        for (int i = 0; i < 100000; ++i)
+            text += "0," + QByteArray::number(i % 977) + "\n";
+        text += "1,5\n1,7\n";
+        ImportScoresDlg dialog(write("many.csv", text), w_);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.isReady(), 20000);
+        QVERIFY(dialog.TooFull->isVisibleTo(&dialog));
+        QVERIFY(dialog.TooFull->text().startsWith("There are more than 99990 cases of one group"));
+        QCOMPARE(dialog.Categories->rowCount(), 0);
+        QVERIFY(!dialog.Buttons->button(QDialogButtonBox::Ok)->isEnabled());
+        QVERIFY(dialog.Unreadable->text().startsWith("All 100002 cases read."));
+    }
+
     // The real dialogs, offscreen, answered as a user would once they are up.
     void theRealDialogsAnswerForTheUser() {
         auto dialogs = platform::qtFileDialog();

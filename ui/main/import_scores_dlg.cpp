@@ -397,6 +397,22 @@ void ImportScoresDlg::regroup() {
     choice_.directionHow = choice_.higherIsAbnormal == decided_.higherIsAbnormal ? decided_.directionHow : "chosen";
     if (!ready_ || cases_.columns.empty()) return;
     const auto& cases = cases_.columns.front();
+    // More cases of a group than ten fields hold cannot be grouped however they are cut: say
+    // so at once rather than cut them.
+    const std::size_t most = static_cast<std::size_t>(core::kMostGroups * core::kMostCasesPerField);
+    if (std::max(cases.normal.size(), cases.abnormal.size()) > most) {
+        categories_.clear();
+        showCategories();
+        showAreas();
+        showUnreadable();
+        TooFull->setText(tr("There are more than %1 cases of one group, more than the ten count "
+                            "fields can take. The command line reports on any number of cases "
+                            "(dalvira --report --scores).")
+                             .arg(countText(static_cast<std::int64_t>(most))));
+        TooFull->show();
+        Buttons->button(QDialogButtonBox::Ok)->setEnabled(false);
+        return;
+    }
     // Whenever the scores come to need grouping, start from the most categories that all
     // hold cases; after that the count is the user's.
     const int distinct = core::distinctScores(cases.normal, cases.abnormal);
