@@ -111,11 +111,34 @@ std::string withMembersFirst(std::string object, const std::string& members) {
     return object;
 }
 
+// The scores each category spans, when the table has them: a JSON member, a CSV row of
+// "from to" pairs, or a line of text; nothing without them.
+std::string rangesBlock(const core::TableFile& table, const std::string& format) {
+    if (table.from.empty() || table.from.size() != table.normal.size()) return {};
+    std::string out;
+    for (std::size_t k = 0; k < table.from.size(); ++k) {
+        const std::string from = core::fullPrecision(table.from[k]);
+        const std::string to = core::fullPrecision(table.to[k]);
+        if (format == "json")
+            out += (k ? ", [" : "[") + from + ", " + to + "]";
+        else if (format == "csv")
+            out += "," + from + "," + to;
+        else
+            out += (k ? "; " : "") + std::to_string(k + 1) + ": " +
+                   (from == to ? from : from + " to " + to);
+    }
+    if (format == "json") return "  \"category_ranges\": [" + out + "],\n";
+    if (format == "csv") return "category_ranges" + out + "\n";
+    return "Scores by category            " + out + "\n\n";
+}
+
 int reportOn(const core::TableFile& table, const std::string& format, std::ostream& out,
              std::ostream& err) {
     const auto report = tableReport(table, err);
     if (!report) return kReportTableStops;
-    out << formatted(*report, format);
+    const std::string ranges = rangesBlock(table, format);
+    out << (format == "json" ? withMembersFirst(formatted(*report, format), ranges)
+                             : ranges + formatted(*report, format));
     return written(out, err);
 }
 
@@ -284,6 +307,8 @@ int runScores(const ScoresReportRequest& request, const std::string& format, std
         for (const core::ScoreCategory& category : grouped) {
             table->normal.push_back(category.normal);
             table->abnormal.push_back(category.abnormal);
+            table->from.push_back(category.lowest);
+            table->to.push_back(category.highest);
         }
     }
     const auto analysis = core::analyseScores(std::move(scores.normal), std::move(scores.abnormal), higher);
@@ -299,17 +324,19 @@ int runScores(const ScoresReportRequest& request, const std::string& format, std
     }
 
     if (format == "json") {
-        const std::string members = source + "  \"ungrouped\": " + formatted(*analysis, format, 2) + ",\n";
+        const std::string members = source + "  \"ungrouped\": " + formatted(*analysis, format, 2) +
+                                    ",\n" + (table ? rangesBlock(*table, format) : std::string());
         out << (report ? withMembersFirst(formatted(*report, format), members)
                        : "{\n" + members + "  \"grouped\": null,\n  \"grouped_note\": " +
                              jsonText(groupedNote) + "\n}\n");
     } else if (format == "csv") {
         out << source << "\n" << formatted(*analysis, format, 0) << "\n"
-            << (report ? formatted(*report, format) : "grouped_note," + csvCell(groupedNote) + "\n");
+            << (report ? rangesBlock(*table, format) + formatted(*report, format)
+                       : "grouped_note," + csvCell(groupedNote) + "\n");
     } else {
         out << source << "Ungrouped scores\n\n" << formatted(*analysis, format, 0) << "\n"
             << (report ? "Grouped into " + std::to_string(report->normal.size()) +
-                             " categories\n\n" + formatted(*report, format)
+                             " categories\n\n" + rangesBlock(*table, format) + formatted(*report, format)
                        : groupedNote + "\n");
     }
     return written(out, err);

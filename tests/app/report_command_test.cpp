@@ -213,6 +213,27 @@ TEST(ReportCommand, ScoresAreGroupedAndReported) {
     EXPECT_NE(ungrouped.find("\nse_delong,0.0307244083793"), std::string::npos) << ungrouped;
 }
 
+// The scores each category spans stay with the table: in the JSON of a table file that has
+// them, and of a grouping of raw scores.
+TEST(ReportCommand, CategoryRangesTravelWithTheTable) {
+    const ReportRun table =
+        report("category,normal,abnormal,from,to\n1,5,1,0.1,0.64\n2,3,3,0.7,0.85\n3,1,5,0.9,1.2\n",
+               "json");
+    ASSERT_EQ(table.status, 0);
+    const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(table.out)).object();
+    EXPECT_EQ(o["category_ranges"].toArray().size(), 3);
+    EXPECT_DOUBLE_EQ(o["category_ranges"].toArray()[1].toArray()[1].toDouble(), 0.85);
+    EXPECT_FALSE(report(kCt, "json").out.find("category_ranges") != std::string::npos);
+
+    std::istringstream in("status,score\n0,0.5\n0,1.5\n1,1.5\n1,2.5\n0,0.25\n1,3\n");
+    std::ostringstream out, err;
+    ASSERT_EQ(dalvira::runScoresReport({"-", {}, 0}, "json", in, out, err), 0) << err.str();
+    const QJsonObject s = QJsonDocument::fromJson(QByteArray::fromStdString(out.str())).object();
+    EXPECT_EQ(s["category_ranges"].toArray().size(), 5);
+    EXPECT_TRUE(s["ungrouped"].isObject());
+    EXPECT_TRUE(s["source"].isObject());
+}
+
 TEST(ReportCommand, ScoresStopRatherThanGuess) {
     const struct {
         const char* what;
