@@ -50,15 +50,18 @@ ByteSource::ByteSource(const std::string& path, std::istream& standardInput) {
 ByteSource::~ByteSource() = default;
 
 bool ByteSource::read(std::string& out, std::size_t size) {
-    out.clear();
     if (inMemory_) {
         out.assign(memory_.substr(0, size));
         memory_.remove_prefix(out.size());
         total_ += out.size();
         return !out.empty();
     }
-    if (!stream_ || !error_.empty()) return false;
-    out.resize(size);
+    if (!stream_ || !error_.empty()) {
+        out.clear();
+        return false;
+    }
+    // Kept at its size between pieces, so that a buffer is not cleared for every piece.
+    if (out.size() != size) out.resize(size);
     stream_->read(out.data(), static_cast<std::streamsize>(size));
     out.resize(static_cast<std::size_t>(stream_->gcount()));
     total_ += out.size();

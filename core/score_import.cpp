@@ -371,9 +371,13 @@ ScoreSheet surveyScores(ByteSource& source, const ReadProgress& progress) {
                 continue;
             }
             ++column.filled;
-            if (column.values.size() < 3 &&
-                std::find(column.values.begin(), column.values.end(), cell) == column.values.end())
+            const auto seen = std::find(column.values.begin(), column.values.end(), cell);
+            if (seen != column.values.end()) {
+                ++column.valueCounts[static_cast<std::size_t>(seen - column.values.begin())];
+            } else if (column.values.size() < 3) {
                 column.values.emplace_back(cell);
+                column.valueCounts.push_back(1);
+            }
             const bool sample = sheet.dataLines <= kSampledLines;
             if (!sample && !column.identifier) continue;
             const bool number = parseNumber(cell, value, sheet.decimalComma);
@@ -444,6 +448,12 @@ ScoreCases readScoreCases(ByteSource& source, const ScoreSheet& sheet, const Imp
                           const ReadProgress& progress) {
     ScoreCases cases;
     cases.columns.resize(choice.scores.size());
+    // The survey counted each status: the lists are made at their size once.
+    const ColumnSummary& status = sheet.columns[static_cast<std::size_t>(choice.status)];
+    for (std::size_t v = 0; v < status.values.size(); ++v)
+        for (ScoreCases::Scores& column : cases.columns)
+            (status.values[v] == choice.abnormal ? column.abnormal : column.normal)
+                .reserve(static_cast<std::size_t>(status.valueCounts[v]));
     std::optional<Reading> reading = Reading{sheet.encoding, sheet.separator};
     bool first = true;
     std::vector<double> scores(choice.scores.size());

@@ -28,6 +28,7 @@ bool isMissingMark(std::string_view cell);
 struct ColumnSummary {
     std::string name;                // the header's text; empty without a header
     std::vector<std::string> values; // its first three different texts
+    std::vector<std::int64_t> valueCounts; // how many cells hold each of them
     std::int64_t filled = 0;         // cells not empty
     std::int64_t sampled = 0;        // cells looked at as numbers (the first lines)
     std::int64_t numbers = 0;        // of those, the ones that hold a number
