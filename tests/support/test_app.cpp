@@ -118,6 +118,7 @@ void resetApplication() {
     core::resetAnalysis(*App());
     App()->dirty.clear();
     App()->quitting = false;
+    AboutWnd::setSplashMilliseconds(AboutWnd::kSplashMilliseconds);
     messages().texts.clear();
     messages().kinds.clear();
     messages().onShow = nullptr;
