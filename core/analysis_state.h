@@ -1,5 +1,7 @@
 #pragma once
 
+#include "limits.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -9,7 +11,7 @@ namespace dalvira::core {
 // The one body of data the windows share. Arrays keep their design shapes and index 0 is never
 // used, so cut scores and ROC points read from 1 as they do on screen.
 struct AnalysisState {
-    static constexpr int kCutScores = 10;
+    static constexpr int kCutScores = kMostCategories;
     static constexpr int kPoints = 11;
 
     // roc[1][n] normal count, roc[2][n] nonnormal count, roc[3][n] their sum, n = 1..10.
