@@ -22,6 +22,9 @@ struct AnalysisState {
     std::array<double, kPoints + 1> auc{};
     double area = 0.0;
     double se = 0.0;
+    // The main window's title as it stands, kept in step with the field: the name the other
+    // windows give the analysis. The user's own text, so resetAnalysis leaves it.
+    std::string title;
     // "yes" while an open graph has been neither printed nor saved; empty until first set.
     std::string dirty;
 };

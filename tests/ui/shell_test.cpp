@@ -300,6 +300,16 @@ private slots:
         QVERIFY(second->Timer1->isActive());
     }
 
+    void activatingTheMainWindowBuildsNoAboutWindow() {
+        ControlWnd* main = launchToMain();
+        QPointer<AboutWnd> about = AboutWnd::shared();
+        about->close();
+        QTRY_VERIFY(about.isNull());
+        QEvent activate(QEvent::WindowActivate);
+        QCoreApplication::sendEvent(main, &activate);
+        QVERIFY(!App()->existing(WindowKind::About));
+    }
+
     void missingPicturesAreLookedForAgain() {
         auto counting = std::make_unique<CountingPictures>();
         CountingPictures* files = counting.get();

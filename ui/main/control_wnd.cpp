@@ -276,7 +276,10 @@ void ControlWnd::wireControls() {
              {static_cast<QLineEdit*>(Normal[k]), static_cast<QLineEdit*>(Nnormal[k])})
             connect(field, &QLineEdit::returnPressed, CalcBtn, &QPushButton::click);
     connect(titlefld, &QLineEdit::returnPressed, CalcBtn, &QPushButton::click);
+    connect(titlefld, &QLineEdit::textChanged, this,
+            [](const QString& text) { App()->title = text.toStdString(); });
     connect(titlefld, &QLineEdit::textChanged, this, &ControlWnd::Table_Edited);
+    App()->title.clear(); // a new main window's field is empty
     connect(CalcBtn, &QPushButton::clicked, this, &ControlWnd::CalcBtn_Action);
     connect(ClearBtn, &QPushButton::clicked, this, &ControlWnd::ClearBtn_Action);
     connect(GraphBtn, &QPushButton::clicked, this, &ControlWnd::GraphBtn_Action);
@@ -440,7 +443,9 @@ bool ControlWnd::Qbtn_MouseDown() {
 }
 
 void ControlWnd::Event_Activate() {
-    if (QWidget* about = App()->shared(WindowKind::About)) about->hide();
+    // existing(): once the About window has been closed there is nothing to hide, and nothing
+    // should be built only to be hidden.
+    if (QWidget* about = App()->existing(WindowKind::About)) about->hide();
     AUCfld->setEnabled(false);
     SEfld->setEnabled(false);
     pFld->setEnabled(false);
