@@ -39,7 +39,7 @@ template <class Window> AppContext::WindowFactory createAndShow() {
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     // Beside the executable when run from a build, the data folder when installed.
     const QString here = applicationDirPath();
-    setUp(platform::qtServices({here, QDir(here).filePath("../share/dalvira")}));
+    setUp(platform::qtServices({here, QDir(here).filePath(DALVIRA_DATA_FROM_BINDIR)}));
 }
 
 Application::Application(int& argc, char** argv, platform::Services services)

@@ -3,6 +3,7 @@
 #include "ui/common/version.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace dalvira::cli {
 namespace {
@@ -127,7 +128,7 @@ const std::vector<Option>& options() {
              answer(r, std::string("Dalvira ") + version::kText + "\n");
          }},
         {"--report", "FILE", "print the report of the table in FILE (- for standard input)",
-         [](Request& r, std::string_view file) { r.report = std::string(file); }},
+         [](Request& r, std::string_view file) { r.report = std::string(file); }, true},
         {"--compare", "FIRST", "compare FIRST with the SECOND file given after it (tables or "
                                "scores, as independent samples)",
          [](Request& r, std::string_view file) { r.compare = std::string(file); }},
@@ -188,6 +189,50 @@ std::string usage() {
     return text;
 }
 
+namespace {
+
+// Notes `name` as given; false (and the request refused) when it was given before, beyond the
+// two --score columns a comparison takes.
+bool noteGiven(Request& request, std::string_view name) {
+    const auto times = std::count(request.given.begin(), request.given.end(), name);
+    if (times > 0 && !(name == "--score" && times < 2)) {
+        refuse(request, "option '" + std::string(name) + "' is given more than " +
+                            (name == "--score" ? "twice" : "once"));
+        return false;
+    }
+    request.given.emplace_back(name);
+    return true;
+}
+
+// The value of `option`, written `word` at argv[i]: after '=' or the next word (then i moves on
+// to it); empty for a flag. None, with the request refused, where it is missing or not allowed.
+std::optional<std::string_view> optionValue(Request& request, const Option& option,
+                                            std::string_view word, int argc,
+                                            const char* const* argv, int& i) {
+    const std::string_view name = option.name;
+    if (name.size() < word.size()) {
+        if (option.value.empty()) {
+            refuse(request, "option '" + std::string(name) + "' takes no value");
+            return std::nullopt;
+        }
+        return word.substr(name.size() + 1);
+    }
+    if (option.value.empty()) return std::string_view();
+    // An option of the program's where the value belongs is not taken as the value.
+    if (i + 1 < argc && !namesOption(argv[i + 1])) return std::string_view(argv[++i]);
+    if (option.valueOptional) return std::string_view();
+    refuse(request, "option '" + std::string(name) + "' needs a value");
+    return std::nullopt;
+}
+
+const Option* findOption(std::string_view name) {
+    for (const Option& option : options())
+        if (option.name == name) return &option;
+    return nullptr;
+}
+
+} // namespace
+
 Request parse(int argc, const char* const* argv) {
     Request request;
     bool optionsEnd = false;
@@ -195,50 +240,15 @@ Request parse(int argc, const char* const* argv) {
         const std::string_view word = argv[i];
         if (optionsEnd || word.size() < 2 || word[0] != '-') {
             request.arguments.emplace_back(word);
-            continue;
-        }
-        if (word == "--") {
+        } else if (word == "--") {
             optionsEnd = true;
-            continue;
+        } else if (const Option* option = findOption(word.substr(0, word.find('=')))) {
+            if (!noteGiven(request, option->name)) continue;
+            if (const auto value = optionValue(request, *option, word, argc, argv, i))
+                option->apply(request, *value);
+        } else if (!takeToolkitOption(request, argc, argv, i)) {
+            refuse(request, "unknown option '" + std::string(word) + "'");
         }
-        const std::string_view name = word.substr(0, word.find('='));
-        const Option* found = nullptr;
-        for (const Option& option : options())
-            if (option.name == name) found = &option;
-        if (!found) {
-            if (!takeToolkitOption(request, argc, argv, i))
-                refuse(request, "unknown option '" + std::string(word) + "'");
-            continue;
-        }
-        const bool repeatable = name == "--score" &&
-                                std::count(request.given.begin(), request.given.end(), name) < 2;
-        if (!repeatable && std::find(request.given.begin(), request.given.end(), name) !=
-                               request.given.end()) {
-            refuse(request, "option '" + std::string(name) + "' is given more than " +
-                                (name == "--score" ? "twice" : "once"));
-            continue;
-        }
-        request.given.emplace_back(name);
-        std::string_view value;
-        if (name.size() < word.size()) {
-            if (found->value.empty()) {
-                refuse(request, "option '" + std::string(name) + "' takes no value");
-                continue;
-            }
-            value = word.substr(name.size() + 1);
-        } else if (!found->value.empty()) {
-            // An option of the program's where the value belongs is not taken as the value.
-            if (i + 1 >= argc || namesOption(argv[i + 1])) {
-                if (name == "--report") {
-                    request.report = std::string(); // its file may come with --scores
-                    continue;
-                }
-                refuse(request, "option '" + std::string(name) + "' needs a value");
-                continue;
-            }
-            value = argv[++i];
-        }
-        found->apply(request, value);
     }
     if (request.exit) return request;
     checkInputs(request);

@@ -46,6 +46,8 @@ struct Option {
     std::string_view value; // empty for a flag
     std::string_view help;
     std::function<void(Request&, std::string_view value)> apply;
+    // The value may be left out (applied as empty): --report's file may come with --scores.
+    bool valueOptional = false;
 };
 
 const std::vector<Option>& options();

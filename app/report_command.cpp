@@ -282,7 +282,7 @@ int runScores(const ScoresReportRequest& request, const std::string& format, std
     std::optional<core::TableFile> table;
     std::string groupedNote;
     // More cases of a group than ten fields hold cannot be grouped however they are cut.
-    const std::size_t most = static_cast<std::size_t>(core::kMostGroups * core::kMostCasesPerField);
+    const std::size_t most = static_cast<std::size_t>(core::kMostCategories * core::kMostCasesPerField);
     const bool mayFit = std::max(scores.normal.size(), scores.abnormal.size()) <= most;
     const int groups = request.categories != 0 ? request.categories
                        : mayFit ? core::defaultGroupCount(scores.normal, scores.abnormal)

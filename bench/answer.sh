@@ -14,6 +14,7 @@ cd "$(dirname "$0")/.."
 runs=${1:-9}
 
 source scripts/lib/xvfb.sh
+source scripts/lib/windows.sh
 source scripts/lib/worked_examples.sh
 start_xvfb 1024x768
 openbox >/dev/null 2>&1 &
@@ -21,14 +22,8 @@ wm=$!
 trap 'kill $wm $XVFB_PID 2>/dev/null || true' EXIT
 sleep 1 # the window manager settles once, before any timing
 
-now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 wait_window() { # name-regex [id to skip] -> window id, polling tightly for at most 20 s
-    local id="" deadline=$(( $(now_ms) + 20000 ))
-    while [ -z "$id" ]; do
-        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | grep -vx "${2:-none}" | head -1 || true)
-        [ "$(now_ms)" -lt "$deadline" ] || { echo "no window named $1" >&2; exit 1; }
-    done
-    echo "$id"
+    poll 20 0 visible_window "$@" || { echo "no window named $1" >&2; exit 1; }
 }
 
 # The first worked example: normal counts of cut scores 1-10, then the nonnormal ones.

@@ -9,17 +9,12 @@ runs=${1:-9}
 exe=build/app/dalvira
 
 source scripts/lib/xvfb.sh
+source scripts/lib/windows.sh
 start_xvfb 800x600
 trap 'kill $XVFB_PID 2>/dev/null || true' EXIT
 
-now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
-wait_window() { # name-regex -> window id, polling tightly for at most 20 s
-    local id="" deadline=$(( $(now_ms) + 20000 ))
-    while [ -z "$id" ]; do
-        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
-        [ "$(now_ms)" -lt "$deadline" ] || { echo "no window named $1" >&2; exit 1; }
-    done
-    echo "$id"
+wait_window() { # name-regex [id to skip] -> window id, polling tightly for at most 20 s
+    poll 20 0 visible_window "$@" || { echo "no window named $1" >&2; exit 1; }
 }
 
 splash=(); main=(); peak=()

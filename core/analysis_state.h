@@ -1,5 +1,7 @@
 #pragma once
 
+#include "limits.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -9,7 +11,7 @@ namespace dalvira::core {
 // The one body of data the windows share. Arrays keep their design shapes and index 0 is never
 // used, so cut scores and ROC points read from 1 as they do on screen.
 struct AnalysisState {
-    static constexpr int kCutScores = 10;
+    static constexpr int kCutScores = kMostCategories;
     static constexpr int kPoints = 11;
 
     // roc[1][n] normal count, roc[2][n] nonnormal count, roc[3][n] their sum, n = 1..10.
@@ -20,6 +22,9 @@ struct AnalysisState {
     std::array<double, kPoints + 1> auc{};
     double area = 0.0;
     double se = 0.0;
+    // The main window's title as it stands, kept in step with the field: the name the other
+    // windows give the analysis. The user's own text, so resetAnalysis leaves it.
+    std::string title;
     // "yes" while an open graph has been neither printed nor saved; empty until first set.
     std::string dirty;
 };

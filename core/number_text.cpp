@@ -132,10 +132,17 @@ std::string formatPicture(double value, const Picture& picture) {
     });
 }
 
+namespace {
+constexpr Picture kFourDecimals = parsePicture(".0000");
+}
+
 std::string pValueText(double p) {
     if (!(p >= 0.0001)) return "<.0001";
-    static constexpr Picture kFourDecimals = parsePicture(".0000");
     return formatPicture(std::fmin(p, 0.9999), kFourDecimals);
+}
+
+std::string reportPText(double p) {
+    return p < 0.0001 ? "< .0001" : formatPicture(p, kFourDecimals);
 }
 
 std::string integerText(std::int64_t value) {

@@ -49,6 +49,9 @@ std::string formatPicture(double value, const Picture& picture);
 // (never ".0000", nor ".0001", which would claim a value it is not), and a p that four
 // decimals would round up to 1 reads ".9999", as an exact 1 does.
 std::string pValueText(double p);
+// A p as the reports give it, the computed value: one that rounds to 1 reads 1.0000, one below
+// .0001 "< .0001" (the main window's field keeps the look above).
+std::string reportPText(double p);
 
 // Plain decimal text of an integer, as counts and totals are shown.
 std::string integerText(std::int64_t value);

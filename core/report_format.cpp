@@ -1,6 +1,7 @@
 #include "report_format.h"
 
 #include "number_text.h"
+#include "report_writing.h"
 
 #include <algorithm>
 #include <array>
@@ -9,25 +10,6 @@
 
 namespace dalvira::core {
 namespace {
-
-constexpr const char* kDeLongNotDefined = "not defined (a group holds a single case)";
-
-std::string ratioText(const Ratio& ratio, bool fullPrecisionNumbers) {
-    switch (ratio.kind) {
-    case Ratio::Kind::Infinite:
-        return "infinite";
-    case Ratio::Kind::Undefined:
-        return "undefined";
-    case Ratio::Kind::Finite:
-        break;
-    }
-    return fullPrecisionNumbers ? fullPrecision(ratio.value) : readable(ratio.value);
-}
-
-// A p as computed: one that rounds to 1 reads 1.0000, one below .0001 "< .0001".
-std::string pText(double p) {
-    return p < 0.0001 ? "< .0001" : formatPicture(p, ".0000");
-}
 
 constexpr const char* kLogitNotDefined = "not defined (the area is 0 or 1)";
 constexpr const char* kRankTestNotDefined = "not defined (every case has the same rating)";
@@ -50,23 +32,6 @@ std::string integers(const std::vector<std::int64_t>& values) {
         out += integerText(v);
     }
     return out;
-}
-
-std::string padRight(std::string s, std::size_t width) {
-    if (s.size() < width) s.append(width - s.size(), ' ');
-    return s;
-}
-
-std::string padLeft(const std::string& s, std::size_t width) {
-    return s.size() < width ? std::string(width - s.size(), ' ') + s : s;
-}
-
-void appendLines(std::string& out, const std::vector<ReportLine>& lines) {
-    std::size_t width = 0;
-    for (const ReportLine& line : lines)
-        width = std::max(width, line.label.size());
-    for (const ReportLine& line : lines)
-        out += padRight(line.label, width + 3) + line.value + "\n";
 }
 
 // --- JSON -----------------------------------------------------------------------------------
@@ -149,37 +114,6 @@ std::string jsonString(std::string_view raw) {
     return out + "\"";
 }
 
-std::string jsonNumber(double value) {
-    return std::isfinite(value) ? fullPrecision(value) : "null";
-}
-
-std::string jsonNumber(const std::optional<double>& value) {
-    return value ? jsonNumber(*value) : "null";
-}
-
-std::string jsonInterval(const std::optional<Interval>& ci) {
-    if (!ci) return "null";
-    std::string text = "[";
-    text += jsonNumber(ci->low);
-    text += ", ";
-    text += jsonNumber(ci->high);
-    text += ']';
-    return text;
-}
-
-// A division by 0 of something that is not 0 is "infinite"; 0 / 0 has no value, null.
-std::string jsonRatio(const Ratio& ratio) {
-    switch (ratio.kind) {
-    case Ratio::Kind::Infinite:
-        return "\"infinite\"";
-    case Ratio::Kind::Undefined:
-        return "null";
-    case Ratio::Kind::Finite:
-        break;
-    }
-    return jsonNumber(ratio.value);
-}
-
 template <typename T, typename F> std::string jsonList(const std::vector<T>& values, F item) {
     std::string out = "[";
     for (std::size_t i = 0; i < values.size(); ++i)
@@ -227,7 +161,7 @@ std::vector<ReportLine> summaryLines(const AnalysisReport& r) {
     lines.push_back({"Area (trapezoidal)", readable(r.area)});
     lines.push_back({"SE (Hanley-McNeil)", withCi(r.seHanleyMcNeil, r.ciHanleyMcNeil)});
     lines.push_back({"z", r.z ? formatPicture(*r.z, "#0.000") : kIntervalNotDefined});
-    lines.push_back({"p", r.p ? pText(*r.p) : kIntervalNotDefined});
+    lines.push_back({"p", r.p ? reportPText(*r.p) : kIntervalNotDefined});
     lines.push_back(
         {"SE (DeLong)", r.seDeLong ? withCi(*r.seDeLong, r.ciDeLong) : kDeLongNotDefined});
     lines.push_back({"95% CI (DeLong, logit)", r.ciDeLongLogit ? readable(*r.ciDeLongLogit)
@@ -236,7 +170,7 @@ std::vector<ReportLine> summaryLines(const AnalysisReport& r) {
     const auto& rank = r.mannWhitney;
     lines.push_back(
         {"Mann-Whitney z", rank ? formatPicture(rank->z, "#0.000") : kRankTestNotDefined});
-    lines.push_back({"Mann-Whitney p", rank ? pText(rank->p) + " (" + rankMethod(*rank) + ")"
+    lines.push_back({"Mann-Whitney p", rank ? reportPText(rank->p) + " (" + rankMethod(*rank) + ")"
                                             : kRankTestNotDefined});
     lines.push_back({"Best cut score (Youden's J)",
                      r.bestCutYouden ? integerText(r.bestCutYouden) : kNoBestCut});
@@ -261,7 +195,7 @@ std::vector<ReportLine> binormalLines(const AnalysisReport& r) {
     if (fit.pFit)
         lines.push_back({"Chi-square", readable(fit.chiSquare) + " on " +
                                            integerText(fit.degreesOfFreedom) + " df, p " +
-                                           pText(*fit.pFit) +
+                                           reportPText(*fit.pFit) +
                                            (fit.chiSquareCategories < fit.categories
                                                 ? " (categories pooled)"
                                                 : "")});
@@ -293,7 +227,7 @@ std::vector<std::vector<std::string>> cutScoreRows(const AnalysisReport& r) {
 
 std::string reportText(const AnalysisReport& r) {
     std::string out = "ROC analysis" + (r.title.empty() ? "" : ": " + r.title) + "\n\n";
-    appendLines(out, summaryLines(r));
+    out += alignedLines(summaryLines(r));
     if (!r.warnings.empty()) {
         out += "\nWarnings\n";
         for (const std::string& warning : r.warnings)
@@ -302,27 +236,10 @@ std::string reportText(const AnalysisReport& r) {
 
     out += "\nBy cut score (positive when rated in this category or higher; * best J;\n"
            "exact intervals are Clopper-Pearson, log intervals by the log method)\n";
-    const std::vector<std::string> header = cutScoreHeader();
-    const auto rows = cutScoreRows(r);
-    std::vector<std::size_t> widths(header.size());
-    for (std::size_t c = 0; c < header.size(); ++c) {
-        widths[c] = header[c].size();
-        for (const auto& row : rows)
-            widths[c] = std::max(widths[c], row[c].size());
-    }
-    const auto line = [&](const std::vector<std::string>& cells) {
-        std::string text;
-        for (std::size_t c = 0; c < cells.size(); ++c)
-            text += (c ? "  " : "") +
-                    (c == 0 ? padRight(cells[c], widths[c]) : padLeft(cells[c], widths[c]));
-        return text + "\n";
-    };
-    out += line(header);
-    for (const auto& row : rows)
-        out += line(row);
+    out += alignedTable(cutScoreHeader(), cutScoreRows(r));
 
     out += "\nBinormal fit (maximum likelihood)\n";
-    appendLines(out, binormalLines(r));
+    out += alignedLines(binormalLines(r));
     return out;
 }
 
@@ -406,25 +323,8 @@ std::vector<std::vector<std::string>> reportCells(const AnalysisReport& r) {
 
 std::string reportDelimited(const AnalysisReport& report, char separator) {
     std::string out;
-    for (const auto& row : reportCells(report)) {
-        for (std::size_t c = 0; c < row.size(); ++c) {
-            std::string cell = row[c];
-            if (separator == '\t') {
-                // A spreadsheet paste knows no quoting: keep every cell on its own line and column.
-                std::replace_if(
-                    cell.begin(), cell.end(),
-                    [](char ch) { return ch == '\t' || ch == '\n' || ch == '\r'; }, ' ');
-            } else if (cell.find_first_of(",\"\n\r") != std::string::npos ||
-                       (!cell.empty() && (cell.front() == ' ' || cell.back() == ' '))) {
-                std::string quoted = "\"";
-                for (char ch : cell)
-                    quoted += ch == '"' ? std::string("\"\"") : std::string(1, ch);
-                cell = quoted + "\"";
-            }
-            out += (c ? std::string(1, separator) : "") + cell;
-        }
-        out += "\n";
-    }
+    for (const auto& row : reportCells(report))
+        out += delimitedLine(row, separator);
     return out;
 }
 

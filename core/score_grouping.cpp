@@ -116,12 +116,12 @@ std::vector<ScoreCategory> groupScores(const std::vector<double>& normal,
                                        bool higherIsAbnormal) {
     const std::vector<ScoreCount> counts = tally(normal, abnormal, higherIsAbnormal);
     std::vector<ScoreCategory> categories;
-    if (counts.size() <= static_cast<std::size_t>(kMostGroups)) {
+    if (counts.size() <= static_cast<std::size_t>(kMostCategories)) {
         for (std::size_t i = 0; i < counts.size(); ++i)
             categories.push_back(categoryOf(counts, i, i + 1));
         return categories;
     }
-    groups = std::clamp(groups, kFewestGroups, kMostGroups);
+    groups = std::clamp(groups, kFewestGroups, kMostCategories);
     std::size_t start = 0;
     for (std::size_t cut : bestCuts(counts, groups)) {
         categories.push_back(categoryOf(counts, start, cut));
@@ -134,7 +134,7 @@ std::vector<ScoreCategory> groupScores(const std::vector<double>& normal,
 int defaultGroupCount(const std::vector<double>& normal, const std::vector<double>& abnormal) {
     // Every category spans at least one distinct score, and so holds cases, whenever there
     // are at least as many distinct scores as categories.
-    return std::min(distinctScores(normal, abnormal), kMostGroups);
+    return std::min(distinctScores(normal, abnormal), kMostCategories);
 }
 
 std::optional<double> mannWhitneyArea(const std::vector<double>& normal,
@@ -155,7 +155,7 @@ std::optional<double> mannWhitneyArea(const std::vector<double>& normal,
 }
 
 std::optional<double> groupedArea(const std::vector<ScoreCategory>& categories) {
-    if (categories.empty() || categories.size() > static_cast<std::size_t>(kMostGroups))
+    if (categories.empty() || categories.size() > static_cast<std::size_t>(kMostCategories))
         return std::nullopt;
     AnalysisState state;
     std::int64_t nN = 0, nA = 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "limits.h"
+
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -14,10 +16,7 @@ struct ScoreCategory {
     std::int64_t abnormal = 0;
 };
 
-// The most cases one count field can hold.
-inline constexpr std::int64_t kMostCasesPerField = 9999;
 inline constexpr int kFewestGroups = 5;
-inline constexpr int kMostGroups = 10;
 
 // How many different scores the cases hold.
 int distinctScores(const std::vector<double>& normal, const std::vector<double>& abnormal);

@@ -1,6 +1,7 @@
 #include "score_report_format.h"
 
 #include "number_text.h"
+#include "report_writing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,24 +13,10 @@ namespace {
 
 using Cells = std::vector<std::string>;
 
-constexpr const char* kSeZero = "not defined (the SE is 0)";
-constexpr const char* kDeLongNotDefined = "not defined (a group holds a single case)";
 constexpr const char* kNotReached = "not reached";
 
 std::string unitsText(double score) {
     return fullPrecision(score);
-}
-
-std::string ratioText(const Ratio& ratio, bool full) {
-    switch (ratio.kind) {
-    case Ratio::Kind::Infinite:
-        return "infinite";
-    case Ratio::Kind::Undefined:
-        return "undefined";
-    case Ratio::Kind::Finite:
-        break;
-    }
-    return full ? fullPrecision(ratio.value) : readable(ratio.value);
 }
 
 std::string zText(double z) {
@@ -37,82 +24,11 @@ std::string zText(double z) {
 }
 
 std::string withCi(double se, const std::optional<Interval>& ci) {
-    return readable(se) + "   95% CI " + (ci ? readable(*ci) : kSeZero);
-}
-
-// Name/value lines with the values in one column.
-std::string alignedLines(const std::vector<ReportLine>& lines) {
-    std::size_t width = 0;
-    for (const ReportLine& line : lines)
-        width = std::max(width, line.label.size());
-    std::string out;
-    for (const ReportLine& line : lines)
-        out += line.label + std::string(width + 3 - line.label.size(), ' ') + line.value + "\n";
-    return out;
-}
-
-// A table with the first column to the left and the numbers to the right.
-std::string alignedTable(const Cells& header, const std::vector<Cells>& rows) {
-    std::vector<std::size_t> widths(header.size());
-    for (std::size_t c = 0; c < header.size(); ++c) {
-        widths[c] = header[c].size();
-        for (const Cells& row : rows)
-            widths[c] = std::max(widths[c], row[c].size());
-    }
-    const auto line = [&](const Cells& cells) {
-        std::string text;
-        for (std::size_t c = 0; c < cells.size(); ++c) {
-            const std::string pad(widths[c] - cells[c].size(), ' ');
-            text += (c ? "  " : "") + (c == 0 ? cells[c] + pad : pad + cells[c]);
-        }
-        return text + "\n";
-    };
-    std::string out = line(header);
-    for (const Cells& row : rows)
-        out += line(row);
-    return out;
-}
-
-// One line of cells; with ',' a cell holding the separator, a quote, a line break or an outer
-// blank is quoted, with '\t' such characters become blanks (a paste knows no quoting).
-std::string delimitedLine(const Cells& cells, char separator) {
-    std::string out;
-    for (std::size_t c = 0; c < cells.size(); ++c) {
-        std::string cell = cells[c];
-        if (separator == '\t') {
-            std::replace_if(
-                cell.begin(), cell.end(),
-                [](char ch) { return ch == '\t' || ch == '\n' || ch == '\r'; }, ' ');
-        } else if (cell.find_first_of(",\"\n\r") != std::string::npos ||
-                   (!cell.empty() && (cell.front() == ' ' || cell.back() == ' '))) {
-            std::string quoted = "\"";
-            for (char ch : cell)
-                quoted += ch == '"' ? std::string("\"\"") : std::string(1, ch);
-            cell = quoted + "\"";
-        }
-        out += (c ? std::string(1, separator) : "") + cell;
-    }
-    return out + "\n";
+    return readable(se) + "   95% CI " + (ci ? readable(*ci) : kIntervalNotDefined);
 }
 
 // --- JSON ------------------------------------------------------------------------------------
 
-std::string jsonNumber(double value) {
-    return std::isfinite(value) ? fullPrecision(value) : "null";
-}
-std::string jsonNumber(const std::optional<double>& value) {
-    return value ? jsonNumber(*value) : "null";
-}
-std::string jsonInterval(const Interval& ci) {
-    return "[" + jsonNumber(ci.low) + ", " + jsonNumber(ci.high) + "]";
-}
-std::string jsonInterval(const std::optional<Interval>& ci) {
-    return ci ? jsonInterval(*ci) : "null";
-}
-std::string jsonRatio(const Ratio& ratio) {
-    if (ratio.kind == Ratio::Kind::Finite) return jsonNumber(ratio.value);
-    return ratio.kind == Ratio::Kind::Infinite ? "\"infinite\"" : "null";
-}
 std::string jsonIndex(const ScoreAnalysis& a, const std::optional<std::size_t>& index) {
     return index ? jsonNumber(a.thresholds[*index]) : "null";
 }
@@ -206,11 +122,11 @@ std::vector<Cells> summaryCells(const ScoreAnalysis& a) {
     cells.push_back({"higher_is_abnormal", a.higherIsAbnormal ? "true" : "false"});
     cells.push_back({"area", fullPrecision(a.area)});
     cells.push_back({"se_hanley_mcneil", fullPrecision(a.seHanleyMcNeil)});
-    cells.push_back(interval("ci95_hanley_mcneil", a.ciHanleyMcNeil, kSeZero));
-    cells.push_back({"z", a.z ? fullPrecision(*a.z) : kSeZero});
-    cells.push_back({"p", a.p ? fullPrecision(*a.p) : kSeZero});
+    cells.push_back(interval("ci95_hanley_mcneil", a.ciHanleyMcNeil, kIntervalNotDefined));
+    cells.push_back({"z", a.z ? fullPrecision(*a.z) : kIntervalNotDefined});
+    cells.push_back({"p", a.p ? fullPrecision(*a.p) : kIntervalNotDefined});
     cells.push_back({"se_delong", a.seDeLong ? fullPrecision(*a.seDeLong) : kDeLongNotDefined});
-    cells.push_back(interval("ci95_delong", a.ciDeLong, a.seDeLong ? kSeZero : kDeLongNotDefined));
+    cells.push_back(interval("ci95_delong", a.ciDeLong, a.seDeLong ? kIntervalNotDefined : kDeLongNotDefined));
     cells.push_back({"best_threshold_youden", unitsText(a.bestThresholdYouden())});
     for (std::size_t l = 0; l < kRateLevels.size(); ++l) {
         const std::string level = fullPrecision(kRateLevels[l].value());
@@ -260,8 +176,8 @@ std::vector<ReportLine> scoreSummaryLines(const ScoreAnalysis& a) {
                                   " distinct scores"});
     lines.push_back({"Area (Mann-Whitney)", readable(a.area)});
     lines.push_back({"SE (Hanley-McNeil)", withCi(a.seHanleyMcNeil, a.ciHanleyMcNeil)});
-    lines.push_back({"z", a.z ? zText(*a.z) : kSeZero});
-    lines.push_back({"p", a.p ? pValueText(*a.p) : kSeZero});
+    lines.push_back({"z", a.z ? zText(*a.z) : kIntervalNotDefined});
+    lines.push_back({"p", a.p ? pValueText(*a.p) : kIntervalNotDefined});
     lines.push_back(
         {"SE (DeLong)", a.seDeLong ? withCi(*a.seDeLong, a.ciDeLong) : kDeLongNotDefined});
     lines.push_back({"Best threshold (Youden's J)",
@@ -395,7 +311,7 @@ std::vector<ReportLine> comparisonLines(const AreaComparison& c, const TestNames
     if (c.paired)
         lines.push_back({"Correlation of the areas",
                          c.correlation ? readable(*c.correlation)
-                                       : std::string(c.covariance ? kSeZero : kDeLongNotDefined)});
+                                       : std::string(c.covariance ? kIntervalNotDefined : kDeLongNotDefined)});
     lines.push_back(
         {"Difference (" + names[0] + " less " + names[1] + ")", readable(c.difference)});
     lines.push_back({"SE of the difference",
@@ -423,7 +339,7 @@ std::vector<std::vector<std::string>> comparisonCells(const AreaComparison& c) {
     const auto optional = [](const std::optional<double>& v, const char* missing) {
         return v ? fullPrecision(*v) : std::string(missing);
     };
-    const char* noTest = c.seDifference ? kSeZero : kDeLongNotDefined;
+    const char* noTest = c.seDifference ? kIntervalNotDefined : kDeLongNotDefined;
     std::vector<Cells> cells;
     cells.push_back({"paired", c.paired ? "true" : "false"});
     cells.push_back({"area", fullPrecision(c.tests[0].area), fullPrecision(c.tests[1].area)});
@@ -432,7 +348,7 @@ std::vector<std::vector<std::string>> comparisonCells(const AreaComparison& c) {
     if (c.paired) {
         cells.push_back({"covariance", optional(c.covariance, kDeLongNotDefined)});
         cells.push_back(
-            {"correlation", optional(c.correlation, c.covariance ? kSeZero : kDeLongNotDefined)});
+            {"correlation", optional(c.correlation, c.covariance ? kIntervalNotDefined : kDeLongNotDefined)});
     }
     cells.push_back({"difference", fullPrecision(c.difference)});
     cells.push_back({"se_difference", optional(c.seDifference, kDeLongNotDefined)});

@@ -105,8 +105,8 @@ TableFileResult fromRows(const Line& normal, const Line& abnormal, std::size_t f
                            " fields where line " +
                            integerText(later.line == normal.line ? abnormal.line : normal.line) +
                            " has " + integerText(static_cast<std::int64_t>(widthEarlier + first)));
-    if (counts[0].size() > kTableMaxCategories)
-        return failure(normal.line, static_cast<int>(first) + kTableMaxCategories + 1,
+    if (counts[0].size() > kMostCategories)
+        return failure(normal.line, static_cast<int>(first) + kMostCategories + 1,
                        "more than ten categories");
     return tableOf(std::move(counts[0]), std::move(counts[1]));
 }
@@ -118,11 +118,11 @@ struct ColumnPlaces {
 
 TableFileResult fromColumns(const std::vector<Line>& lines, const ColumnPlaces& at) {
     if (lines.empty()) return failure(0, 0, "no counts: the file holds no table");
-    if (lines.size() > kTableMaxCategories)
-        return failure(lines[kTableMaxCategories].line, 0, "more than ten categories");
+    if (lines.size() > kMostCategories)
+        return failure(lines[kMostCategories].line, 0, "more than ten categories");
     TableFile table;
     const bool ranges = at.from && at.to;
-    std::array<int, kTableMaxCategories + 1> seenOn{};
+    std::array<int, kMostCategories + 1> seenOn{};
     for (std::size_t k = 0; k < lines.size(); ++k) {
         const Line& line = lines[k];
         const auto field = [&](std::size_t place) {
@@ -140,7 +140,7 @@ TableFileResult fromColumns(const std::vector<Line>& lines, const ColumnPlaces& 
         if (at.category) {
             std::int64_t number = 0;
             if (auto r = count(*at.category, number); failed(r)) return r;
-            if (number < 1 || number > kTableMaxCategories)
+            if (number < 1 || number > kMostCategories)
                 return failure(line.line, static_cast<int>(*at.category) + 1,
                                "category " + integerText(number) + " is not from 1 to 10");
             category = static_cast<std::size_t>(number);
@@ -292,7 +292,7 @@ TableFileResult unlabelled(std::vector<Line> lines) {
 
 // Whether a refused file looks like cases with scores: many lines, or numbers with fractions.
 bool shapedLikeScores(const std::vector<Line>& lines) {
-    if (lines.size() > kTableMaxCategories + 1) return true;
+    if (lines.size() > kMostCategories + 1) return true;
     for (const Line& line : lines)
         for (const std::string& cell : line.cells) {
             double value = 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "limits.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -40,8 +42,6 @@ struct TableFileResult {
     bool looksLikeScores = false;
 };
 
-inline constexpr int kTableMaxCategories = 10;
-inline constexpr std::int64_t kTableMaxCount = 9999;
 // A table is a few lines; anything larger is not one.
 inline constexpr std::size_t kTableFileMaxBytes = 1024 * 1024;
 

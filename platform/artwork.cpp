@@ -6,6 +6,7 @@
 #include <QPainterPath>
 
 #include <cmath>
+#include <numbers>
 
 namespace dalvira::platform::artwork {
 namespace {
@@ -133,7 +134,7 @@ void stopSign(QPainter& p) {
     p.setRenderHint(QPainter::TextAntialiasing);
     QPolygonF octagon;
     for (int i = 0; i < 8; ++i) {
-        const double angle = (22.5 + 45 * i) * M_PI / 180;
+        const double angle = (22.5 + 45 * i) * std::numbers::pi / 180;
         octagon << QPointF(19 + 18 * std::cos(angle), 19 + 18 * std::sin(angle));
     }
     p.setPen(QPen(Qt::white, 1.5));

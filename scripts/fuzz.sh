@@ -5,6 +5,15 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-30}
+flags=(-std=c++20 -g -O1 -Wall -Wextra -Wpedantic -fno-sanitize-recover=all -I.)
+# The core is compiled once, two files at a time, into a library both targets link; only the
+# targets' own files link libFuzzer's main.
+rm -rf build-fuzz/core && mkdir -p build-fuzz/core
+printf '%s\n' core/*.cpp | xargs -P 2 -I{} sh -c \
+    'clang++ "$@" -fsanitize=fuzzer-no-link,address,undefined -c "$0" -o "build-fuzz/core/$(basename "$0" .cpp).o"' \
+    {} "${flags[@]}"
+rm -f build-fuzz/libcore.a
+ar rcs build-fuzz/libcore.a build-fuzz/core/*.o
 # target name, seed corpus, longest input
 targets=(
     "calculate_fuzzer fuzz/corpus 512"
@@ -13,8 +22,8 @@ targets=(
 for entry in "${targets[@]}"; do
     read -r name seeds maxlen <<<"$entry"
     mkdir -p "build-fuzz/$name-corpus"
-    clang++ -std=c++20 -g -O1 -Wall -Wextra -Wpedantic -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
-        -I. core/*.cpp "fuzz/$name.cpp" -o "build-fuzz/$name"
+    clang++ "${flags[@]}" -fsanitize=fuzzer,address,undefined "fuzz/$name.cpp" build-fuzz/libcore.a \
+        -o "build-fuzz/$name"
     (cd build-fuzz && "./$name" -max_total_time="$seconds" -max_len="$maxlen" \
         -print_final_stats=1 "$name-corpus" "../$seeds" 2>&1 | tail -n 25)
 done

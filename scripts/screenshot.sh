@@ -16,35 +16,24 @@ at() { echo $(( $1 * scale )); } # layout pixels to screen pixels
 
 source scripts/lib/xvfb.sh
 source scripts/lib/worked_examples.sh
+source scripts/lib/windows.sh
 start_xvfb 2600x1800
 trap 'kill ${app:-} $XVFB_PID 2>/dev/null || true' EXIT
 
+# A window is pictured once it has painted, which nothing outside shows: half a second after it
+# comes on screen.
 wait_for() { # window name regex -> id, or fail
-    local id=""
-    for _ in $(seq 100); do
-        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
-        [ -n "$id" ] && { sleep 0.5; echo "$id"; return; }
-        sleep 0.1
-    done
-    echo "no window named $1" >&2
-    exit 1
+    local id
+    id=$(wait_window "$1") || { echo "no window named $1" >&2; exit 1; }
+    sleep 0.5
+    echo "$id"
 }
 
 QT_SCALE_FACTOR=$scale build/app/dalvira >/dev/null 2>&1 &
 app=$!
-main=""
-for _ in $(seq 100); do
-    about=$(xdotool search --onlyvisible --class dalvira 2>/dev/null | head -1 || true)
-    [ -n "$about" ] && break
-    sleep 0.1
-done
+about=$(wait_for '^ $')
 xdotool mousemove --window "$about" "$(at 250)" "$(at 150)" click 1   # dismiss the splash
-for _ in $(seq 100); do
-    main=$(xdotool search --onlyvisible --name '^Dalvira$' 2>/dev/null | head -1 || true)
-    [ -n "$main" ] && break
-    sleep 0.1
-done
-sleep 0.5
+main=$(wait_for '^Dalvira$')
 
 # Content coordinates of the design, below the menu bar.
 menu=$(( $(xwininfo -id "$main" | awk '/Height:/ {print $2}') - $(at 410) ))

@@ -259,7 +259,9 @@ TEST(ReportCommand, ScoresStopRatherThanGuess) {
         std::istringstream in(c.input);
         std::ostringstream out, err;
         EXPECT_EQ(dalvira::runScoresReport(c.request, "text", in, out, err), c.status);
-        if (c.status) EXPECT_EQ(err.str(), c.message);
+        if (c.status) {
+            EXPECT_EQ(err.str(), c.message);
+        }
         EXPECT_EQ(out.str().empty(), c.status != 0);
     }
 }

@@ -10,41 +10,27 @@ exe=$1
 work=$(mktemp -d)
 source "$(dirname "$0")/../../scripts/lib/xvfb.sh"
 source "$(dirname "$0")/../../scripts/lib/worked_examples.sh"
+source "$(dirname "$0")/../../scripts/lib/windows.sh"
 start_xvfb 1400x900
 trap 'kill $XVFB_PID 2>/dev/null || true; kill ${app:-} 2>/dev/null || true; rm -rf "$work"' EXIT
 
 fail() { echo "FAIL: $*" >&2; tail -n 40 "$work/app.log" >&2; exit 1; }
-find_window() { # name regex [id to skip] -> id
-    for _ in $(seq 100); do
-        for id in $(xdotool search --onlyvisible --name "$1" 2>/dev/null || true); do
-            [ "$id" != "${2:-}" ] && { sleep 0.3; echo "$id"; return 0; }
-        done
-        sleep 0.1
-    done
-    return 1
-}
-gone() { # id
-    for _ in $(seq 100); do
-        xwininfo -id "$1" 2>/dev/null | grep -q 'IsViewable' || return 0
-        sleep 0.1
-    done
-    return 1
-}
-click() { xdotool mousemove --window "$1" "$2" "$3" click 1; sleep 0.2; }
+click() { xdotool mousemove --window "$1" "$2" "$3" click 1; }
 
 "$exe" >"$work/app.log" 2>&1 &
 app=$!
 
-about=$(find_window '^ $') || fail "no splash"
+about=$(wait_window '^ $') || fail "no splash"
 click "$about" 250 150
-main=$(find_window '^Dalvira$') || fail "no main window after the splash"
-gone "$about" || fail "splash still on screen"
+main=$(focused_window '^Dalvira$') || fail "no main window with the keyboard after the splash"
+poll 10 0.05 off_screen "$about" || fail "splash still on screen"
 # Our pictures are read as the PNGs they are, and the menu bars' overflow arrow is read only
 # when drawn: no image plug-in is probed, so none is loaded.
 ! grep -q '/imageformats/' "/proc/$app/maps" || fail "image plug-ins loaded at start-up"
 menu=$(( $(xwininfo -id "$main" | awk '/Height:/ {print $2}') - 410 ))
 
-type_at() { click "$main" "$1" $(( $2 + menu )); xdotool type --delay 15 "$3"; }
+# A click into the field and its count in one xdotool run (type takes the rest of the line).
+type_at() { xdotool mousemove --window "$main" "$1" $(( $2 + menu )) click 1 type --delay 15 "$3"; }
 worked_example first
 for k in "${!normal[@]}"; do
     type_at $(( 145 + 45 * k )) 177 "${normal[$k]}"
@@ -52,31 +38,26 @@ for k in "${!normal[@]}"; do
 done
 click "$main" 69 $(( 375 + menu ))          # Calculate
 click "$main" 542 $(( 375 + menu ))         # Graph: opens only after a successful Calculate
-graph=$(find_window '^ROC Graph$') || fail "no graph window: the calculation did not take"
+graph=$(wait_window '^ROC Graph$') || fail "no graph window: the calculation did not take"
 
 click "$graph" 181 $(( 400 + menu ))        # Copy
 # A quiet note, nothing to dismiss: the picture is simply on the clipboard.
-for _ in $(seq 50); do
-    xclip -selection clipboard -t image/png -o >"$work/clip.png" 2>/dev/null && break
-    sleep 0.1
-done
-[ -s "$work/clip.png" ] || fail "no picture on the clipboard"
+poll 10 0.05 clipboard_picture "$work/clip.png" || fail "no picture on the clipboard"
 size=$(identify -format '%wx%h' "$work/clip.png")
 [ "$size" = "500x370" ] || fail "clipboard picture is $size"
 
 click "$graph" 45 $(( 400 + menu ))         # Close: the graph is unsaved, so it asks
-caution=$(find_window '^Untitled$') || fail "no confirmation"
+caution=$(wait_window '^Untitled$') || fail "no confirmation"
 click "$caution" 44 106                     # Yes
-gone "$graph" || fail "graph window still open after Yes"
+poll 10 0.05 off_screen "$graph" || fail "graph window still open after Yes"
 
 click "$main" 35 $(( 119 + menu ))          # "?"
-find_window '^Description$' >/dev/null || fail "no Description window"
+wait_window '^Description$' >/dev/null || fail "no Description window"
 
 xdotool mousemove --window "$main" 300 $(( 100 + menu )) key ctrl+q
-question=$(find_window '^Dalvira$' "$main") || fail "no question about the changed table"
+question=$(focused_window '^Dalvira$' "$main") || fail "no question about the changed table"
 xdotool mousemove --window "$question" 20 20 key Tab space   # Save, Discard, Cancel: Discard
-for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$app" 2>/dev/null && fail "still running after Ctrl+Q"
+poll 10 0.05 exited "$app" || fail "still running after Ctrl+Q"
 wait "$app" && status=0 || status=$?
 [ "$status" -eq 0 ] || fail "exit code $status"
 echo "end-to-end session passed"

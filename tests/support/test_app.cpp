@@ -117,7 +117,9 @@ void resetApplication() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     core::resetAnalysis(*App());
     App()->dirty.clear();
+    App()->title.clear();
     App()->quitting = false;
+    AboutWnd::setSplashMilliseconds(AboutWnd::kSplashMilliseconds);
     messages().texts.clear();
     messages().kinds.clear();
     messages().onShow = nullptr;

@@ -94,7 +94,7 @@ private slots:
         QVERIFY(about->isVisible());
         QVERIFY(!App()->existing(WindowKind::Control));
         QVERIFY(about->Timer1->isActive() && about->Timer1->isSingleShot());
-        QCOMPARE(about->Timer1->interval(), 4000);
+        QCOMPARE(about->Timer1->interval(), 4000); // the program's own wait
         QVERIFY(!about->Canvas1->backdrop().isNull());
         QVERIFY(!about->Canvas4->backdrop().isNull());
     }
@@ -120,6 +120,10 @@ private slots:
     }
 
     void earlyDismissalLeavesTheUsersWindowInFront() {
+        // Long enough to dismiss the splash first even in a sanitizer build, short enough to
+        // wait out.
+        constexpr int splashMs = 1000;
+        AboutWnd::setSplashMilliseconds(splashMs);
         application().openDefaultWindow();
         AboutWnd* about = AboutWnd::shared();
         QVERIFY(QTest::qWaitForWindowExposed(about));
@@ -130,7 +134,7 @@ private slots:
         QWidget* description = App()->existing(WindowKind::Description);
         QVERIFY(description);
         QVERIFY(QTest::qWaitForWindowActive(description));
-        QTest::qWait(AboutWnd::kSplashMilliseconds + 1000); // past the splash's own time
+        QTest::qWait(splashMs + 500); // past the splash's own time
         QCOMPARE(QApplication::activeWindow(), description);
         QVERIFY(about->isHidden());
     }
@@ -147,9 +151,11 @@ private slots:
     }
 
     void splashDismissedByItsTimer() {
+        AboutWnd::setSplashMilliseconds(100);
         application().openDefaultWindow();
         AboutWnd* about = AboutWnd::shared();
-        QTRY_VERIFY_WITH_TIMEOUT(App()->existing(WindowKind::Control), 5000);
+        QVERIFY(!App()->existing(WindowKind::Control));
+        QTRY_VERIFY(App()->existing(WindowKind::Control));
         QVERIFY(about->isHidden());
         QVERIFY(App()->existing(WindowKind::About)); // hidden, not closed
     }
@@ -292,6 +298,16 @@ private slots:
         AboutWnd* second = AboutWnd::shared();
         QVERIFY(second->isVisible());
         QVERIFY(second->Timer1->isActive());
+    }
+
+    void activatingTheMainWindowBuildsNoAboutWindow() {
+        ControlWnd* main = launchToMain();
+        QPointer<AboutWnd> about = AboutWnd::shared();
+        about->close();
+        QTRY_VERIFY(about.isNull());
+        QEvent activate(QEvent::WindowActivate);
+        QCoreApplication::sendEvent(main, &activate);
+        QVERIFY(!App()->existing(WindowKind::About));
     }
 
     void missingPicturesAreLookedForAgain() {

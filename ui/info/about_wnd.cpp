@@ -16,6 +16,10 @@
 
 namespace dalvira {
 
+namespace {
+int splashMilliseconds = AboutWnd::kSplashMilliseconds;
+}
+
 AboutWnd* AboutWnd::shared() {
     return static_cast<AboutWnd*>(App()->shared(WindowKind::About));
 }
@@ -51,7 +55,7 @@ AboutWnd::AboutWnd(QWidget* parent) : QMainWindow(parent) {
     Timer1 = new QTimer(this);
     Timer1->setObjectName("Timer1");
     Timer1->setSingleShot(true);
-    Timer1->setInterval(kSplashMilliseconds);
+    Timer1->setInterval(splashMilliseconds);
     connect(Timer1, &QTimer::timeout, this, &AboutWnd::Timer1_Action);
 
     Canvas4 = new platform::Canvas(content);
@@ -65,6 +69,10 @@ AboutWnd::AboutWnd(QWidget* parent) : QMainWindow(parent) {
     setMinimumSize(64, 64);
     resize(500, 275 + menuBar()->sizeHint().height());
     Timer1->start();
+}
+
+void AboutWnd::setSplashMilliseconds(int milliseconds) {
+    splashMilliseconds = milliseconds;
 }
 
 void AboutWnd::AddMenuHandlers() {

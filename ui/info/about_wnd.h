@@ -22,6 +22,9 @@ class AboutWnd : public QMainWindow, public MenuClient {
 
 public:
     static constexpr int kSplashMilliseconds = 4000;
+    // The wait of splashes made from now on. The program keeps kSplashMilliseconds; a test
+    // that waits the timer out shortens it rather than sit through the user's four seconds.
+    static void setSplashMilliseconds(int milliseconds);
 
     static AboutWnd* shared();
 

@@ -53,9 +53,7 @@ std::string localPath(const QString& path) {
 
 // The main window's title, which names the table on screen.
 QString titleOnScreen() {
-    if (QWidget* main = App()->existing(WindowKind::Control))
-        if (auto* field = main->findChild<QLineEdit*>("titlefld")) return field->text().trimmed();
-    return {};
+    return QString::fromStdString(App()->title).trimmed();
 }
 
 // Label and value; the blanks that set an interval off from its value stay as wide as typed.

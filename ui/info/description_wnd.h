@@ -11,7 +11,8 @@ class QPainter;
 
 namespace dalvira {
 
-// The explanatory document on ROC methods, editable for the session and printable.
+// The explanatory document on ROC methods, read-only (text can be selected and copied) and
+// printable.
 class DescriptionWnd : public QMainWindow, public MenuClient {
     Q_OBJECT
 

@@ -150,79 +150,12 @@ QWidget* newDecoration(const control_layout::Control& design, QWidget* content) 
 } // namespace
 
 void ControlWnd::buildControls(QWidget* content) {
-    using control_layout::Role;
     const std::vector<QFont>& fonts = designFonts();
     std::size_t index = 0;
     auto* countRule = new CountValidator(this); // one for all twenty count fields
-    QLabel* mostNormal = nullptr;
-    QLabel* mostAbnormal = nullptr;
     for (const control_layout::Control& design : control_layout::controls()) {
         const QFont& font = fonts[index++];
-        const int cut = design.what.cut;
-        // The role names the member; each member's type is the class its role's kind builds.
-        QWidget* widget = nullptr;
-        switch (design.what.role) {
-        case Role::None:
-            widget = newDecoration(design, content);
-            break;
-        case Role::Header:
-            widget = ROCtitle2 = new platform::Canvas(content);
-            break;
-        case Role::Credit:
-            widget = copyright = newLabel(design, content);
-            break;
-        case Role::Question:
-            widget = Qbtn = newButton(design, content);
-            break;
-        case Role::MostNormal:
-            widget = mostNormal = newLabel(design, content);
-            break;
-        case Role::MostAbnormal:
-            widget = mostAbnormal = newLabel(design, content);
-            break;
-        case Role::Normal:
-            widget = Normal.at(cut) = newCountField(content, countRule);
-            break;
-        case Role::Abnormal:
-            widget = Nnormal.at(cut) = newCountField(content, countRule);
-            break;
-        case Role::Row1:
-            widget = Row1 = newTotalField(design, content);
-            break;
-        case Role::Row2:
-            widget = Row2 = newTotalField(design, content);
-            break;
-        case Role::Column:
-            widget = Col.at(cut) = newTotalField(design, content);
-            break;
-        case Role::Total:
-            widget = total = newTotalField(design, content);
-            break;
-        case Role::Title:
-            widget = titlefld = newTitleField(content);
-            break;
-        case Role::AUC:
-            widget = AUCfld = new ResultArea(content);
-            break;
-        case Role::SE:
-            widget = SEfld = new ResultArea(content);
-            break;
-        case Role::Z:
-            widget = zFld = new ResultArea(content);
-            break;
-        case Role::P:
-            widget = pFld = new ResultArea(content);
-            break;
-        case Role::Calculate:
-            widget = CalcBtn = newButton(design, content);
-            break;
-        case Role::Clear:
-            widget = ClearBtn = newButton(design, content);
-            break;
-        case Role::Graph:
-            widget = GraphBtn = newButton(design, content);
-            break;
-        }
+        QWidget* widget = newControl(design, content, countRule);
         widget->setObjectName(design.name);
         widget->setGeometry(design.rect);
         if (design.size > 0) widget->setFont(font);
@@ -232,14 +165,72 @@ void ControlWnd::buildControls(QWidget* content) {
 
     ROCtitle2->setBackdrop(pictures::ROCtitle());
     ROCtitle2->setDisplayPicture([] { return pictures::twice("ROCtitle.png"); });
+    matchScaleEnds();
+    orderTabs();
+}
 
-    // The two ends of the scale are one pair: when either had to shrink, both take that size.
-    QFont pair = mostNormal->font();
-    pair.setPixelSize(std::min(pair.pixelSize(), mostAbnormal->font().pixelSize()));
-    mostNormal->setFont(pair);
-    mostAbnormal->setFont(pair);
+// Builds the control a layout record describes and keeps it in the member its role names; each
+// member's type is the class its role's kind builds.
+QWidget* ControlWnd::newControl(const control_layout::Control& design, QWidget* content,
+                                CountValidator* countRule) {
+    using control_layout::Role;
+    const int cut = design.what.cut;
+    switch (design.what.role) {
+    case Role::None:
+        return newDecoration(design, content);
+    case Role::Header:
+        return ROCtitle2 = new platform::Canvas(content);
+    case Role::Credit:
+        return copyright = newLabel(design, content);
+    case Role::Question:
+        return Qbtn = newButton(design, content);
+    case Role::MostNormal:
+        return mostNormal_ = newLabel(design, content);
+    case Role::MostAbnormal:
+        return mostAbnormal_ = newLabel(design, content);
+    case Role::Normal:
+        return Normal.at(cut) = newCountField(content, countRule);
+    case Role::Abnormal:
+        return Nnormal.at(cut) = newCountField(content, countRule);
+    case Role::Row1:
+        return Row1 = newTotalField(design, content);
+    case Role::Row2:
+        return Row2 = newTotalField(design, content);
+    case Role::Column:
+        return Col.at(cut) = newTotalField(design, content);
+    case Role::Total:
+        return total = newTotalField(design, content);
+    case Role::Title:
+        return titlefld = newTitleField(content);
+    case Role::AUC:
+        return AUCfld = new ResultArea(content);
+    case Role::SE:
+        return SEfld = new ResultArea(content);
+    case Role::Z:
+        return zFld = new ResultArea(content);
+    case Role::P:
+        return pFld = new ResultArea(content);
+    case Role::Calculate:
+        return CalcBtn = newButton(design, content);
+    case Role::Clear:
+        return ClearBtn = newButton(design, content);
+    case Role::Graph:
+        return GraphBtn = newButton(design, content);
+    }
+    throw std::logic_error("a layout record with no known role");
+}
 
-    // Tab runs through the counts row by row, then the title and the results.
+// The two ends of the scale are one pair: when either had to shrink, both take that size.
+void ControlWnd::matchScaleEnds() {
+    QFont pair = mostNormal_->font();
+    pair.setPixelSize(std::min(pair.pixelSize(), mostAbnormal_->font().pixelSize()));
+    mostNormal_->setFont(pair);
+    mostAbnormal_->setFont(pair);
+}
+
+// Tab runs through the counts row by row, then the title and the results; a paste of several
+// counts goes on along its row.
+void ControlWnd::orderTabs() {
     QWidget* previous = nullptr;
     const auto chain = [&previous](QWidget* next) {
         if (previous) setTabOrder(previous, next);
@@ -276,7 +267,10 @@ void ControlWnd::wireControls() {
              {static_cast<QLineEdit*>(Normal[k]), static_cast<QLineEdit*>(Nnormal[k])})
             connect(field, &QLineEdit::returnPressed, CalcBtn, &QPushButton::click);
     connect(titlefld, &QLineEdit::returnPressed, CalcBtn, &QPushButton::click);
+    connect(titlefld, &QLineEdit::textChanged, this,
+            [](const QString& text) { App()->title = text.toStdString(); });
     connect(titlefld, &QLineEdit::textChanged, this, &ControlWnd::Table_Edited);
+    App()->title.clear(); // a new main window's field is empty
     connect(CalcBtn, &QPushButton::clicked, this, &ControlWnd::CalcBtn_Action);
     connect(ClearBtn, &QPushButton::clicked, this, &ControlWnd::ClearBtn_Action);
     connect(GraphBtn, &QPushButton::clicked, this, &ControlWnd::GraphBtn_Action);
@@ -440,7 +434,9 @@ bool ControlWnd::Qbtn_MouseDown() {
 }
 
 void ControlWnd::Event_Activate() {
-    if (QWidget* about = App()->shared(WindowKind::About)) about->hide();
+    // existing(): once the About window has been closed there is nothing to hide, and nothing
+    // should be built only to be hidden.
+    if (QWidget* about = App()->existing(WindowKind::About)) about->hide();
     AUCfld->setEnabled(false);
     SEfld->setEnabled(false);
     pFld->setEnabled(false);

@@ -24,6 +24,10 @@ namespace dalvira {
 namespace core {
 struct TableFile;
 }
+namespace control_layout {
+struct Control;
+}
+class CountValidator;
 namespace platform {
 class Canvas;
 enum class MessageKind;
@@ -113,6 +117,10 @@ protected:
 
 private:
     void buildControls(QWidget* content);
+    QWidget* newControl(const control_layout::Control& design, QWidget* content,
+                        CountValidator* countRule);
+    void matchScaleEnds();
+    void orderTabs();
     void wireControls();
     void AddMenuHandlers();
     void hideTotals();
@@ -137,6 +145,9 @@ private:
     void setOrigin(TableOrigin origin);
     void forgetOrigin(const QString& why);
 
+    // The labels at the two ends of the scale, sized as a pair.
+    QLabel* mostNormal_ = nullptr;
+    QLabel* mostAbnormal_ = nullptr;
     QStringList savedTexts_; // the counts and title as last opened or saved
     QString tableFile_;      // where the table was opened from or saved to last
     TableOrigin origin_;

@@ -139,8 +139,8 @@ void ImportScoresDlg::buildControls() {
     HigherIsAbnormal->setChecked(true);
     CategoryCount = new QSpinBox(content);
     CategoryCount->setObjectName("CategoryCount");
-    CategoryCount->setRange(core::kFewestGroups, core::kMostGroups);
-    CategoryCount->setValue(core::kMostGroups);
+    CategoryCount->setRange(core::kFewestGroups, core::kMostCategories);
+    CategoryCount->setValue(core::kMostCategories);
     CategoryNote = new QLabel(content);
     CategoryNote->setObjectName("CategoryNote");
     auto* count = new QHBoxLayout;
@@ -416,7 +416,7 @@ void ImportScoresDlg::regroup() {
     // Whenever the scores come to need grouping, start from the most categories that all
     // hold cases; after that the count is the user's.
     const int distinct = core::distinctScores(cases.normal, cases.abnormal);
-    const bool grouped = distinct > core::kMostGroups;
+    const bool grouped = distinct > core::kMostCategories;
     if (grouped && !grouped_) {
         const QSignalBlocker block(CategoryCount);
         CategoryCount->setValue(core::defaultGroupCount(cases.normal, cases.abnormal));
@@ -497,7 +497,7 @@ bool ImportScoresDlg::showTooFull() {
     QString message = (overfull.size() == 1 ? tr("Category %1 holds") : tr("Categories %1 hold")) +
                       tr(" more than 9,999 cases of one group, more than a count field can take.");
     message = message.arg(numbers.join(", "));
-    if (grouped_ && CategoryCount->value() < core::kMostGroups)
+    if (grouped_ && CategoryCount->value() < core::kMostCategories)
         message += " " + tr("Choose more categories.");
     else
         message += " " + tr("This table cannot hold these cases.");
