@@ -399,7 +399,7 @@ void ImportScoresDlg::regroup() {
     const auto& cases = cases_.columns.front();
     // More cases of a group than ten fields hold cannot be grouped however they are cut: say
     // so at once rather than cut them.
-    const std::size_t most = static_cast<std::size_t>(core::kMostGroups * core::kMostCasesPerField);
+    const std::size_t most = static_cast<std::size_t>(core::kMostCategories * core::kMostCasesPerField);
     if (std::max(cases.normal.size(), cases.abnormal.size()) > most) {
         categories_.clear();
         showCategories();
