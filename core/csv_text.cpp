@@ -229,6 +229,11 @@ DecodedText decodeText(std::string_view bytes) {
     decoded.text.reserve(bytes.size());
     decoder.decode(bytes, decoded.text);
     decoder.finish(decoded.text);
+    // A NUL character is no part of any text, whatever its byte-order mark claims.
+    if (decoded.text.find('\0') != std::string::npos) {
+        decoded.text.clear();
+        decoded.problem = "holds NUL bytes, so it is not a text file";
+    }
     return decoded;
 }
 

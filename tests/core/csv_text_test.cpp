@@ -105,6 +105,8 @@ TEST(CsvText, DecodesTheEncodingsSpreadsheetsWrite) {
         EXPECT_EQ(decoded.encoding, c.encoding);
     }
     EXPECT_EQ(decodeText(std::string("a\0\0\0\0b", 6)).problem, "holds NUL bytes, so it is not a text file");
+    EXPECT_EQ(decodeText(std::string("\xEF\xBB\xBFtitle,a\0b\n1,2\n", 17)).problem,
+              "holds NUL bytes, so it is not a text file");
 }
 
 TEST(CsvText, DecodesCharactersSplitBetweenPieces) {
