@@ -131,11 +131,11 @@ std::vector<Cells> summaryCells(const ScoreAnalysis& a) {
     for (std::size_t l = 0; l < kRateLevels.size(); ++l) {
         const std::string level = fullPrecision(kRateLevels[l].value());
         const auto& sens = a.atSensitivity[l];
-        const auto& spec = a.atSpecificity[l];
+        const auto& specificity = a.atSpecificity[l];
         cells.push_back({"threshold_for_sensitivity_" + level,
                          sens ? unitsText(a.thresholds[*sens]) : kNotReached});
         cells.push_back({"threshold_for_specificity_" + level,
-                         spec ? unitsText(a.thresholds[*spec]) : kNotReached});
+                         specificity ? unitsText(a.thresholds[*specificity]) : kNotReached});
     }
     return cells;
 }
