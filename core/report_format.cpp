@@ -1,5 +1,6 @@
 #include "report_format.h"
 
+#include "csv_text.h"
 #include "number_text.h"
 #include "report_writing.h"
 
@@ -58,19 +59,6 @@ std::size_t utf8Length(std::string_view s, std::size_t i) {
     return length;
 }
 
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 // Text that is not UTF-8 most likely came from a spreadsheet saved in Windows-1252: read it
 // as that, byte by byte (the five bytes that code page leaves unassigned become U+FFFD).
 std::string asUtf8(std::string_view s) {
@@ -81,15 +69,8 @@ std::string asUtf8(std::string_view s) {
         i += length;
     }
     if (valid) return std::string(s);
-    static constexpr char16_t k80To9F[32] = {
-        0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-        0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
     std::string out;
-    for (char ch : s) {
-        const unsigned char byte = static_cast<unsigned char>(ch);
-        appendUtf8(out, byte >= 0x80 && byte < 0xA0 ? k80To9F[byte - 0x80] : char32_t{byte});
-    }
+    Utf8Decoder(TextEncoding::Windows1252).decode(s, out);
     return out;
 }
 
