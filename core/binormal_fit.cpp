@@ -371,18 +371,9 @@ BinormalResult noFitAtBoundary(const std::string& why) {
                               "), so there are no a, b or Az to report."};
 }
 
-} // namespace
-
-BinormalResult fitBinormal(const std::vector<std::int64_t>& normal,
-                           const std::vector<std::int64_t>& abnormal) {
-    // Categories empty in both groups carry no information about any threshold.
-    Vector n, s;
-    for (std::size_t k = 0; k < normal.size() && k < abnormal.size(); ++k) {
-        if (normal[k] < 0 || abnormal[k] < 0) return {std::nullopt, "Counts cannot be negative."};
-        if (normal[k] + abnormal[k] == 0) continue;
-        n.push_back(static_cast<double>(normal[k]));
-        s.push_back(static_cast<double>(abnormal[k]));
-    }
+// Why the binormal curve cannot be fitted to these counts (of the categories holding cases), or
+// nothing when a fit can be tried.
+std::optional<BinormalResult> unfittable(const Vector& n, const Vector& s) {
     // The curve is fitted through the interior operating points: those with both rates
     // strictly between 0 and 1. Without one, the likelihood has no maximum.
     double nN = 0, nA = 0;
@@ -398,49 +389,34 @@ BinormalResult fitBinormal(const std::vector<std::int64_t>& normal,
         if (aboveN > 0 && aboveN < nN && aboveA > 0 && aboveA < nA) interior = true;
     }
     if (n.size() < 3)
-        return {std::nullopt, "The binormal curve cannot be fitted: fewer than three categories "
-                              "hold cases."};
+        return BinormalResult{std::nullopt, "The binormal curve cannot be fitted: fewer than "
+                                            "three categories hold cases."};
     if (!interior)
-        return {std::nullopt, "The binormal curve cannot be fitted: no cut score gives both rates "
+        return BinormalResult{std::nullopt,
+                              "The binormal curve cannot be fitted: no cut score gives both rates "
                               "between 0 and 1, as when the groups are perfectly separated."};
     if (const std::string why = confinedGroup(n, s); !why.empty()) return noFitAtBoundary(why);
+    return std::nullopt;
+}
 
-    const Model model(n, s);
-    Vector p = startingValues(n, s);
-    double ll = model.logLikelihood(p);
-    const Outcome outcome = maximise(model, p, ll);
-    // b far outside anything a rating study shows means the climb ran along a ridge toward
-    // the edge of the model rather than to a summit.
-    if (!(p[1] > 1e-3 && p[1] < 1e3))
-        return noFitAtBoundary(std::string("b runs off toward ") + (p[1] < 1 ? "0" : "infinity"));
-    if (outcome != Outcome::Converged)
-        return {std::nullopt, "The binormal fit did not converge for these data."};
-
-    Vector gradient;
-    Matrix hessian;
-    model.derivatives(p, gradient, hessian);
-    const Matrix information = negated(hessian);
-    const auto factored = factor(information);
-    // Scaled to unit diagonal, a pivot this small means some combination of the parameters
-    // leaves the likelihood flat: the estimates along it mean nothing.
-    if (!factored || factored->smallestPivot < 1e-10)
-        return noFitAtBoundary("the information matrix is singular: the likelihood is flat "
-                               "along a line of a, b and the thresholds");
-
-    // Standard errors from the inverse of the observed information.
-    const std::size_t dim = p.size();
+// The inverse of the observed information, whose factors are given: the covariance of the
+// estimates.
+Matrix covariance(const ScaledFactor& information, std::size_t dim) {
     Matrix inverse(dim, Vector(dim));
     for (std::size_t col = 0; col < dim; ++col) {
         Vector unit(dim, 0.0);
         unit[col] = 1.0;
-        const Vector column = solveWith(*factored, unit);
+        const Vector column = solveWith(information, unit);
         for (std::size_t row = 0; row < dim; ++row)
             inverse[row][col] = column[row];
     }
-    // A profile flat over a wide range of b shows as an SE of log b in the tens.
-    if (std::sqrt(std::max(0.0, inverse[1][1])) / p[1] > 10)
-        return noFitAtBoundary("the profile likelihood of b is flat over a wide range");
+    return inverse;
+}
 
+// The fit at the estimates p: a, b, the thresholds and Az with their SEs (Az's by the delta
+// method), and the chi-square test of fit.
+BinormalFit fitAt(const Model& model, const Vector& p, double ll, const Matrix& inverse,
+                  const Vector& n, const Vector& s) {
     BinormalFit fit;
     fit.a = p[0];
     fit.b = p[1];
@@ -465,7 +441,51 @@ BinormalResult fitBinormal(const std::vector<std::int64_t>& normal,
     if (fit.degreesOfFreedom > 0)
         fit.pFit = boost::math::cdf(boost::math::complement(
             boost::math::chi_squared_distribution<double>(fit.degreesOfFreedom), fit.chiSquare));
-    return {fit, {}};
+    return fit;
+}
+
+} // namespace
+
+BinormalResult fitBinormal(const std::vector<std::int64_t>& normal,
+                           const std::vector<std::int64_t>& abnormal) {
+    // Categories empty in both groups carry no information about any threshold.
+    Vector n, s;
+    for (std::size_t k = 0; k < normal.size() && k < abnormal.size(); ++k) {
+        if (normal[k] < 0 || abnormal[k] < 0) return {std::nullopt, "Counts cannot be negative."};
+        if (normal[k] + abnormal[k] == 0) continue;
+        n.push_back(static_cast<double>(normal[k]));
+        s.push_back(static_cast<double>(abnormal[k]));
+    }
+    if (auto reason = unfittable(n, s)) return std::move(*reason);
+
+    const Model model(n, s);
+    Vector p = startingValues(n, s);
+    double ll = model.logLikelihood(p);
+    const Outcome outcome = maximise(model, p, ll);
+    // b far outside anything a rating study shows means the climb ran along a ridge toward
+    // the edge of the model rather than to a summit.
+    if (!(p[1] > 1e-3 && p[1] < 1e3))
+        return noFitAtBoundary(std::string("b runs off toward ") + (p[1] < 1 ? "0" : "infinity"));
+    if (outcome != Outcome::Converged)
+        return {std::nullopt, "The binormal fit did not converge for these data."};
+
+    Vector gradient;
+    Matrix hessian;
+    model.derivatives(p, gradient, hessian);
+    const Matrix information = negated(hessian);
+    const auto factored = factor(information);
+    // Scaled to unit diagonal, a pivot this small means some combination of the parameters
+    // leaves the likelihood flat: the estimates along it mean nothing.
+    if (!factored || factored->smallestPivot < 1e-10)
+        return noFitAtBoundary("the information matrix is singular: the likelihood is flat "
+                               "along a line of a, b and the thresholds");
+
+    const Matrix inverse = covariance(*factored, p.size());
+    // A profile flat over a wide range of b shows as an SE of log b in the tens.
+    if (std::sqrt(std::max(0.0, inverse[1][1])) / p[1] > 10)
+        return noFitAtBoundary("the profile likelihood of b is flat over a wide range");
+
+    return {fitAt(model, p, ll, inverse, n, s), {}};
 }
 
 } // namespace dalvira::core

@@ -1,5 +1,6 @@
 #include "report_format.h"
 
+#include "csv_text.h"
 #include "number_text.h"
 #include "report_writing.h"
 
@@ -7,6 +8,8 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <optional>
+#include <variant>
 
 namespace dalvira::core {
 namespace {
@@ -56,19 +59,6 @@ std::size_t utf8Length(std::string_view s, std::size_t i) {
     return length;
 }
 
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 // Text that is not UTF-8 most likely came from a spreadsheet saved in Windows-1252: read it
 // as that, byte by byte (the five bytes that code page leaves unassigned become U+FFFD).
 std::string asUtf8(std::string_view s) {
@@ -79,15 +69,8 @@ std::string asUtf8(std::string_view s) {
         i += length;
     }
     if (valid) return std::string(s);
-    static constexpr char16_t k80To9F[32] = {
-        0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-        0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
     std::string out;
-    for (char ch : s) {
-        const unsigned char byte = static_cast<unsigned char>(ch);
-        appendUtf8(out, byte >= 0x80 && byte < 0xA0 ? k80To9F[byte - 0x80] : char32_t{byte});
-    }
+    Utf8Decoder(TextEncoding::Windows1252).decode(s, out);
     return out;
 }
 
@@ -134,6 +117,159 @@ private:
     std::string indent_;
     std::string body_;
 };
+
+// --- One table of fields for the CSV and JSON forms ----------------------------------------------
+
+// One value of the report under its key, as both machine forms give it. A value that is not
+// defined is null in JSON and reads `missing` in CSV (in the per-cut-score table it fills its
+// `width` cells). A field with members is a group: an object in JSON, keys prefixed with the
+// group's key in CSV. The cut-score table marks where JSON places it; CSV writes it last.
+struct Field {
+    using Value = std::variant<std::string, double, std::int64_t, std::vector<std::int64_t>,
+                               std::vector<double>, Interval, Ratio, std::vector<std::string>>;
+    Field(std::string key, std::optional<Value> value, std::string missing = {}, int width = 1)
+        : key(std::move(key)), value(std::move(value)), missing(std::move(missing)), width(width) {}
+
+    std::string key;
+    std::optional<Value> value;
+    std::string missing;
+    int width = 1;
+    std::vector<Field> members;
+    bool cutTable = false;
+};
+
+Field number(const char* key, const std::optional<double>& value, const char* missing) {
+    return {key, value ? std::optional<Field::Value>(*value) : std::nullopt, missing};
+}
+Field interval(const char* key, const std::optional<Interval>& ci, const char* missing) {
+    return {key, ci ? std::optional<Field::Value>(*ci) : std::nullopt, missing, 2};
+}
+Field text(const char* key, const std::optional<std::string>& value, const char* missing) {
+    return {key, value ? std::optional<Field::Value>(*value) : std::nullopt, missing};
+}
+Field value(const char* key, Field::Value v) {
+    const int width = std::holds_alternative<Interval>(v) ? 2 : 1;
+    return {key, std::move(v), {}, width};
+}
+
+std::vector<Field> cutScoreFields(const CutScoreRow& row) {
+    return {value("cut", std::int64_t{row.cut}),
+            value("sensitivity", row.sensitivity),
+            value("sensitivity_ci95", row.sensitivityCi),
+            value("specificity", row.specificity),
+            value("specificity_ci95", row.specificityCi),
+            value("lr_positive", row.lrPositive),
+            interval("lr_positive_ci95", row.lrPositiveCi, "none"),
+            value("lr_negative", row.lrNegative),
+            interval("lr_negative_ci95", row.lrNegativeCi, "none"),
+            value("youden", row.youden)};
+}
+
+Field binormalField(const AnalysisReport& r) {
+    Field group{"binormal", std::nullopt};
+    if (const auto& fit = r.binormal.fit) {
+        group.members = {value("a", fit->a),
+                         value("b", fit->b),
+                         value("thresholds", fit->thresholds),
+                         value("az", fit->az),
+                         value("se_az", fit->seAz),
+                         interval("ci95_az", r.ciAz, kIntervalNotDefined),
+                         value("chi_square", fit->chiSquare),
+                         value("df", std::int64_t{fit->degreesOfFreedom}),
+                         value("chi_square_categories", std::int64_t{fit->chiSquareCategories}),
+                         number("p_fit", fit->pFit, "no test")};
+    } else {
+        group.members = {value("error", r.binormal.error)};
+    }
+    return group;
+}
+
+std::vector<Field> reportFields(const AnalysisReport& r) {
+    const auto& rank = r.mannWhitney;
+    const char* deLongMissing = r.seDeLong ? kIntervalNotDefined : kDeLongNotDefined;
+    Field cuts{"cut_scores", std::nullopt};
+    cuts.cutTable = true;
+    return {value("title", r.title),
+            value("normal", r.normal),
+            value("abnormal", r.abnormal),
+            value("area", r.area),
+            value("se_hanley_mcneil", r.seHanleyMcNeil),
+            interval("ci95_hanley_mcneil", r.ciHanleyMcNeil, kIntervalNotDefined),
+            number("z", r.z, kIntervalNotDefined),
+            number("p", r.p, kIntervalNotDefined),
+            number("se_delong", r.seDeLong, kDeLongNotDefined),
+            interval("ci95_delong", r.ciDeLong, deLongMissing),
+            interval("ci95_delong_logit", r.ciDeLongLogit,
+                     r.seDeLong ? kLogitNotDefined : kDeLongNotDefined),
+            number("mann_whitney_z", rank ? std::optional(rank->z) : std::nullopt,
+                   kRankTestNotDefined),
+            number("mann_whitney_p", rank ? std::optional(rank->p) : std::nullopt,
+                   kRankTestNotDefined),
+            text("mann_whitney_p_method",
+                 rank ? std::optional(rankMethod(*rank)) : std::nullopt, kRankTestNotDefined),
+            cuts,
+            r.bestCutYouden ? value("best_cut_youden", std::int64_t{r.bestCutYouden})
+                            : Field{"best_cut_youden", std::nullopt, "none"},
+            binormalField(r),
+            value("warnings", r.warnings)};
+}
+
+template <class... F> struct Overloaded : F... {
+    using F::operator()...;
+};
+template <class... F> Overloaded(F...) -> Overloaded<F...>;
+
+// A field's value as CSV cells; not defined, one cell saying why, or in a table `width` cells.
+void appendCells(std::vector<std::string>& cells, const Field& field, bool inTable) {
+    if (!field.value) {
+        cells.insert(cells.end(), inTable ? field.width : 1, field.missing);
+        return;
+    }
+    std::visit(Overloaded{
+                   [&](const std::string& s) { cells.push_back(s); },
+                   [&](double v) { cells.push_back(fullPrecision(v)); },
+                   [&](std::int64_t v) { cells.push_back(integerText(v)); },
+                   [&](const std::vector<std::int64_t>& vs) {
+                       for (std::int64_t v : vs)
+                           cells.push_back(integerText(v));
+                   },
+                   [&](const std::vector<double>& vs) {
+                       for (double v : vs)
+                           cells.push_back(fullPrecision(v));
+                   },
+                   [&](const Interval& ci) {
+                       cells.push_back(fullPrecision(ci.low));
+                       cells.push_back(fullPrecision(ci.high));
+                   },
+                   [&](const Ratio& ratio) { cells.push_back(ratioText(ratio, true)); },
+                   [&](const std::vector<std::string>& texts) {
+                       cells.insert(cells.end(), texts.begin(), texts.end());
+                   },
+               },
+               *field.value);
+}
+
+std::string jsonValue(const Field& field) {
+    if (!field.value) return "null";
+    return std::visit(
+        Overloaded{
+            [](const std::string& s) { return jsonString(s); },
+            [](double v) { return jsonNumber(v); },
+            [](std::int64_t v) { return integerText(v); },
+            [](const std::vector<std::int64_t>& vs) {
+                return jsonList(vs, [](std::int64_t v) { return integerText(v); });
+            },
+            [](const std::vector<double>& vs) {
+                return jsonList(vs, [](double v) { return jsonNumber(v); });
+            },
+            [](const Interval& ci) { return jsonInterval(ci); },
+            [](const Ratio& ratio) { return jsonRatio(ratio); },
+            [](const std::vector<std::string>& texts) {
+                return jsonList(texts, [](const std::string& t) { return jsonString(t); });
+            },
+        },
+        *field.value);
+}
 
 } // namespace
 
@@ -246,77 +382,29 @@ std::string reportText(const AnalysisReport& r) {
 std::vector<std::vector<std::string>> reportCells(const AnalysisReport& r) {
     using Row = std::vector<std::string>;
     std::vector<Row> cells;
-    const auto counts = [](const char* key, const std::vector<std::int64_t>& values) {
-        Row row{key};
-        for (std::int64_t v : values)
-            row.push_back(integerText(v));
-        return row;
+    const auto addRow = [&cells](const Field& field, const std::string& prefix) {
+        Row row{prefix + field.key};
+        appendCells(row, field, false);
+        cells.push_back(std::move(row));
     };
-    const auto interval = [](const char* key, const std::optional<Interval>& ci,
-                             const char* missing) {
-        return ci ? Row{key, fullPrecision(ci->low), fullPrecision(ci->high)} : Row{key, missing};
-    };
-    cells.push_back({"title", r.title});
-    cells.push_back(counts("normal", r.normal));
-    cells.push_back(counts("abnormal", r.abnormal));
-    cells.push_back({"area", fullPrecision(r.area)});
-    cells.push_back({"se_hanley_mcneil", fullPrecision(r.seHanleyMcNeil)});
-    cells.push_back(interval("ci95_hanley_mcneil", r.ciHanleyMcNeil, kIntervalNotDefined));
-    cells.push_back({"z", r.z ? fullPrecision(*r.z) : kIntervalNotDefined});
-    cells.push_back({"p", r.p ? fullPrecision(*r.p) : kIntervalNotDefined});
-    cells.push_back({"se_delong", r.seDeLong ? fullPrecision(*r.seDeLong) : kDeLongNotDefined});
-    cells.push_back(
-        interval("ci95_delong", r.ciDeLong, r.seDeLong ? kIntervalNotDefined : kDeLongNotDefined));
-    cells.push_back(interval("ci95_delong_logit", r.ciDeLongLogit,
-                             r.seDeLong ? kLogitNotDefined : kDeLongNotDefined));
-    const auto& rank = r.mannWhitney;
-    cells.push_back({"mann_whitney_z", rank ? fullPrecision(rank->z) : kRankTestNotDefined});
-    cells.push_back({"mann_whitney_p", rank ? fullPrecision(rank->p) : kRankTestNotDefined});
-    cells.push_back({"mann_whitney_p_method", rank ? rankMethod(*rank) : kRankTestNotDefined});
-    cells.push_back(
-        {"best_cut_youden", r.bestCutYouden ? integerText(r.bestCutYouden) : std::string("none")});
-    if (const auto& fit = r.binormal.fit) {
-        Row thresholds{"binormal_thresholds"};
-        for (double t : fit->thresholds)
-            thresholds.push_back(fullPrecision(t));
-        cells.push_back({"binormal_a", fullPrecision(fit->a)});
-        cells.push_back({"binormal_b", fullPrecision(fit->b)});
-        cells.push_back(thresholds);
-        cells.push_back({"binormal_az", fullPrecision(fit->az)});
-        cells.push_back({"binormal_se_az", fullPrecision(fit->seAz)});
-        cells.push_back(interval("binormal_ci95_az", r.ciAz, kIntervalNotDefined));
-        cells.push_back({"binormal_chi_square", fullPrecision(fit->chiSquare)});
-        cells.push_back({"binormal_df", integerText(fit->degreesOfFreedom)});
-        cells.push_back({"binormal_chi_square_categories", integerText(fit->chiSquareCategories)});
-        cells.push_back({"binormal_p_fit", fit->pFit ? fullPrecision(*fit->pFit) : "no test"});
-    } else {
-        cells.push_back({"binormal_error", r.binormal.error});
+    for (const Field& field : reportFields(r)) {
+        if (field.cutTable) continue; // last, below the values
+        if (field.members.empty()) addRow(field, "");
+        for (const Field& member : field.members)
+            addRow(member, field.key + "_");
     }
-    Row warnings{"warnings"};
-    warnings.insert(warnings.end(), r.warnings.begin(), r.warnings.end());
-    cells.push_back(warnings);
     cells.push_back({});
-    cells.push_back({"cut", "sensitivity", "sensitivity_ci95_low", "sensitivity_ci95_high",
-                     "specificity", "specificity_ci95_low", "specificity_ci95_high", "lr_positive",
-                     "lr_positive_ci95_low", "lr_positive_ci95_high", "lr_negative",
-                     "lr_negative_ci95_low", "lr_negative_ci95_high", "youden"});
-    const auto ratioCells = [](const Ratio& ratio, const std::optional<Interval>& ci) {
-        return Row{ratioText(ratio, true), ci ? fullPrecision(ci->low) : "none",
-                   ci ? fullPrecision(ci->high) : "none"};
-    };
+    Row header;
+    for (const Field& field : cutScoreFields(CutScoreRow{})) {
+        if (field.width == 1) header.push_back(field.key);
+        else header.insert(header.end(), {field.key + "_low", field.key + "_high"});
+    }
+    cells.push_back(header);
     for (const CutScoreRow& row : r.cutScores) {
-        Row cellsOfRow{integerText(row.cut),
-                       fullPrecision(row.sensitivity),
-                       fullPrecision(row.sensitivityCi.low),
-                       fullPrecision(row.sensitivityCi.high),
-                       fullPrecision(row.specificity),
-                       fullPrecision(row.specificityCi.low),
-                       fullPrecision(row.specificityCi.high)};
-        for (const Row& part : {ratioCells(row.lrPositive, row.lrPositiveCi),
-                                ratioCells(row.lrNegative, row.lrNegativeCi)})
-            cellsOfRow.insert(cellsOfRow.end(), part.begin(), part.end());
-        cellsOfRow.push_back(fullPrecision(row.youden));
-        cells.push_back(std::move(cellsOfRow));
+        Row line;
+        for (const Field& field : cutScoreFields(row))
+            appendCells(line, field, true);
+        cells.push_back(std::move(line));
     }
     return cells;
 }
@@ -329,59 +417,24 @@ std::string reportDelimited(const AnalysisReport& report, char separator) {
 }
 
 std::string reportJson(const AnalysisReport& r) {
-    const auto count = [](std::int64_t v) { return integerText(v); };
+    const auto object = [](const std::vector<Field>& fields, const std::string& indent) {
+        JsonObject json(indent);
+        for (const Field& field : fields)
+            json.add(field.key.c_str(), jsonValue(field));
+        return json.text();
+    };
     JsonObject top("");
-    top.add("title", jsonString(r.title));
-    top.add("normal", jsonList(r.normal, count));
-    top.add("abnormal", jsonList(r.abnormal, count));
-    top.add("area", jsonNumber(r.area));
-    top.add("se_hanley_mcneil", jsonNumber(r.seHanleyMcNeil));
-    top.add("ci95_hanley_mcneil", jsonInterval(r.ciHanleyMcNeil));
-    top.add("z", jsonNumber(r.z));
-    top.add("p", jsonNumber(r.p));
-    top.add("se_delong", jsonNumber(r.seDeLong));
-    top.add("ci95_delong", jsonInterval(r.ciDeLong));
-    top.add("ci95_delong_logit", jsonInterval(r.ciDeLongLogit));
-    const auto& rank = r.mannWhitney;
-    top.add("mann_whitney_z", rank ? jsonNumber(rank->z) : "null");
-    top.add("mann_whitney_p", rank ? jsonNumber(rank->p) : "null");
-    top.add("mann_whitney_p_method", rank ? jsonString(rankMethod(*rank)) : "null");
-    std::string cuts = "[";
-    for (std::size_t i = 0; i < r.cutScores.size(); ++i) {
-        const CutScoreRow& row = r.cutScores[i];
-        JsonObject cut("    ");
-        cut.add("cut", integerText(row.cut));
-        cut.add("sensitivity", jsonNumber(row.sensitivity));
-        cut.add("sensitivity_ci95", jsonInterval(row.sensitivityCi));
-        cut.add("specificity", jsonNumber(row.specificity));
-        cut.add("specificity_ci95", jsonInterval(row.specificityCi));
-        cut.add("lr_positive", jsonRatio(row.lrPositive));
-        cut.add("lr_positive_ci95", jsonInterval(row.lrPositiveCi));
-        cut.add("lr_negative", jsonRatio(row.lrNegative));
-        cut.add("lr_negative_ci95", jsonInterval(row.lrNegativeCi));
-        cut.add("youden", jsonNumber(row.youden));
-        cuts += (i ? ",\n    " : "\n    ") + cut.text();
+    for (const Field& field : reportFields(r)) {
+        if (field.cutTable) {
+            std::string cuts = "[";
+            for (std::size_t i = 0; i < r.cutScores.size(); ++i)
+                cuts += (i ? ",\n    " : "\n    ") + object(cutScoreFields(r.cutScores[i]), "    ");
+            top.add("cut_scores", cuts + "\n  ]");
+        } else {
+            top.add(field.key.c_str(),
+                    field.members.empty() ? jsonValue(field) : object(field.members, "  "));
+        }
     }
-    top.add("cut_scores", cuts + "\n  ]");
-    top.add("best_cut_youden", r.bestCutYouden ? integerText(r.bestCutYouden) : "null");
-    JsonObject binormal("  ");
-    if (const auto& fit = r.binormal.fit) {
-        binormal.add("a", jsonNumber(fit->a));
-        binormal.add("b", jsonNumber(fit->b));
-        binormal.add("thresholds",
-                     jsonList(fit->thresholds, [](double t) { return jsonNumber(t); }));
-        binormal.add("az", jsonNumber(fit->az));
-        binormal.add("se_az", jsonNumber(fit->seAz));
-        binormal.add("ci95_az", jsonInterval(r.ciAz));
-        binormal.add("chi_square", jsonNumber(fit->chiSquare));
-        binormal.add("df", integerText(fit->degreesOfFreedom));
-        binormal.add("chi_square_categories", integerText(fit->chiSquareCategories));
-        binormal.add("p_fit", jsonNumber(fit->pFit));
-    } else {
-        binormal.add("error", jsonString(r.binormal.error));
-    }
-    top.add("binormal", binormal.text());
-    top.add("warnings", jsonList(r.warnings, [](const std::string& w) { return jsonString(w); }));
     return top.text() + "\n";
 }
 
