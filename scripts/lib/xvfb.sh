@@ -1,6 +1,9 @@
 # Sourced by the scripts that drive Dalvira in a real X server.
-# start_xvfb WxH: starts Xvfb on a free display, exports DISPLAY and sets XVFB_PID.
+# start_xvfb WxH: starts Xvfb on a free display, exports DISPLAY and sets XVFB_PID. A platform
+# left in the environment (offscreen, from a shell that runs the window tests) would keep the
+# program away from that display.
 start_xvfb() {
+    unset QT_QPA_PLATFORM WAYLAND_DISPLAY
     local fifo
     fifo=$(mktemp -u)
     mkfifo "$fifo"
