@@ -37,6 +37,7 @@ struct Totals {
     std::int64_t normal = 0;
     std::int64_t abnormal = 0;
     int cutScoresInUse = 0; // the highest occupied category, not a count of them
+    int occupied = 0;       // the categories that hold any case
 };
 
 Totals sumTable(AnalysisState& state) {
@@ -45,7 +46,10 @@ Totals sumTable(AnalysisState& state) {
         totals.normal += state.roc[1][n];
         totals.abnormal += state.roc[2][n];
         state.roc[3][n] = state.roc[1][n] + state.roc[2][n];
-        if (state.roc[3][n] > 0) totals.cutScoresInUse = n;
+        if (state.roc[3][n] > 0) {
+            totals.cutScoresInUse = n;
+            ++totals.occupied;
+        }
     }
     return totals;
 }
@@ -72,12 +76,14 @@ CalcOutcome calculate(AnalysisState& state, const CountTexts& fields) {
 
     const Totals totals = sumTable(state);
     const int c = totals.cutScoresInUse;
-    // A row of zeros leaves its rates as 0 / 0; no curve exists, so stop before computing.
-    const char* stop = c == 0                 ? messages::kNoData
-                       : c == 1               ? messages::kInsufficient
-                       : totals.normal == 0   ? messages::kNoNormalCases
-                       : totals.abnormal == 0 ? messages::kNoNonnormalCases
-                                              : nullptr;
+    // A row of zeros leaves its rates as 0 / 0; no curve exists, so stop before computing. All
+    // cases in one category separate nothing wherever that category is, so one occupied
+    // category is refused as the first one alone always was.
+    const char* stop = c == 0                    ? messages::kNoData
+                       : totals.occupied == 1    ? messages::kInsufficient
+                       : totals.normal == 0      ? messages::kNoNormalCases
+                       : totals.abnormal == 0    ? messages::kNoNonnormalCases
+                                                 : nullptr;
     if (stop) return stoppedWith(stop);
 
     std::optional<CalcMessage> warning;

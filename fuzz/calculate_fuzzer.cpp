@@ -57,17 +57,20 @@ bool near(double actual, double expected, double relative) {
 std::optional<std::string> expectedMessage(const CountTexts& texts, bool& stops) {
     stops = true;
     std::int64_t normal = 0, abnormal = 0;
-    int inUse = 0;
+    int inUse = 0, occupied = 0;
     for (int n = 1; n <= kCuts; ++n) {
         if (texts.normal[n].empty() != texts.abnormal[n].empty())
             return messages::kHalfFilledPrefix + std::to_string(n);
         const std::int64_t a = countFromText(texts.normal[n]), b = countFromText(texts.abnormal[n]);
         normal += a;
         abnormal += b;
-        if (a + b > 0) inUse = n;
+        if (a + b > 0) {
+            inUse = n;
+            ++occupied;
+        }
     }
     if (inUse == 0) return messages::kNoData;
-    if (inUse == 1) return messages::kInsufficient;
+    if (occupied == 1) return messages::kInsufficient;
     if (normal == 0) return messages::kNoNormalCases;
     if (abnormal == 0) return messages::kNoNonnormalCases;
     stops = false;

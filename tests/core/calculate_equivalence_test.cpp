@@ -142,6 +142,7 @@ struct Totals {
     std::int64_t normal = 0;
     std::int64_t abnormal = 0;
     int cutScoresInUse = 0;
+    int occupied = 0;
 };
 
 Totals sumTable(AnalysisState& state) {
@@ -150,7 +151,10 @@ Totals sumTable(AnalysisState& state) {
         totals.normal += state.roc[1][n];
         totals.abnormal += state.roc[2][n];
         state.roc[3][n] = state.roc[1][n] + state.roc[2][n];
-        if (state.roc[3][n] > 0) totals.cutScoresInUse = n;
+        if (state.roc[3][n] > 0) {
+            totals.cutScoresInUse = n;
+            ++totals.occupied;
+        }
     }
     return totals;
 }
@@ -173,7 +177,7 @@ CalcOutcome calculate(AnalysisState& state, const CountTexts& fields) {
     const Totals totals = sumTable(state);
     const int c = totals.cutScoresInUse;
     if (c == 0) return stopWith(messages::kNoData);
-    if (c == 1) return stopWith(messages::kInsufficient);
+    if (totals.occupied == 1) return stopWith(messages::kInsufficient);
     if (totals.normal == 0) return stopWith(messages::kNoNormalCases);
     if (totals.abnormal == 0) return stopWith(messages::kNoNonnormalCases);
     CalcOutcome outcome;

@@ -134,15 +134,18 @@ Expected expectCalculate(const Table& normal, const Table& abnormal) {
         a[k] = abnormal[k].toLongLong();
     }
     long long nN = 0, nA = 0;
-    int c = 0;
+    int c = 0, occupied = 0;
     for (int k = 1; k <= 10; ++k) {
         nN += n[k];
         nA += a[k];
-        if (n[k] + a[k] > 0) c = k;
+        if (n[k] + a[k] > 0) {
+            c = k;
+            ++occupied;
+        }
     }
     if (c == 0)
         e.messages << "No data. Enter data for cutscores.";
-    else if (c == 1)
+    else if (occupied == 1)
         e.messages << "Insufficient data. Enter data for 3 or more cutscores.";
     else if (nN == 0)
         e.messages << "There are no Normal cases. Enter at least one Normal case to draw a curve.";

@@ -161,9 +161,10 @@ private slots:
             << Table{{"", "0012", "", "", "", "", "9999", "", "", "1"},
                      {"", "0", "", "", "", "", "9999", "", "", "0"},
                      "Reader 2, \"blinded\" , 50%"};
-        QTest::newRow("only category ten") << Table{{"", "", "", "", "", "", "", "", "", "4"},
-                                                    {"", "", "", "", "", "", "", "", "", "2"},
-                                                    QString(52, 'T')};
+        QTest::newRow("only categories nine and ten")
+            << Table{{"", "", "", "", "", "", "", "", "1", "4"},
+                     {"", "", "", "", "", "", "", "", "0", "2"},
+                     QString(52, 'T')};
     }
 
     void tablesRoundTripThroughFiles() {
