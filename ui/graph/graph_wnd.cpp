@@ -97,9 +97,7 @@ void GraphWnd::CopyBtn_Action() {
 }
 
 QString GraphWnd::titleFieldText() const {
-    if (QWidget* main = App()->shared(WindowKind::Control))
-        if (auto* field = main->findChild<QLineEdit*>("titlefld")) return field->text();
-    return {};
+    return QString::fromStdString(App()->title);
 }
 
 void GraphWnd::markKept() {

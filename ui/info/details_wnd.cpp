@@ -35,14 +35,6 @@ QString linesAsTable(const std::vector<core::ReportLine>& lines) {
     return html + "</table>";
 }
 
-// The title as it stands in the main window now.
-std::string currentTitle() {
-    if (QWidget* main = App()->existing(WindowKind::Control))
-        if (auto* field = main->findChild<QLineEdit*>("titlefld"))
-            return field->text().toStdString();
-    return {};
-}
-
 QLabel* newLabel(const char* name, QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setObjectName(name);
@@ -196,7 +188,7 @@ void DetailsWnd::Event_AnalysisChanged() {
         Event_AnalysisWithdrawn();
         return;
     }
-    report_ = core::buildReport(*App(), currentTitle());
+    report_ = core::buildReport(*App(), App()->title);
     scores_ = App()->importedScores;
     showReport();
     showNumbers(true);
