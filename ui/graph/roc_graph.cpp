@@ -196,11 +196,20 @@ QString rateCell(double rate) {
     return QString::fromStdString(core::formatPicture(rate, ".00"));
 }
 
-void drawGraphPage(platform::DrawingSurface& s, const PageData& page) {
-    drawRocGraph(s, page.graph, Medium::Page);
+namespace {
 
-    if (!page.title.isEmpty()) s.drawText("Title: " + page.title, 52, 440);
+// The table's rules, its shaded heading row and the row names, in points.
+struct TableRow {
+    const char* label;
+    int baseline;
+};
+constexpr TableRow kTableRows[] = {{"Cut Scores", 468},
+                                   {"Normal Cases", 504},
+                                   {"Nonnormal Cases", 540},
+                                   {"False Pos Rate", 576},
+                                   {"True Pos Rate", 612}};
 
+void drawTableFrame(platform::DrawingSurface& s) {
     s.setColour(0, 0, 0);
     s.setPenHeight(2);
     s.setPenWidth(2);
@@ -215,60 +224,66 @@ void drawGraphPage(platform::DrawingSurface& s, const PageData& page) {
     s.setColour(0, 0, 0);
     s.setFontName("Courier");
     s.setFontSize(12);
-    const struct {
-        const char* label;
-        int baseline;
-    } rows[] = {{"Cut Scores", 468},
-                {"Normal Cases", 504},
-                {"Nonnormal Cases", 540},
-                {"False Pos Rate", 576},
-                {"True Pos Rate", 612}};
-    for (const auto& row : rows)
+    for (const TableRow& row : kTableRows)
         s.drawText(row.label, 54, row.baseline);
+}
 
+// The text of row 1 (normal counts) to 4 (true positive rates) at cut score i.
+QString tableCell(const PageData& page, int row, int i) {
+    switch (row) {
+    case 1:
+        return countCell(page.normal[i]);
+    case 2:
+        return countCell(page.abnormal[i]);
+    case 3:
+        return rateCell(page.graph.fpr[i]);
+    default:
+        return rateCell(page.graph.tpr[i]);
+    }
+}
+
+void drawTableCells(platform::DrawingSurface& s, const PageData& page) {
     const int x0 = firstColumn(page.nc);
     const int step = columnStep(page.nc);
     for (int i = 1, x = x0; i <= page.nc; ++i, x += step)
-        s.drawText(QString("   %1").arg(i).right(3), x, 468);
+        s.drawText(QString("   %1").arg(i).right(3), x, kTableRows[0].baseline);
 
     s.setFontName("Courier");
     s.setFontSize(11);
-    for (int row = 1; row <= 4; ++row) {
+    for (int row = 1; row <= 4; ++row)
         for (int i = 1, x = x0; i <= page.nc; ++i, x += step) {
-            QString cell;
-            switch (row) {
-            case 1:
-                cell = countCell(page.normal[i]);
-                break;
-            case 2:
-                cell = countCell(page.abnormal[i]);
-                break;
-            case 3:
-                cell = rateCell(page.graph.fpr[i]);
-                break;
-            default:
-                cell = rateCell(page.graph.tpr[i]);
-                break;
-            }
-            s.drawText(cell, cellLeft(x, cell, 11), rows[row].baseline);
+            const QString cell = tableCell(page, row, i);
+            s.drawText(cell, cellLeft(x, cell, 11), kTableRows[row].baseline);
         }
-    }
+}
 
-    // The test of the area against chance, as the main window gives it, under the table.
-    if (!page.z.isEmpty()) {
-        s.setFontSize(12);
-        s.drawText("z = " + page.z, 54, 650);
-        // A floor reads as an inequality: "p < .0001", not "p = <.0001".
-        const QString p = page.p.startsWith('<') ? "p < " + page.p.mid(1) : "p = " + page.p;
-        s.drawText(p + " (two-tailed)", 220, 650);
-    }
+// The test of the area against chance, as the main window gives it, under the table.
+void drawChanceTest(platform::DrawingSurface& s, const PageData& page) {
+    if (page.z.isEmpty()) return;
+    s.setFontSize(12);
+    s.drawText("z = " + page.z, 54, 650);
+    // A floor reads as an inequality: "p < .0001", not "p = <.0001".
+    const QString p = page.p.startsWith('<') ? "p < " + page.p.mid(1) : "p = " + page.p;
+    s.drawText(p + " (two-tailed)", 220, 650);
+}
 
+void drawFooter(platform::DrawingSurface& s, const PageData& page) {
     s.drawPicture(page.rocLogo, 35, 675);
     s.drawPicture(page.analysisLogo, 150, 690);
-
     s.setFontName("Courier");
     s.setFontSize(12);
     s.drawText(kOwnerNotice, 325, 715);
+}
+
+} // namespace
+
+void drawGraphPage(platform::DrawingSurface& s, const PageData& page) {
+    drawRocGraph(s, page.graph, Medium::Page);
+    if (!page.title.isEmpty()) s.drawText("Title: " + page.title, 52, 440);
+    drawTableFrame(s);
+    drawTableCells(s, page);
+    drawChanceTest(s, page);
+    drawFooter(s, page);
 }
 
 } // namespace dalvira::graph
