@@ -21,6 +21,7 @@ double z975() {
     return z;
 }
 
+// A division by a rate of 0 gives an infinite ratio, 0 / 0 none.
 Ratio ratio(double numerator, double denominator) {
     if (denominator > 0) return {Ratio::Kind::Finite, numerator / denominator};
     return {numerator > 0 ? Ratio::Kind::Infinite : Ratio::Kind::Undefined, 0.0};
@@ -109,17 +110,12 @@ std::vector<CutScoreRow> cutScoreTable(const std::vector<std::int64_t>& normal,
     best = 0;
     for (std::size_t k = 0; k < normal.size(); ++k) {
         const std::int64_t truePositive = nA - abnormalBelow;
-        CutScoreRow row;
-        row.cut = static_cast<int>(k) + 1;
-        row.sensitivity = static_cast<double>(truePositive) / static_cast<double>(nA);
-        row.sensitivityCi = clopperPearson(truePositive, nA);
-        row.specificity = static_cast<double>(normalBelow) / static_cast<double>(nN);
-        row.specificityCi = clopperPearson(normalBelow, nN);
-        row.lrPositive = ratio(row.sensitivity, 1 - row.specificity);
-        row.lrNegative = ratio(1 - row.sensitivity, row.specificity);
-        row.lrPositiveCi = ratioInterval(truePositive, nA, nN - normalBelow, nN);
-        row.lrNegativeCi = ratioInterval(nA - truePositive, nA, normalBelow, nN);
-        row.youden = row.sensitivity + row.specificity - 1;
+        const CutScoreRow row{accuracy(truePositive, nA, normalBelow, nN,
+                                       clopperPearson(truePositive, nA),
+                                       clopperPearson(normalBelow, nN)),
+                              static_cast<int>(k) + 1,
+                              ratioInterval(truePositive, nA, nN - normalBelow, nN),
+                              ratioInterval(nA - truePositive, nA, normalBelow, nN)};
         rows.push_back(row);
         const std::int64_t key = truePositive * nN + normalBelow * nA; // J scaled by nN nA
         if (key > bestKey) {
@@ -172,6 +168,19 @@ std::optional<Interval> wald95(double estimate, double se) {
     if (!(se > 0) || !std::isfinite(se)) return std::nullopt;
     const double half = z975() * se;
     return Interval{std::clamp(estimate - half, 0.0, 1.0), std::clamp(estimate + half, 0.0, 1.0)};
+}
+
+Accuracy accuracy(std::int64_t truePositive, std::int64_t nAbnormal, std::int64_t trueNegative,
+                  std::int64_t nNormal, Interval sensitivityCi, Interval specificityCi) {
+    Accuracy a;
+    a.sensitivity = static_cast<double>(truePositive) / static_cast<double>(nAbnormal);
+    a.sensitivityCi = sensitivityCi;
+    a.specificity = static_cast<double>(trueNegative) / static_cast<double>(nNormal);
+    a.specificityCi = specificityCi;
+    a.lrPositive = ratio(a.sensitivity, 1 - a.specificity);
+    a.lrNegative = ratio(1 - a.sensitivity, a.specificity);
+    a.youden = a.sensitivity + a.specificity - 1;
+    return a;
 }
 
 Interval clopperPearson(std::int64_t successes, std::int64_t trials) {

@@ -22,18 +22,29 @@ struct Ratio {
     double value = 0.0; // meaningful only when finite
 };
 
-// One cut score k: a case counts as positive when rated in category k or higher.
-struct CutScoreRow {
-    int cut = 0;
+// How well one rule for calling a case positive separates the groups: the same measures for a
+// cut score of a table and for a threshold of raw scores.
+struct Accuracy {
     double sensitivity = 0.0;
     Interval sensitivityCi; // exact (Clopper-Pearson) 95%
     double specificity = 0.0;
     Interval specificityCi;
     Ratio lrPositive;
     Ratio lrNegative;
+    double youden = 0.0;
+};
+
+// The measures when truePositive of nAbnormal and trueNegative of nNormal cases are called
+// right. The exact intervals are given, being the costly part that a walk over many thresholds
+// keeps from one row to the next.
+Accuracy accuracy(std::int64_t truePositive, std::int64_t nAbnormal, std::int64_t trueNegative,
+                  std::int64_t nNormal, Interval sensitivityCi, Interval specificityCi);
+
+// One cut score k: a case counts as positive when rated in category k or higher.
+struct CutScoreRow : Accuracy {
+    int cut = 0;
     std::optional<Interval> lrPositiveCi; // 95%, log method; none where the ratio is 0 or not finite
     std::optional<Interval> lrNegativeCi;
-    double youden = 0.0;
 };
 
 // The Mann-Whitney (Wilcoxon rank-sum) test of area = .5. z uses the null variance corrected

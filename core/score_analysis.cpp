@@ -28,11 +28,6 @@ void forEachDistinct(const std::vector<double>& normal, const std::vector<double
     }
 }
 
-Ratio ratio(double numerator, double denominator) {
-    if (denominator > 0) return {Ratio::Kind::Finite, numerator / denominator};
-    return {numerator > 0 ? Ratio::Kind::Infinite : Ratio::Kind::Undefined, 0.0};
-}
-
 // The share of (normal, abnormal) pairs ranked right, ties one half, counted in halves as an
 // integer: exact for any number of cases that fits in memory.
 double mannWhitney(const ScoreAnalysis& a) {
@@ -177,26 +172,19 @@ ThresholdRow ThresholdWalk::row(std::size_t index) {
         normalBelow_ += a.normal[next_];
         abnormalBelow_ += a.abnormal[next_];
     }
-    ThresholdRow row;
-    row.threshold = a.thresholds[index];
-    row.truePositive = a.nAbnormal - abnormalBelow_;
-    row.trueNegative = normalBelow_;
-    if (row.truePositive != lastTruePositive_) {
-        lastTruePositive_ = row.truePositive;
-        lastSensitivityCi_ = clopperPearson(row.truePositive, a.nAbnormal);
+    const std::int64_t truePositive = a.nAbnormal - abnormalBelow_;
+    const std::int64_t trueNegative = normalBelow_;
+    if (truePositive != lastTruePositive_) {
+        lastTruePositive_ = truePositive;
+        lastSensitivityCi_ = clopperPearson(truePositive, a.nAbnormal);
     }
-    if (row.trueNegative != lastTrueNegative_) {
-        lastTrueNegative_ = row.trueNegative;
-        lastSpecificityCi_ = clopperPearson(row.trueNegative, a.nNormal);
+    if (trueNegative != lastTrueNegative_) {
+        lastTrueNegative_ = trueNegative;
+        lastSpecificityCi_ = clopperPearson(trueNegative, a.nNormal);
     }
-    row.sensitivity = static_cast<double>(row.truePositive) / static_cast<double>(a.nAbnormal);
-    row.sensitivityCi = lastSensitivityCi_;
-    row.specificity = static_cast<double>(row.trueNegative) / static_cast<double>(a.nNormal);
-    row.specificityCi = lastSpecificityCi_;
-    row.lrPositive = ratio(row.sensitivity, 1 - row.specificity);
-    row.lrNegative = ratio(1 - row.sensitivity, row.specificity);
-    row.youden = row.sensitivity + row.specificity - 1;
-    return row;
+    return {accuracy(truePositive, a.nAbnormal, trueNegative, a.nNormal, lastSensitivityCi_,
+                     lastSpecificityCi_),
+            a.thresholds[index], truePositive, trueNegative};
 }
 
 ThresholdRow thresholdRow(const ScoreAnalysis& analysis, std::size_t index) {

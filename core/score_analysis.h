@@ -62,17 +62,10 @@ std::optional<ScoreAnalysis> analyseScores(std::vector<double> normal, std::vect
                                            bool higherIsAbnormal = true);
 
 // The rates at one threshold.
-struct ThresholdRow {
+struct ThresholdRow : Accuracy {
     double threshold = 0.0;
     std::int64_t truePositive = 0; // abnormal cases called positive
     std::int64_t trueNegative = 0; // normal cases called negative
-    double sensitivity = 0.0;
-    Interval sensitivityCi; // exact (Clopper-Pearson) 95%
-    double specificity = 0.0;
-    Interval specificityCi;
-    Ratio lrPositive;
-    Ratio lrNegative;
-    double youden = 0.0;
 };
 
 // Walks the thresholds in order, so that every row costs the same however many there are.
