@@ -85,7 +85,8 @@ void checkInputs(Request& request) {
     const bool report = request.report || request.scores || request.compare;
     if (request.compare) {
         if (request.report || request.scores)
-            return refuse(request, "--compare reads its own two files, without --report or --scores");
+            return refuse(request,
+                          "--compare reads its own two files, without --report or --scores");
         if (request.arguments.size() != 1)
             return refuse(request, "--compare needs two files: --compare FIRST SECOND");
     }
@@ -95,8 +96,7 @@ void checkInputs(Request& request) {
         return refuse(request, "give the table (--report FILE) or the scores (--report --scores "
                                "FILE), not both");
     if (!request.compare && !request.arguments.empty() && (report || request.arguments.size() > 1))
-        return refuse(request, "unexpected argument '" +
-                                   request.arguments[report ? 0 : 1] +
+        return refuse(request, "unexpected argument '" + request.arguments[report ? 0 : 1] +
                                    "': one file is read at a time");
     for (const char* option : {"--status", "--score", "--abnormal", "--higher", "--categories"})
         if (given(request, option) && !request.scores)
@@ -104,7 +104,8 @@ void checkInputs(Request& request) {
     if (given(request, "--format") && !report)
         return refuse(request, "option '--format' goes with --report");
     if (request.score.size() > 1 && request.categories != 0)
-        return refuse(request, "two --score columns are compared ungrouped: --categories does not apply");
+        return refuse(request,
+                      "two --score columns are compared ungrouped: --categories does not apply");
     if (!request.arguments.empty() && !request.compare) request.table = request.arguments.front();
 }
 
@@ -129,8 +130,9 @@ const std::vector<Option>& options() {
          }},
         {"--report", "FILE", "print the report of the table in FILE (- for standard input)",
          [](Request& r, std::string_view file) { r.report = std::string(file); }, true},
-        {"--compare", "FIRST", "compare FIRST with the SECOND file given after it (tables or "
-                               "scores, as independent samples)",
+        {"--compare", "FIRST",
+         "compare FIRST with the SECOND file given after it (tables or "
+         "scores, as independent samples)",
          [](Request& r, std::string_view file) { r.compare = std::string(file); }},
         {"--format", "FORMAT", "the report as text (the default), csv or json",
          [](Request& r, std::string_view format) {
@@ -157,10 +159,9 @@ const std::vector<Option>& options() {
          }},
         {"--categories", "N", "the number of categories (5 to 10) for --scores",
          [](Request& r, std::string_view n) {
-             const bool valid = n.size() <= 2 && !n.empty() &&
-                                std::all_of(n.begin(), n.end(), [](char c) {
-                                    return c >= '0' && c <= '9';
-                                });
+             const bool valid =
+                 n.size() <= 2 && !n.empty() &&
+                 std::all_of(n.begin(), n.end(), [](char c) { return c >= '0' && c <= '9'; });
              r.categories = valid ? std::stoi(std::string(n)) : -1;
              if (r.categories < 5 || r.categories > 10)
                  refuse(r, "--categories takes a number from 5 to 10");

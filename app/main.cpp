@@ -20,8 +20,7 @@ int main(int argc, char** argv) {
         dalvira::ScoresReportRequest scores;
         scores.file = *request.scores;
         scores.categories = request.categories;
-        scores.import = {request.status, request.score, request.abnormal,
-                         request.higherIsAbnormal};
+        scores.import = {request.status, request.score, request.abnormal, request.higherIsAbnormal};
         return dalvira::runScoresReport(scores, request.format, std::cin, std::cout, std::cerr);
     }
     if (request.compare)

@@ -9,10 +9,10 @@
 #include "core/table_file.h"
 #include "core/table_report.h"
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <iostream>
-#include <array>
 #include <new>
 #include <optional>
 #include <sstream>
@@ -24,11 +24,21 @@ std::string jsonText(std::string_view s) {
     std::string out = "\"";
     for (const char c : s) {
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\t': out += "\\t"; break;
-        case '\r': out += "\\r"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
         default:
             if (static_cast<unsigned char>(c) < 0x20) {
                 static const char digits[] = "0123456789abcdef";
@@ -152,14 +162,19 @@ int printComparison(const core::AreaComparison& comparison, const core::TestName
                     const std::string& source, const std::array<std::string, 2>& reports,
                     const std::string& format, std::ostream& out, std::ostream& err) {
     if (format == "json") {
-        out << "{\n" << source << "  \"comparison\": " << core::comparisonJson(comparison, 2)
+        out << "{\n"
+            << source << "  \"comparison\": " << core::comparisonJson(comparison, 2)
             << ",\n  \"first\": " << reports[0] << ",\n  \"second\": " << reports[1] << "\n}\n";
     } else if (format == "csv") {
-        out << source << core::comparisonDelimited(comparison, ',') << "\n" << reports[0] << "\n"
+        out << source << core::comparisonDelimited(comparison, ',') << "\n"
+            << reports[0] << "\n"
             << reports[1];
     } else {
-        out << source << core::comparisonText(comparison, names) << "\n" << names[0] << "\n\n"
-            << reports[0] << "\n" << names[1] << "\n\n" << reports[1];
+        out << source << core::comparisonText(comparison, names) << "\n"
+            << names[0] << "\n\n"
+            << reports[0] << "\n"
+            << names[1] << "\n\n"
+            << reports[1];
     }
     return written(out, err);
 }
@@ -183,7 +198,8 @@ int comparePairedColumns(const core::ScoreCases& cases, bool higher, const core:
                          std::ostream& err) {
     const auto& a = cases.columns[0];
     const auto& b = cases.columns[1];
-    const auto comparison = core::comparePaired({a.normal, a.abnormal, higher}, {b.normal, b.abnormal, higher});
+    const auto comparison =
+        core::comparePaired({a.normal, a.abnormal, higher}, {b.normal, b.abnormal, higher});
     const auto first = core::analyseScores(a.normal, a.abnormal, higher);
     const auto second = core::analyseScores(b.normal, b.abnormal, higher);
     if (!comparison || !first || !second) {
@@ -223,7 +239,8 @@ std::optional<ImportedCases> importCases(const ScoresReportRequest& request, std
             }
         }
         if (!stdinSource.error().empty() || kept.empty()) {
-            unreadable(err, file, kept.empty() ? "is empty: nothing was given on it" : stdinSource.error());
+            unreadable(err, file,
+                       kept.empty() ? "is empty: nothing was given on it" : stdinSource.error());
             return std::nullopt;
         }
     }
@@ -272,9 +289,9 @@ int runScores(const ScoresReportRequest& request, const std::string& format, std
             const auto& column = sheet.columns[static_cast<std::size_t>(k)];
             return column.name.empty() ? "column " + std::to_string(k + 1) : column.name;
         };
-        return comparePairedColumns(cases, higher,
-                                    {name(decision.choice.scores[0]), name(decision.choice.scores[1])},
-                                    source, format, out, err);
+        return comparePairedColumns(
+            cases, higher, {name(decision.choice.scores[0]), name(decision.choice.scores[1])},
+            source, format, out, err);
     }
 
     auto& scores = cases.columns.front();
@@ -282,7 +299,8 @@ int runScores(const ScoresReportRequest& request, const std::string& format, std
     std::optional<core::TableFile> table;
     std::string groupedNote;
     // More cases of a group than ten fields hold cannot be grouped however they are cut.
-    const std::size_t most = static_cast<std::size_t>(core::kMostCategories * core::kMostCasesPerField);
+    const std::size_t most =
+        static_cast<std::size_t>(core::kMostCategories * core::kMostCasesPerField);
     const bool mayFit = std::max(scores.normal.size(), scores.abnormal.size()) <= most;
     const int groups = request.categories != 0 ? request.categories
                        : mayFit ? core::defaultGroupCount(scores.normal, scores.abnormal)
@@ -311,7 +329,8 @@ int runScores(const ScoresReportRequest& request, const std::string& format, std
             table->to.push_back(category.highest);
         }
     }
-    const auto analysis = core::analyseScores(std::move(scores.normal), std::move(scores.abnormal), higher);
+    const auto analysis =
+        core::analyseScores(std::move(scores.normal), std::move(scores.abnormal), higher);
     if (!analysis) {
         err << "dalvira: " << shown << ": an area needs both normal and abnormal cases\n";
         return kReportTableStops;
@@ -330,14 +349,17 @@ int runScores(const ScoresReportRequest& request, const std::string& format, std
                        : "{\n" + members + "  \"grouped\": null,\n  \"grouped_note\": " +
                              jsonText(groupedNote) + "\n}\n");
     } else if (format == "csv") {
-        out << source << "\n" << formatted(*analysis, format, 0) << "\n"
+        out << source << "\n"
+            << formatted(*analysis, format, 0) << "\n"
             << (report ? rangesBlock(*table, format) + formatted(*report, format)
                        : "grouped_note," + csvCell(groupedNote) + "\n");
     } else {
-        out << source << "Ungrouped scores\n\n" << formatted(*analysis, format, 0) << "\n"
-            << (report ? "Grouped into " + std::to_string(report->normal.size()) +
-                             " categories\n\n" + rangesBlock(*table, format) + formatted(*report, format)
-                       : groupedNote + "\n");
+        out << source << "Ungrouped scores\n\n"
+            << formatted(*analysis, format, 0) << "\n"
+            << (report
+                    ? "Grouped into " + std::to_string(report->normal.size()) + " categories\n\n" +
+                          rangesBlock(*table, format) + formatted(*report, format)
+                    : groupedNote + "\n");
     }
     return written(out, err);
 }
@@ -351,14 +373,15 @@ struct Side {
 std::optional<Side> compareSide(const std::string& file, const std::string& format,
                                 std::istream& in, std::ostream& err, int& status) {
     const core::WholeFile whole = core::readWholeFile(file, in, core::kTableFileMaxBytes);
-    const core::TableFileResult table = whole.error.empty() ? core::readTable(whole.bytes)
-                                                            : core::TableFileResult{};
+    const core::TableFileResult table =
+        whole.error.empty() ? core::readTable(whole.bytes) : core::TableFileResult{};
     if (table.table) {
         const auto report = tableReport(*table.table, err);
         status = kReportTableStops;
         if (!report) return std::nullopt;
-        return Side{core::areaEstimate(*report),
-                    format == "json" ? indented(formatted(*report, format), 2) : formatted(*report, format)};
+        return Side{core::areaEstimate(*report), format == "json"
+                                                     ? indented(formatted(*report, format), 2)
+                                                     : formatted(*report, format)};
     }
     if (file == "-") {
         unreadable(err, file, "cannot hold both files of a comparison");
@@ -378,8 +401,8 @@ std::optional<Side> compareSide(const std::string& file, const std::string& form
     return Side{core::areaEstimate(*analysis), formatted(*analysis, format, 2)};
 }
 
-int runCompare(const std::array<std::string, 2>& files, const std::string& format,
-               std::istream& in, std::ostream& out, std::ostream& err) {
+int runCompare(const std::array<std::string, 2>& files, const std::string& format, std::istream& in,
+               std::ostream& out, std::ostream& err) {
     std::array<Side, 2> sides;
     for (std::size_t k = 0; k < 2; ++k) {
         int status = 0;
@@ -387,9 +410,11 @@ int runCompare(const std::array<std::string, 2>& files, const std::string& forma
         if (!side) return status;
         sides[k] = std::move(*side);
     }
-    const core::AreaComparison comparison = core::compareIndependent(sides[0].estimate, sides[1].estimate);
-    return printComparison(comparison, {core::shownFileName(files[0]), core::shownFileName(files[1])},
-                           {}, {sides[0].report, sides[1].report}, format, out, err);
+    const core::AreaComparison comparison =
+        core::compareIndependent(sides[0].estimate, sides[1].estimate);
+    return printComparison(comparison,
+                           {core::shownFileName(files[0]), core::shownFileName(files[1])}, {},
+                           {sides[0].report, sides[1].report}, format, out, err);
 }
 
 int runTable(const std::string& fileName, const std::string& format, std::istream& in,
@@ -408,8 +433,7 @@ int runTable(const std::string& fileName, const std::string& format, std::istrea
 }
 
 // Memory running out while reading a huge file is a message, never an abort.
-template <class Run>
-int guarded(const std::string& file, std::ostream& err, Run&& run) {
+template <class Run> int guarded(const std::string& file, std::ostream& err, Run&& run) {
     try {
         return run();
     } catch (const std::bad_alloc&) {
@@ -426,8 +450,8 @@ int runReport(const std::string& fileName, const std::string& format, std::istre
     return guarded(fileName, err, [&] { return runTable(fileName, format, in, out, err); });
 }
 
-int runScoresReport(const ScoresReportRequest& request, const std::string& format,
-                    std::istream& in, std::ostream& out, std::ostream& err) {
+int runScoresReport(const ScoresReportRequest& request, const std::string& format, std::istream& in,
+                    std::ostream& out, std::ostream& err) {
     return guarded(request.file, err, [&] { return runScores(request, format, in, out, err); });
 }
 

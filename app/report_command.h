@@ -28,8 +28,8 @@ struct ScoresReportRequest {
 
 // Reads scored cases, says what it read, groups them as the import dialog does and reports the
 // table.
-int runScoresReport(const ScoresReportRequest& request, const std::string& format,
-                    std::istream& in, std::ostream& out, std::ostream& err);
+int runScoresReport(const ScoresReportRequest& request, const std::string& format, std::istream& in,
+                    std::ostream& out, std::ostream& err);
 
 // Two tables or two score files (or one of each) compared as independent samples.
 int runCompareReport(const std::array<std::string, 2>& files, const std::string& format,

@@ -36,7 +36,8 @@ protected:
     void paintEvent(QPaintEvent* event) override {
         Widget::paintEvent(event);
         if (moment_)
-            QTimer::singleShot(0, this, [moment = std::exchange(moment_, nullptr)] { note(moment); });
+            QTimer::singleShot(0, this,
+                               [moment = std::exchange(moment_, nullptr)] { note(moment); });
     }
 
 private:

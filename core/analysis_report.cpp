@@ -91,7 +91,8 @@ double exactRankTestP(const std::vector<std::int64_t>& normal,
     double extreme = 0;
     for (std::int64_t u = 0; u <= top; ++u)
         if (std::llabs(u - nN * nA) >= std::llabs(observed)) extreme += ways[at(nA, u)];
-    return std::min(1.0, extreme / choose[static_cast<std::size_t>(n)][static_cast<std::size_t>(nA)]);
+    return std::min(1.0,
+                    extreme / choose[static_cast<std::size_t>(n)][static_cast<std::size_t>(nA)]);
 }
 
 // The rows and the cut score with the largest Youden J, compared exactly on the counts so that
@@ -110,12 +111,11 @@ std::vector<CutScoreRow> cutScoreTable(const std::vector<std::int64_t>& normal,
     best = 0;
     for (std::size_t k = 0; k < normal.size(); ++k) {
         const std::int64_t truePositive = nA - abnormalBelow;
-        const CutScoreRow row{accuracy(truePositive, nA, normalBelow, nN,
-                                       clopperPearson(truePositive, nA),
-                                       clopperPearson(normalBelow, nN)),
-                              static_cast<int>(k) + 1,
-                              ratioInterval(truePositive, nA, nN - normalBelow, nN),
-                              ratioInterval(nA - truePositive, nA, normalBelow, nN)};
+        const CutScoreRow row{
+            accuracy(truePositive, nA, normalBelow, nN, clopperPearson(truePositive, nA),
+                     clopperPearson(normalBelow, nN)),
+            static_cast<int>(k) + 1, ratioInterval(truePositive, nA, nN - normalBelow, nN),
+            ratioInterval(nA - truePositive, nA, normalBelow, nN)};
         rows.push_back(row);
         const std::int64_t key = truePositive * nN + normalBelow * nA; // J scaled by nN nA
         if (key > bestKey) {
@@ -144,7 +144,8 @@ std::optional<RankTest> mannWhitneyTest(const std::vector<std::int64_t>& normal,
         const double t = static_cast<double>(normal[k] + abnormal[k]);
         tieSum += t * t * t - t;
     }
-    const double n = static_cast<double>(nN + nA), m = static_cast<double>(nN) * static_cast<double>(nA);
+    const double n = static_cast<double>(nN + nA),
+                 m = static_cast<double>(nN) * static_cast<double>(nA);
     if (nN == 0 || nA == 0) return std::nullopt;
     const double variance = m / 12 * ((n + 1) - tieSum / (n * (n - 1)));
     if (!(variance > 0)) return std::nullopt;
@@ -278,7 +279,8 @@ std::vector<std::string> warningsFor(const AnalysisReport& r, std::int64_t nN, s
     for (const auto& [count, group] : {std::pair{nN, "normal"}, std::pair{nA, "abnormal"}})
         if (count <= 5) tiny.push_back(std::to_string(count) + " " + group);
     if (!tiny.empty())
-        warnings.push_back("Only " + joined(tiny) + " cases (5 or fewer in a group): every "
+        warnings.push_back("Only " + joined(tiny) +
+                           " cases (5 or fewer in a group): every "
                            "interval and test here rests on very few cases.");
     if (r.area < 0.5)
         warnings.push_back("The area is below .5: the higher categories hold the more normal "
@@ -299,7 +301,8 @@ std::vector<std::string> warningsFor(const AnalysisReport& r, std::int64_t nN, s
     for (std::size_t k = 0; k < r.normal.size(); ++k)
         if (r.normal[k] + r.abnormal[k] > 0) ++used;
     if (used < 3)
-        warnings.push_back("Only " + std::to_string(used) + (used == 1 ? " category holds" : " categories hold") +
+        warnings.push_back("Only " + std::to_string(used) +
+                           (used == 1 ? " category holds" : " categories hold") +
                            " cases; the binormal fit needs at least 3.");
     if (const auto& fit = r.binormal.fit) {
         if (fit->chiSquareCategories < fit->categories)

@@ -43,7 +43,8 @@ Accuracy accuracy(std::int64_t truePositive, std::int64_t nAbnormal, std::int64_
 // One cut score k: a case counts as positive when rated in category k or higher.
 struct CutScoreRow : Accuracy {
     int cut = 0;
-    std::optional<Interval> lrPositiveCi; // 95%, log method; none where the ratio is 0 or not finite
+    std::optional<Interval>
+        lrPositiveCi; // 95%, log method; none where the ratio is 0 or not finite
     std::optional<Interval> lrNegativeCi;
 };
 
@@ -64,8 +65,8 @@ struct AnalysisReport {
     double area = 0.0;
     double seHanleyMcNeil = 0.0;
     std::optional<Interval> ciHanleyMcNeil; // none where the SE is 0
-    std::optional<double> z;                // (area - .5) / SE with its sign; none where the SE is 0
-    std::optional<double> p;                // two-tailed, as computed (1 at z = 0)
+    std::optional<double> z;        // (area - .5) / SE with its sign; none where the SE is 0
+    std::optional<double> p;        // two-tailed, as computed (1 at z = 0)
     std::optional<double> seDeLong; // none with a single case in a group
     std::optional<Interval> ciDeLong;
     std::optional<Interval> ciDeLongLogit; // on the logit scale, back-transformed

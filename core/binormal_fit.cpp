@@ -317,17 +317,17 @@ ChiSquare pooledChiSquare(const Model& model, const Vector& p, const Vector& n, 
     };
     std::vector<Cell> cells;
     for (std::size_t k = 0; k < n.size(); ++k)
-        cells.push_back({n[k], s[k], nN * model.probability(p, k, false),
-                         nA * model.probability(p, k, true)});
+        cells.push_back(
+            {n[k], s[k], nN * model.probability(p, k, false), nA * model.probability(p, k, true)});
     while (cells.size() > 3) {
-        const auto sparsest = std::min_element(cells.begin(), cells.end(), [](auto& x, auto& y) {
-            return x.smaller() < y.smaller();
-        });
+        const auto sparsest = std::min_element(
+            cells.begin(), cells.end(), [](auto& x, auto& y) { return x.smaller() < y.smaller(); });
         if (sparsest->smaller() >= 1) break;
-        auto other = sparsest == cells.begin() ? sparsest + 1
-                     : sparsest + 1 == cells.end() || (sparsest - 1)->smaller() <= (sparsest + 1)->smaller()
-                         ? sparsest - 1
-                         : sparsest + 1;
+        auto other =
+            sparsest == cells.begin() ? sparsest + 1
+            : sparsest + 1 == cells.end() || (sparsest - 1)->smaller() <= (sparsest + 1)->smaller()
+                ? sparsest - 1
+                : sparsest + 1;
         const auto low = std::min(sparsest, other);
         *low = {low->observedN + (low + 1)->observedN, low->observedA + (low + 1)->observedA,
                 low->expectedN + (low + 1)->expectedN, low->expectedA + (low + 1)->expectedA};

@@ -25,7 +25,7 @@ struct BinormalFit {
     // Neighbouring categories are pooled first until every expected count is at least 1.
     double chiSquare = 0.0;
     int degreesOfFreedom = 0;
-    int chiSquareCategories = 0; // after that pooling
+    int chiSquareCategories = 0;  // after that pooling
     bool sparseChiSquare = false; // an expected count below 1 even so
     std::optional<double> pFit;
 

@@ -79,11 +79,11 @@ CalcOutcome calculate(AnalysisState& state, const CountTexts& fields) {
     // A row of zeros leaves its rates as 0 / 0; no curve exists, so stop before computing. All
     // cases in one category separate nothing wherever that category is, so one occupied
     // category is refused as the first one alone always was.
-    const char* stop = c == 0                    ? messages::kNoData
-                       : totals.occupied == 1    ? messages::kInsufficient
-                       : totals.normal == 0      ? messages::kNoNormalCases
-                       : totals.abnormal == 0    ? messages::kNoNonnormalCases
-                                                 : nullptr;
+    const char* stop = c == 0                 ? messages::kNoData
+                       : totals.occupied == 1 ? messages::kInsufficient
+                       : totals.normal == 0   ? messages::kNoNormalCases
+                       : totals.abnormal == 0 ? messages::kNoNonnormalCases
+                                              : nullptr;
     if (stop) return stoppedWith(stop);
 
     std::optional<CalcMessage> warning;

@@ -128,8 +128,10 @@ EncodingGuess guessEncoding(std::string_view first) {
         // Text in UTF-16 without a mark: every character of the Latin alphabet, digits and
         // separators has a zero byte on the same side.
         const std::size_t half = first.size() / 2;
-        if (oddNuls * 10 >= half * 9 && evenNuls * 10 <= half) return {TextEncoding::Utf16LE, 0, {}};
-        if (evenNuls * 10 >= half * 9 && oddNuls * 10 <= half) return {TextEncoding::Utf16BE, 0, {}};
+        if (oddNuls * 10 >= half * 9 && evenNuls * 10 <= half)
+            return {TextEncoding::Utf16LE, 0, {}};
+        if (evenNuls * 10 >= half * 9 && oddNuls * 10 <= half)
+            return {TextEncoding::Utf16BE, 0, {}};
         return {TextEncoding::Utf8, 0, "holds NUL bytes, so it is not a text file"};
     }
     return {validUtf8(first) ? TextEncoding::Utf8 : TextEncoding::Windows1252, 0, {}};
@@ -158,8 +160,8 @@ void Utf8Decoder::decode(std::string_view bytes, std::string& out) {
     std::string_view rest = pending_;
     while (!rest.empty()) {
         // Runs of plain ASCII, the bulk of any data file, are copied whole.
-        const auto ascii = std::find_if(rest.begin(), rest.end(),
-                                        [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+        const auto ascii = std::find_if(
+            rest.begin(), rest.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
         const std::size_t run = static_cast<std::size_t>(ascii - rest.begin());
         out.append(rest.substr(0, run));
         rest.remove_prefix(run);
@@ -250,9 +252,8 @@ char guessSeparator(std::string_view text) {
         // A title may hold any of them in its words.
         const std::string_view start = trimmed(line, ',').substr(0, 5);
         if (line.find_first_not_of(" \t,;") == std::string_view::npos) continue;
-        if (start.size() == 5 && std::equal(start.begin(), start.end(), "title", [](char a, char b) {
-                return (a | 0x20) == b;
-            }))
+        if (start.size() == 5 && std::equal(start.begin(), start.end(), "title",
+                                            [](char a, char b) { return (a | 0x20) == b; }))
             continue;
         ++lines;
         std::array<bool, 3> seen = {false, false, false};
@@ -316,7 +317,8 @@ CsvSplitter::Step CsvSplitter::next(std::string_view text, std::size_t& pos, boo
                         closed = true;
                         break;
                     }
-                    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n')))
+                    if (text[i] == '\n' ||
+                        (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n')))
                         ++line_;
                 }
                 if (!closed) {

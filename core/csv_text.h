@@ -59,7 +59,7 @@ char guessSeparator(std::string_view text);
 struct CsvRecord {
     int line = 0; // the line it starts on, from 1
     std::vector<std::string_view> cells;
-    std::string problem; // a quote left open, or text after a closing quote
+    std::string problem;  // a quote left open, or text after a closing quote
     std::string_view raw; // the record's text as it stands, without its line end
 
     std::deque<std::string> owned; // cells that had to be unescaped

@@ -41,7 +41,8 @@ ByteSource::ByteSource(const std::string& path, std::istream& standardInput) {
     errno = 0;
     file_ = std::make_unique<std::ifstream>(path, std::ios::binary);
     if (!*file_) {
-        error_ = std::string("cannot be read: ") + (errno ? std::strerror(errno) : "it cannot be opened");
+        error_ = std::string("cannot be read: ") +
+                 (errno ? std::strerror(errno) : "it cannot be opened");
         return;
     }
     stream_ = file_.get();
@@ -66,7 +67,8 @@ bool ByteSource::read(std::string& out, std::size_t size) {
     out.resize(static_cast<std::size_t>(stream_->gcount()));
     total_ += out.size();
     if (stream_->bad()) {
-        error_ = std::string("could not be read to its end: ") + (errno ? std::strerror(errno) : "a read failed");
+        error_ = std::string("could not be read to its end: ") +
+                 (errno ? std::strerror(errno) : "a read failed");
         return false;
     }
     return !out.empty();

@@ -189,34 +189,31 @@ std::vector<Field> reportFields(const AnalysisReport& r) {
     const char* deLongMissing = r.seDeLong ? kIntervalNotDefined : kDeLongNotDefined;
     Field cuts{"cut_scores", std::nullopt};
     cuts.cutTable = true;
-    return {value("title", r.title),
-            value("normal", r.normal),
-            value("abnormal", r.abnormal),
-            value("area", r.area),
-            value("se_hanley_mcneil", r.seHanleyMcNeil),
-            interval("ci95_hanley_mcneil", r.ciHanleyMcNeil, kIntervalNotDefined),
-            number("z", r.z, kIntervalNotDefined),
-            number("p", r.p, kIntervalNotDefined),
-            number("se_delong", r.seDeLong, kDeLongNotDefined),
-            interval("ci95_delong", r.ciDeLong, deLongMissing),
-            interval("ci95_delong_logit", r.ciDeLongLogit,
-                     r.seDeLong ? kLogitNotDefined : kDeLongNotDefined),
-            number("mann_whitney_z", rank ? std::optional(rank->z) : std::nullopt,
-                   kRankTestNotDefined),
-            number("mann_whitney_p", rank ? std::optional(rank->p) : std::nullopt,
-                   kRankTestNotDefined),
-            text("mann_whitney_p_method",
-                 rank ? std::optional(rankMethod(*rank)) : std::nullopt, kRankTestNotDefined),
-            cuts,
-            r.bestCutYouden ? value("best_cut_youden", std::int64_t{r.bestCutYouden})
-                            : Field{"best_cut_youden", std::nullopt, "none"},
-            binormalField(r),
-            value("warnings", r.warnings)};
+    return {
+        value("title", r.title),
+        value("normal", r.normal),
+        value("abnormal", r.abnormal),
+        value("area", r.area),
+        value("se_hanley_mcneil", r.seHanleyMcNeil),
+        interval("ci95_hanley_mcneil", r.ciHanleyMcNeil, kIntervalNotDefined),
+        number("z", r.z, kIntervalNotDefined),
+        number("p", r.p, kIntervalNotDefined),
+        number("se_delong", r.seDeLong, kDeLongNotDefined),
+        interval("ci95_delong", r.ciDeLong, deLongMissing),
+        interval("ci95_delong_logit", r.ciDeLongLogit,
+                 r.seDeLong ? kLogitNotDefined : kDeLongNotDefined),
+        number("mann_whitney_z", rank ? std::optional(rank->z) : std::nullopt, kRankTestNotDefined),
+        number("mann_whitney_p", rank ? std::optional(rank->p) : std::nullopt, kRankTestNotDefined),
+        text("mann_whitney_p_method", rank ? std::optional(rankMethod(*rank)) : std::nullopt,
+             kRankTestNotDefined),
+        cuts,
+        r.bestCutYouden ? value("best_cut_youden", std::int64_t{r.bestCutYouden})
+                        : Field{"best_cut_youden", std::nullopt, "none"},
+        binormalField(r),
+        value("warnings", r.warnings)};
 }
 
-template <class... F> struct Overloaded : F... {
-    using F::operator()...;
-};
+template <class... F> struct Overloaded : F... { using F::operator()...; };
 template <class... F> Overloaded(F...) -> Overloaded<F...>;
 
 // A field's value as CSV cells; not defined, one cell saying why, or in a table `width` cells.
@@ -251,24 +248,24 @@ void appendCells(std::vector<std::string>& cells, const Field& field, bool inTab
 
 std::string jsonValue(const Field& field) {
     if (!field.value) return "null";
-    return std::visit(
-        Overloaded{
-            [](const std::string& s) { return jsonString(s); },
-            [](double v) { return jsonNumber(v); },
-            [](std::int64_t v) { return integerText(v); },
-            [](const std::vector<std::int64_t>& vs) {
-                return jsonList(vs, [](std::int64_t v) { return integerText(v); });
-            },
-            [](const std::vector<double>& vs) {
-                return jsonList(vs, [](double v) { return jsonNumber(v); });
-            },
-            [](const Interval& ci) { return jsonInterval(ci); },
-            [](const Ratio& ratio) { return jsonRatio(ratio); },
-            [](const std::vector<std::string>& texts) {
-                return jsonList(texts, [](const std::string& t) { return jsonString(t); });
-            },
-        },
-        *field.value);
+    return std::visit(Overloaded{
+                          [](const std::string& s) { return jsonString(s); },
+                          [](double v) { return jsonNumber(v); },
+                          [](std::int64_t v) { return integerText(v); },
+                          [](const std::vector<std::int64_t>& vs) {
+                              return jsonList(vs, [](std::int64_t v) { return integerText(v); });
+                          },
+                          [](const std::vector<double>& vs) {
+                              return jsonList(vs, [](double v) { return jsonNumber(v); });
+                          },
+                          [](const Interval& ci) { return jsonInterval(ci); },
+                          [](const Ratio& ratio) { return jsonRatio(ratio); },
+                          [](const std::vector<std::string>& texts) {
+                              return jsonList(texts,
+                                              [](const std::string& t) { return jsonString(t); });
+                          },
+                      },
+                      *field.value);
 }
 
 } // namespace
@@ -329,12 +326,11 @@ std::vector<ReportLine> binormalLines(const AnalysisReport& r) {
     lines.push_back({"SE (Az)", readable(fit.seAz) + "   95% CI " +
                                     (r.ciAz ? readable(*r.ciAz) : kIntervalNotDefined)});
     if (fit.pFit)
-        lines.push_back({"Chi-square", readable(fit.chiSquare) + " on " +
-                                           integerText(fit.degreesOfFreedom) + " df, p " +
-                                           reportPText(*fit.pFit) +
-                                           (fit.chiSquareCategories < fit.categories
-                                                ? " (categories pooled)"
-                                                : "")});
+        lines.push_back(
+            {"Chi-square",
+             readable(fit.chiSquare) + " on " + integerText(fit.degreesOfFreedom) + " df, p " +
+                 reportPText(*fit.pFit) +
+                 (fit.chiSquareCategories < fit.categories ? " (categories pooled)" : "")});
     else
         lines.push_back({"Chi-square", fit.chiSquareCategories < fit.categories
                                            ? "no test: pooled to three categories, which leave "
@@ -345,8 +341,8 @@ std::vector<ReportLine> binormalLines(const AnalysisReport& r) {
 }
 
 std::vector<std::string> cutScoreHeader() {
-    return {"Cut", "Sensitivity", "95% CI (exact)", "Specificity", "95% CI (exact)",
-            "LR+",  "95% CI (log)", "LR-",            "95% CI (log)", "Youden's J"};
+    return {"Cut",          "Sensitivity", "95% CI (exact)", "Specificity", "95% CI (exact)", "LR+",
+            "95% CI (log)", "LR-",         "95% CI (log)",   "Youden's J"};
 }
 
 std::vector<std::vector<std::string>> cutScoreRows(const AnalysisReport& r) {
@@ -396,8 +392,10 @@ std::vector<std::vector<std::string>> reportCells(const AnalysisReport& r) {
     cells.push_back({});
     Row header;
     for (const Field& field : cutScoreFields(CutScoreRow{})) {
-        if (field.width == 1) header.push_back(field.key);
-        else header.insert(header.end(), {field.key + "_low", field.key + "_high"});
+        if (field.width == 1)
+            header.push_back(field.key);
+        else
+            header.insert(header.end(), {field.key + "_low", field.key + "_high"});
     }
     cells.push_back(header);
     for (const CutScoreRow& row : r.cutScores) {

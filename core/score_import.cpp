@@ -44,7 +44,8 @@ std::string joined(const std::vector<std::string>& words) {
     return out;
 }
 
-bool hasAnyWord(const std::vector<std::string>& words, std::initializer_list<std::string_view> list) {
+bool hasAnyWord(const std::vector<std::string>& words,
+                std::initializer_list<std::string_view> list) {
     return std::any_of(words.begin(), words.end(), [&](const std::string& w) {
         return std::find(list.begin(), list.end(), w) != list.end();
     });
@@ -52,19 +53,21 @@ bool hasAnyWord(const std::vector<std::string>& words, std::initializer_list<std
 
 // Names that mark the truth of each case, and words that, standing in a name, never do.
 const std::initializer_list<std::string_view> kStatusNames = {
-    "status", "true class", "truth", "class", "label", "outcome", "diagnosis", "disease",
-    "diseased", "group", "actual", "target", "reference", "gold standard", "condition", "y"};
+    "status",    "true class",    "truth",     "class", "label",  "outcome",
+    "diagnosis", "disease",       "diseased",  "group", "actual", "target",
+    "reference", "gold standard", "condition", "y"};
 const std::initializer_list<std::string_view> kStatusWords = {
-    "status", "truth", "true", "diagnosis", "disease", "outcome", "label", "class",
-    "actual", "reference", "gold", "condition", "group"};
-const std::initializer_list<std::string_view> kNotStatusWords = {
-    "predicted", "prediction", "pred", "id", "score", "age"};
+    "status", "truth",  "true",      "diagnosis", "disease",   "outcome", "label",
+    "class",  "actual", "reference", "gold",      "condition", "group"};
+const std::initializer_list<std::string_view> kNotStatusWords = {"predicted", "prediction", "pred",
+                                                                 "id",        "score",      "age"};
 const std::initializer_list<std::string_view> kScoreNames = {
-    "score", "rating", "value", "result", "marker", "biomarker", "measurement", "level",
-    "probability", "prob", "prediction", "predicted", "test", "concentration", "index", "x"};
+    "score",       "rating",        "value",       "result", "marker",     "biomarker",
+    "measurement", "level",         "probability", "prob",   "prediction", "predicted",
+    "test",        "concentration", "index",       "x"};
 const std::initializer_list<std::string_view> kScoreWords = {
-    "score", "rating", "marker", "biomarker", "prob", "probability", "level", "value",
-    "result", "measurement", "test", "concentration"};
+    "score", "rating", "marker", "biomarker",   "prob", "probability",
+    "level", "value",  "result", "measurement", "test", "concentration"};
 const std::initializer_list<std::string_view> kNotScoreWords = {
     "p", "pval", "pvalue", "id", "identifier", "no", "number", "class", "status"};
 
@@ -78,7 +81,8 @@ template <class OnRecord>
 std::string eachRecord(ByteSource& source, std::optional<Reading>& reading,
                        const ReadProgress& progress, bool& cancelled, OnRecord&& onRecord) {
     std::string bytes, text;
-    if (!source.read(bytes, kPieceBytes)) return source.error().empty() ? "is empty" : source.error();
+    if (!source.read(bytes, kPieceBytes))
+        return source.error().empty() ? "is empty" : source.error();
     const EncodingGuess guess = guessEncoding(std::string_view(bytes).substr(0, 64 * 1024));
     if (!guess.problem.empty()) return guess.problem;
     Utf8Decoder decoder(guess.encoding);
@@ -118,7 +122,8 @@ std::string eachRecord(ByteSource& source, std::optional<Reading>& reading,
 
 std::optional<int> columnGiven(const ScoreSheet& sheet, const std::string& given) {
     const int count = static_cast<int>(sheet.columns.size());
-    if (!given.empty() && std::all_of(given.begin(), given.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    if (!given.empty() &&
+        std::all_of(given.begin(), given.end(), [](char c) { return c >= '0' && c <= '9'; })) {
         if (given.size() <= 4 && std::stoi(given) >= 1 && std::stoi(given) <= count)
             return std::stoi(given) - 1;
         return std::nullopt;
@@ -155,8 +160,8 @@ int byName(const ScoreSheet& sheet, std::initializer_list<std::string_view> name
 
 // The columns passing `fits` whose names do not rule them out.
 template <class Fits>
-std::vector<int> byContent(const ScoreSheet& sheet, std::initializer_list<std::string_view> notWords,
-                           Fits&& fits) {
+std::vector<int> byContent(const ScoreSheet& sheet,
+                           std::initializer_list<std::string_view> notWords, Fits&& fits) {
     std::vector<int> found;
     for (std::size_t k = 0; k < sheet.columns.size(); ++k)
         if (!hasAnyWord(wordsOf(sheet.columns[k].name), notWords) && fits(static_cast<int>(k)))
@@ -178,7 +183,9 @@ void decideStatus(const ScoreSheet& sheet, const ImportRequest& request, ImportD
         c.statusHow = "given";
         return;
     }
-    const auto twoValued = [&](int k) { return sheet.columns[static_cast<std::size_t>(k)].twoValued(); };
+    const auto twoValued = [&](int k) {
+        return sheet.columns[static_cast<std::size_t>(k)].twoValued();
+    };
     c.status = byName(sheet, kStatusNames, kStatusWords, kNotStatusWords, twoValued);
     if (c.status >= 0) {
         c.statusHow = "named, and holds two values";
@@ -197,9 +204,10 @@ void decideStatus(const ScoreSheet& sheet, const ImportRequest& request, ImportD
     } else {
         std::string names;
         for (const int k : found)
-            names += (names.empty() ? "" : ", ") + sheet.columns[static_cast<std::size_t>(k)].shownName(k);
-        d.problem = "more than one column could hold the status (" + names +
-                    "); give --status COLUMN";
+            names += (names.empty() ? "" : ", ") +
+                     sheet.columns[static_cast<std::size_t>(k)].shownName(k);
+        d.problem =
+            "more than one column could hold the status (" + names + "); give --status COLUMN";
     }
 }
 
@@ -210,8 +218,8 @@ void decideScores(const ScoreSheet& sheet, const ImportRequest& request, ImportD
             const auto given = columnGiven(sheet, name);
             if (!given) {
                 d.refused = true;
-                d.problem = "there is no column " + quotedForMessage(name) + " (the columns: " +
-                            columnList(sheet) + ")";
+                d.problem = "there is no column " + quotedForMessage(name) +
+                            " (the columns: " + columnList(sheet) + ")";
                 return;
             }
             c.scores.push_back(*given);
@@ -249,9 +257,10 @@ void decideScores(const ScoreSheet& sheet, const ImportRequest& request, ImportD
     } else {
         std::string names;
         for (const int k : found)
-            names += (names.empty() ? "" : ", ") + sheet.columns[static_cast<std::size_t>(k)].shownName(k);
-        d.problem = "more than one column could hold the score (" + names +
-                    "); give --score COLUMN";
+            names += (names.empty() ? "" : ", ") +
+                     sheet.columns[static_cast<std::size_t>(k)].shownName(k);
+        d.problem =
+            "more than one column could hold the score (" + names + "); give --score COLUMN";
     }
 }
 
@@ -276,8 +285,8 @@ void decideCoding(const ScoreSheet& sheet, const ImportRequest& request, ImportD
     }
     if (status.values.size() > 2) {
         d.refused = true;
-        d.problem = "the status column " + column + " holds more than two values (" +
-                    valuesText() + ", ...); a status is one of two";
+        d.problem = "the status column " + column + " holds more than two values (" + valuesText() +
+                    ", ...); a status is one of two";
         return;
     }
     const std::string& a = status.values[0];
@@ -308,9 +317,11 @@ void decideCoding(const ScoreSheet& sheet, const ImportRequest& request, ImportD
 } // namespace
 
 bool isMissingMark(std::string_view cell) {
-    static constexpr std::string_view marks[] = {"na", "n/a", "nan", "null", "none", "missing", ".", "?"};
+    static constexpr std::string_view marks[] = {"na",   "n/a",     "nan", "null",
+                                                 "none", "missing", ".",   "?"};
     // Most cells are numbers: told apart by their first character before any work.
-    if (cell.empty() || cell.size() > 7 || std::string_view(".?nNmM").find(cell[0]) == std::string_view::npos)
+    if (cell.empty() || cell.size() > 7 ||
+        std::string_view(".?nNmM").find(cell[0]) == std::string_view::npos)
         return false;
     const std::string text = lower(cell);
     return std::find(std::begin(marks), std::end(marks), text) != std::end(marks);
@@ -322,9 +333,9 @@ std::string ColumnSummary::shownName(int index) const {
 }
 
 std::int64_t ScoreCases::casesRead() const {
-    return columns.empty() ? 0
-                           : static_cast<std::int64_t>(columns[0].normal.size() +
-                                                       columns[0].abnormal.size());
+    return columns.empty()
+               ? 0
+               : static_cast<std::int64_t>(columns[0].normal.size() + columns[0].abnormal.size());
 }
 
 ScoreSheet surveyScores(ByteSource& source, const ReadProgress& progress) {
@@ -365,7 +376,8 @@ ScoreSheet surveyScores(ByteSource& source, const ReadProgress& progress) {
         }
         for (std::size_t k = 0; k < sheet.columns.size(); ++k) {
             ColumnSummary& column = sheet.columns[k];
-            const std::string_view cell = k < record.cells.size() ? record.cells[k] : std::string_view();
+            const std::string_view cell =
+                k < record.cells.size() ? record.cells[k] : std::string_view();
             if (cell.empty() || isMissingMark(cell)) {
                 column.identifier = false;
                 continue;
@@ -405,11 +417,20 @@ ScoreSheet surveyScores(ByteSource& source, const ReadProgress& progress) {
 std::optional<std::pair<std::string, std::string>> knownCoding(const std::string& a,
                                                                const std::string& b) {
     static const std::pair<std::string_view, std::string_view> pairs[] = {
-        {"normal", "abnormal"},   {"false", "true"},        {"no", "yes"},
-        {"n", "y"},               {"negative", "positive"}, {"neg", "pos"},
-        {"healthy", "diseased"},  {"control", "case"},      {"benign", "malignant"},
-        {"absent", "present"},    {"well", "sick"},         {"unaffected", "affected"},
-        {"-", "+"},               {"f", "t"},
+        {"normal", "abnormal"},
+        {"false", "true"},
+        {"no", "yes"},
+        {"n", "y"},
+        {"negative", "positive"},
+        {"neg", "pos"},
+        {"healthy", "diseased"},
+        {"control", "case"},
+        {"benign", "malignant"},
+        {"absent", "present"},
+        {"well", "sick"},
+        {"unaffected", "affected"},
+        {"-", "+"},
+        {"f", "t"},
     };
     const std::string la = lower(a), lb = lower(b);
     for (const auto& [normal, abnormal] : pairs) {
@@ -459,31 +480,36 @@ ScoreCases readScoreCases(ByteSource& source, const ScoreSheet& sheet, const Imp
     std::vector<double> scores(choice.scores.size());
     const auto skip = [&](int line, std::string reason) {
         ++cases.linesSkipped;
-        if (cases.firstSkipped.size() < kSkippedKept) cases.firstSkipped.push_back({line, std::move(reason)});
+        if (cases.firstSkipped.size() < kSkippedKept)
+            cases.firstSkipped.push_back({line, std::move(reason)});
     };
-    cases.error = eachRecord(source, reading, progress, cases.cancelled, [&](const CsvRecord& record) {
-        if (std::exchange(first, false) && sheet.hasHeader) return;
-        if (!record.problem.empty()) return skip(record.line, record.problem);
-        const auto cell = [&](int k) {
-            return k < static_cast<int>(record.cells.size()) ? record.cells[static_cast<std::size_t>(k)]
-                                                              : std::string_view();
-        };
-        std::string_view status = cell(choice.status);
-        if (isMissingMark(status)) status = {};
-        const bool abnormal = status == choice.abnormal;
-        if (!abnormal && status != choice.normal)
-            return skip(record.line, status.empty() ? "no status"
-                                                    : "the status " + quotedForMessage(status) +
-                                                          " is neither of the two");
-        for (std::size_t s = 0; s < scores.size(); ++s) {
-            const std::string_view text = cell(choice.scores[s]);
-            if (!parseNumber(text, scores[s], sheet.decimalComma))
-                return skip(record.line, text.empty() ? "no score"
-                                                      : quotedForMessage(text) + " is not a number");
-        }
-        for (std::size_t s = 0; s < scores.size(); ++s)
-            (abnormal ? cases.columns[s].abnormal : cases.columns[s].normal).push_back(scores[s]);
-    });
+    cases.error =
+        eachRecord(source, reading, progress, cases.cancelled, [&](const CsvRecord& record) {
+            if (std::exchange(first, false) && sheet.hasHeader) return;
+            if (!record.problem.empty()) return skip(record.line, record.problem);
+            const auto cell = [&](int k) {
+                return k < static_cast<int>(record.cells.size())
+                           ? record.cells[static_cast<std::size_t>(k)]
+                           : std::string_view();
+            };
+            std::string_view status = cell(choice.status);
+            if (isMissingMark(status)) status = {};
+            const bool abnormal = status == choice.abnormal;
+            if (!abnormal && status != choice.normal)
+                return skip(record.line, status.empty() ? "no status"
+                                                        : "the status " + quotedForMessage(status) +
+                                                              " is neither of the two");
+            for (std::size_t s = 0; s < scores.size(); ++s) {
+                const std::string_view text = cell(choice.scores[s]);
+                if (!parseNumber(text, scores[s], sheet.decimalComma))
+                    return skip(record.line, text.empty()
+                                                 ? "no score"
+                                                 : quotedForMessage(text) + " is not a number");
+            }
+            for (std::size_t s = 0; s < scores.size(); ++s)
+                (abnormal ? cases.columns[s].abnormal : cases.columns[s].normal)
+                    .push_back(scores[s]);
+        });
     if (cases.cancelled) cases.error = "reading was cancelled";
     return cases;
 }
@@ -499,16 +525,20 @@ std::vector<SourceField> sourceFields(const std::string& fileName, const ScoreSh
         scores += (scores.empty() ? "" : ", ") + columnName(k);
     std::string skipped;
     for (const auto& s : cases.firstSkipped)
-        skipped += (skipped.empty() ? "" : "; ") + ("line " + integerText(s.line) + ": " + s.reason);
-    const char* separator = sheet.separator == '\t' ? "tab" : sheet.separator == ';' ? "semicolon" : "comma";
+        skipped +=
+            (skipped.empty() ? "" : "; ") + ("line " + integerText(s.line) + ": " + s.reason);
+    const char* separator = sheet.separator == '\t'  ? "tab"
+                            : sheet.separator == ';' ? "semicolon"
+                                                     : "comma";
     const auto count = [](std::size_t n) { return integerText(static_cast<std::int64_t>(n)); };
     const auto with = [](const std::string& value, const std::string& how) {
         return how.empty() ? value : value + " (" + how + ")";
     };
     std::vector<SourceField> fields = {
         {"file", "File", fileName},
-        {"encoding", "Read as", encodingName(sheet.encoding) + ", " + separator + "-separated" +
-                                    (sheet.decimalComma ? ", decimal comma" : "")},
+        {"encoding", "Read as",
+         encodingName(sheet.encoding) + ", " + separator + "-separated" +
+             (sheet.decimalComma ? ", decimal comma" : "")},
         {"status_column", "Status column", with(columnName(choice.status), choice.statusHow)},
         {"score_column", choice.scores.size() > 1 ? "Score columns" : "Score column",
          with(scores, choice.scoreHow)},
@@ -516,13 +546,18 @@ std::vector<SourceField> sourceFields(const std::string& fileName, const ScoreSh
         {"normal_status", "Normal cases", choice.normal},
         {"higher_scores", "Higher scores",
          with(choice.higherIsAbnormal ? "more abnormal" : "more normal", choice.directionHow)},
-        {"n_normal", "Normal cases read", count(cases.columns.empty() ? 0 : cases.columns[0].normal.size())},
-        {"n_abnormal", "Abnormal cases read", count(cases.columns.empty() ? 0 : cases.columns[0].abnormal.size())},
+        {"n_normal", "Normal cases read",
+         count(cases.columns.empty() ? 0 : cases.columns[0].normal.size())},
+        {"n_abnormal", "Abnormal cases read",
+         count(cases.columns.empty() ? 0 : cases.columns[0].abnormal.size())},
         {"lines_skipped", "Lines left out", integerText(cases.linesSkipped)},
     };
     if (!skipped.empty())
-        fields.push_back({"first_lines_skipped", "First left out",
-                          skipped + (cases.linesSkipped > static_cast<std::int64_t>(cases.firstSkipped.size()) ? "; ..." : "")});
+        fields.push_back(
+            {"first_lines_skipped", "First left out",
+             skipped + (cases.linesSkipped > static_cast<std::int64_t>(cases.firstSkipped.size())
+                            ? "; ..."
+                            : "")});
     return fields;
 }
 

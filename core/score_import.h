@@ -26,13 +26,13 @@ bool isMissingMark(std::string_view cell);
 
 // What one column of the file holds, as seen over the whole file.
 struct ColumnSummary {
-    std::string name;                // the header's text; empty without a header
-    std::vector<std::string> values; // its first three different texts
+    std::string name;                      // the header's text; empty without a header
+    std::vector<std::string> values;       // its first three different texts
     std::vector<std::int64_t> valueCounts; // how many cells hold each of them
-    std::int64_t filled = 0;         // cells not empty
-    std::int64_t sampled = 0;        // cells looked at as numbers (the first lines)
-    std::int64_t numbers = 0;        // of those, the ones that hold a number
-    bool identifier = true;          // whole numbers counting up by one, line after line
+    std::int64_t filled = 0;               // cells not empty
+    std::int64_t sampled = 0;              // cells looked at as numbers (the first lines)
+    std::int64_t numbers = 0;              // of those, the ones that hold a number
+    bool identifier = true;                // whole numbers counting up by one, line after line
 
     bool twoValued() const { return values.size() == 2; }
     bool numeric() const { return sampled > 0 && numbers * 2 > sampled; }
@@ -89,7 +89,7 @@ struct ImportChoice {
 struct ImportDecision {
     ImportChoice choice;
     enum class Missing { Nothing, Status, Score, Coding } missing = Missing::Nothing;
-    std::string problem; // empty when everything is decided
+    std::string problem;  // empty when everything is decided
     bool refused = false; // what was given cannot be used (a column that is not there...)
 };
 

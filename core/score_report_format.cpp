@@ -126,7 +126,8 @@ std::vector<Cells> summaryCells(const ScoreAnalysis& a) {
     cells.push_back({"z", a.z ? fullPrecision(*a.z) : kIntervalNotDefined});
     cells.push_back({"p", a.p ? fullPrecision(*a.p) : kIntervalNotDefined});
     cells.push_back({"se_delong", a.seDeLong ? fullPrecision(*a.seDeLong) : kDeLongNotDefined});
-    cells.push_back(interval("ci95_delong", a.ciDeLong, a.seDeLong ? kIntervalNotDefined : kDeLongNotDefined));
+    cells.push_back(
+        interval("ci95_delong", a.ciDeLong, a.seDeLong ? kIntervalNotDefined : kDeLongNotDefined));
     cells.push_back({"best_threshold_youden", unitsText(a.bestThresholdYouden())});
     for (std::size_t l = 0; l < kRateLevels.size(); ++l) {
         const std::string level = fullPrecision(kRateLevels[l].value());
@@ -309,9 +310,10 @@ std::vector<ReportLine> comparisonLines(const AreaComparison& c, const TestNames
                          test.seDeLong ? withCi(*test.seDeLong, c.ci[t]) : kDeLongNotDefined});
     }
     if (c.paired)
-        lines.push_back({"Correlation of the areas",
-                         c.correlation ? readable(*c.correlation)
-                                       : std::string(c.covariance ? kIntervalNotDefined : kDeLongNotDefined)});
+        lines.push_back(
+            {"Correlation of the areas",
+             c.correlation ? readable(*c.correlation)
+                           : std::string(c.covariance ? kIntervalNotDefined : kDeLongNotDefined)});
     lines.push_back(
         {"Difference (" + names[0] + " less " + names[1] + ")", readable(c.difference)});
     lines.push_back({"SE of the difference",
@@ -347,8 +349,8 @@ std::vector<std::vector<std::string>> comparisonCells(const AreaComparison& c) {
                      optional(c.tests[1].seDeLong, kDeLongNotDefined)});
     if (c.paired) {
         cells.push_back({"covariance", optional(c.covariance, kDeLongNotDefined)});
-        cells.push_back(
-            {"correlation", optional(c.correlation, c.covariance ? kIntervalNotDefined : kDeLongNotDefined)});
+        cells.push_back({"correlation", optional(c.correlation, c.covariance ? kIntervalNotDefined
+                                                                             : kDeLongNotDefined)});
     }
     cells.push_back({"difference", fullPrecision(c.difference)});
     cells.push_back({"se_difference", optional(c.seDifference, kDeLongNotDefined)});

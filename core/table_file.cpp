@@ -96,9 +96,11 @@ TableFileResult fromRows(const Line& normal, const Line& abnormal, std::size_t f
         if (auto r = parseCounts(*lines[g], first, counts[g]); failed(r)) return r;
     const Line& later = normal.line > abnormal.line ? normal : abnormal;
     const std::size_t widthLater = later.line == normal.line ? counts[0].size() : counts[1].size();
-    const std::size_t widthEarlier = later.line == normal.line ? counts[1].size() : counts[0].size();
+    const std::size_t widthEarlier =
+        later.line == normal.line ? counts[1].size() : counts[0].size();
     if (counts[0].empty() || counts[1].empty())
-        return failure(counts[0].empty() ? normal.line : abnormal.line, 0, "the line holds no counts");
+        return failure(counts[0].empty() ? normal.line : abnormal.line, 0,
+                       "the line holds no counts");
     if (widthLater != widthEarlier)
         return failure(later.line, 0,
                        integerText(static_cast<std::int64_t>(widthLater + first)) +
@@ -126,14 +128,17 @@ TableFileResult fromColumns(const std::vector<Line>& lines, const ColumnPlaces& 
     for (std::size_t k = 0; k < lines.size(); ++k) {
         const Line& line = lines[k];
         const auto field = [&](std::size_t place) {
-            return place < line.cells.size() ? std::string_view(line.cells[place]) : std::string_view();
+            return place < line.cells.size() ? std::string_view(line.cells[place])
+                                             : std::string_view();
         };
         const auto count = [&](std::size_t place, std::int64_t& out) -> TableFileResult {
             Line one{line.line, {std::string(field(place))}, {}};
             std::vector<std::int64_t> value;
             TableFileResult r = parseCounts(one, 0, value);
-            if (failed(r)) r.error.field = static_cast<int>(place) + 1;
-            else out = value[0];
+            if (failed(r))
+                r.error.field = static_cast<int>(place) + 1;
+            else
+                out = value[0];
             return r;
         };
         std::size_t category = k + 1;
@@ -169,8 +174,10 @@ TableFileResult fromColumns(const std::vector<Line>& lines, const ColumnPlaces& 
         }
     }
     // Categories that no line named hold no cases, and span no scores of their own.
-    if (ranges && std::any_of(seenOn.begin() + 1, seenOn.begin() + 1 + static_cast<long>(table.normal.size()),
-                              [](int l) { return l == 0; }) && at.category) {
+    if (ranges &&
+        std::any_of(seenOn.begin() + 1, seenOn.begin() + 1 + static_cast<long>(table.normal.size()),
+                    [](int l) { return l == 0; }) &&
+        at.category) {
         table.from.clear();
         table.to.clear();
     }
@@ -190,11 +197,13 @@ TableFileResult titleFrom(const Line& line, char separator, std::string& title) 
         if (line.cells.size() > 2) return failure(line.line, 3, "text follows the quoted title");
         title = line.cells.size() > 1 ? line.cells[1] : std::string();
     } else {
-        while (!rest.empty() && (rest.back() == separator || rest.back() == ' ' || rest.back() == '\t'))
+        while (!rest.empty() &&
+               (rest.back() == separator || rest.back() == ' ' || rest.back() == '\t'))
             rest.remove_suffix(1);
         title = std::string(rest.substr(std::min(start, rest.size())));
     }
-    std::replace_if(title.begin(), title.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+    std::replace_if(
+        title.begin(), title.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
     return {};
 }
 
@@ -211,11 +220,21 @@ std::optional<ColumnPlaces> columnHeader(const Line& line) {
         if (!column) return std::nullopt;
         std::optional<std::size_t>* slot = nullptr;
         switch (*column) {
-        case Column::Category: slot = &at.category; break;
-        case Column::Normal: slot = &at.normal; break;
-        case Column::Abnormal: slot = &at.abnormal; break;
-        case Column::From: slot = &at.from; break;
-        case Column::To: slot = &at.to; break;
+        case Column::Category:
+            slot = &at.category;
+            break;
+        case Column::Normal:
+            slot = &at.normal;
+            break;
+        case Column::Abnormal:
+            slot = &at.abnormal;
+            break;
+        case Column::From:
+            slot = &at.from;
+            break;
+        case Column::To:
+            slot = &at.to;
+            break;
         }
         if (*slot) return std::nullopt;
         *slot = f;
@@ -375,8 +394,8 @@ std::string writeTable(const TableFile& table) {
     }
     const std::size_t n = std::max(table.normal.size(), table.abnormal.size());
     const bool ranges = table.from.size() == n && table.to.size() == n && n > 0;
-    std::string out = "title," + title + "\ncategory,normal,abnormal" +
-                      (ranges ? ",from,to" : "") + "\n";
+    std::string out =
+        "title," + title + "\ncategory,normal,abnormal" + (ranges ? ",from,to" : "") + "\n";
     for (std::size_t k = 0; k < n; ++k) {
         const std::int64_t normal = k < table.normal.size() ? table.normal[k] : 0;
         const std::int64_t abnormal = k < table.abnormal.size() ? table.abnormal[k] : 0;

@@ -33,8 +33,9 @@ std::vector<RocPoint> empiricalCurve(const ScoreAnalysis& analysis) {
     for (std::size_t i = analysis.thresholds.size(); i-- > 0;) {
         falsePositive += analysis.normal[i];
         truePositive += analysis.abnormal[i];
-        points.push_back({static_cast<double>(falsePositive) / static_cast<double>(analysis.nNormal),
-                          static_cast<double>(truePositive) / static_cast<double>(analysis.nAbnormal)});
+        points.push_back(
+            {static_cast<double>(falsePositive) / static_cast<double>(analysis.nNormal),
+             static_cast<double>(truePositive) / static_cast<double>(analysis.nAbnormal)});
     }
     return points;
 }

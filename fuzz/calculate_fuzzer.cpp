@@ -185,7 +185,6 @@ bool sameOutcome(const CalcOutcome& x, const CalcOutcome& y) {
            x.results.z == y.results.z && x.results.p == y.results.p;
 }
 
-
 bool probability(double x) {
     return x >= 0 && x <= 1;
 }

@@ -16,10 +16,10 @@ packages=(
 )
 # Testing: GoogleTest and Google Benchmark; clang with its sanitizer and fuzzer runtimes;
 # valgrind; a real X server with a window manager, input and clipboard tools; PDF and picture
-# tools for printed pages and screenshots; the desktop-entry and AppStream validators; and
-# GNU time, which bench/startup.sh reads peak memory from.
+# tools for printed pages and screenshots; the desktop-entry and AppStream validators; GNU time,
+# which bench/startup.sh reads peak memory from; and clang-format for the layout check.
 test_packages=(
-    libgtest-dev libbenchmark-dev clang libclang-rt-dev valgrind
+    libgtest-dev libbenchmark-dev clang libclang-rt-dev clang-format valgrind
     xvfb xauth openbox xdotool x11-utils xclip poppler-utils imagemagick
     desktop-file-utils appstream time
 )

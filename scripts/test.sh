@@ -3,6 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh --test
+scripts/format.sh --check
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDALVIRA_TESTS=ON -DDALVIRA_BENCH=ON \
       -DDALVIRA_WERROR=ON >/dev/null
 cmake --build build -j2

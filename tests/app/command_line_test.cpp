@@ -23,6 +23,7 @@ struct Case {
     const char* err; // a part of standard error, or null for none at all
 };
 
+// clang-format off
 const Case kCases[] = {
     {"nothing", {}, false, 0, nullptr, nullptr},
     {"help", {"--help"}, true, 0, "Usage: dalvira", nullptr},
@@ -70,6 +71,7 @@ const Case kCases[] = {
     {"a direction that is neither", {"--scores", "s.csv", "--higher", "up"}, true, 2, nullptr,
      "--higher takes 'abnormal' or 'normal'"},
 };
+// clang-format on
 
 class CommandLine : public testing::TestWithParam<Case> {};
 
@@ -121,6 +123,7 @@ struct DisplayCase {
 };
 
 TEST(CommandLine, NoDisplayIsNamedNotCrashedInto) {
+    // clang-format off
     const DisplayCase cases[] = {
         {{}, {}, false},
         {{{"DISPLAY", ":0"}}, {}, true},
@@ -131,6 +134,7 @@ TEST(CommandLine, NoDisplayIsNamedNotCrashedInto) {
         {{}, {"-platform", "offscreen"}, true},
         {{}, {"-display", ":3"}, true},
     };
+    // clang-format on
     for (const DisplayCase& c : cases) {
         const auto env = [&c](const char* name) {
             const auto it = c.env.find(name);

@@ -99,6 +99,7 @@ TEST(ReportCommand, BadInputGivesStatusAndMessage) {
         const char* input;
         int status;
         const char* message;
+        // clang-format off
     } cases[] = {
         {"a letter", "33,6,x,11,2\n3,2,2,11,33\n", 2,
          "dalvira: standard input: line 1, field 3: \"x\" is not a whole number from 0 to 9999\n"},
@@ -123,6 +124,7 @@ TEST(ReportCommand, BadInputGivesStatusAndMessage) {
         {"no normal cases", "normal,0,0,0\nabnormal,1,2,3\n", 1,
          "There are no Normal cases. Enter at least one Normal case to draw a curve.\n"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         const ReportRun run = report(c.input);
         EXPECT_EQ(run.status, c.status) << c.what;
@@ -191,24 +193,26 @@ TEST(ReportCommand, ScoresAreGroupedAndReported) {
     EXPECT_EQ(dalvira::runScoresReport({"-", {}, 0}, "csv", in, out, err), 0) << err.str();
     EXPECT_EQ(err.str(), "");
     // What was read comes first, then the report of the table (standard input gives no title).
-    const std::string source = "source_file,standard input\n"
-                               "source_encoding,\"UTF-8, comma-separated\"\n"
-                               "source_status_column,\"truth (named, and holds two values)\"\n"
-                               "source_score_column,rating (named)\n"
-                               "source_abnormal_status,abnormal (a coding Dalvira knows)\n"
-                               "source_normal_status,normal\n"
-                               "source_higher_scores,more abnormal (the usual direction)\n"
-                               "source_n_normal,58\n"
-                               "source_n_abnormal,51\n"
-                               "source_lines_skipped,2\n"
-                               "source_first_lines_skipped,line 111: no score; line 112: no status\n";
+    const std::string source =
+        "source_file,standard input\n"
+        "source_encoding,\"UTF-8, comma-separated\"\n"
+        "source_status_column,\"truth (named, and holds two values)\"\n"
+        "source_score_column,rating (named)\n"
+        "source_abnormal_status,abnormal (a coding Dalvira knows)\n"
+        "source_normal_status,normal\n"
+        "source_higher_scores,more abnormal (the usual direction)\n"
+        "source_n_normal,58\n"
+        "source_n_abnormal,51\n"
+        "source_lines_skipped,2\n"
+        "source_first_lines_skipped,line 111: no score; line 112: no status\n";
     // What was read, the ungrouped analysis of the same ratings (equal to the table's), then
     // the grouped table's report.
     const std::string grouped = report(kCtRows, "csv").out;
     ASSERT_EQ(out.str().substr(0, source.size()), source);
     ASSERT_GT(out.str().size(), source.size() + grouped.size());
     EXPECT_EQ(out.str().substr(out.str().size() - grouped.size()), grouped);
-    const std::string ungrouped = out.str().substr(source.size(), out.str().size() - source.size() - grouped.size());
+    const std::string ungrouped =
+        out.str().substr(source.size(), out.str().size() - source.size() - grouped.size());
     EXPECT_NE(ungrouped.find("\nn_normal,58\nn_abnormal,51\n"), std::string::npos) << ungrouped;
     EXPECT_NE(ungrouped.find("\nse_delong,0.0307244083793"), std::string::npos) << ungrouped;
 }
@@ -241,6 +245,7 @@ TEST(ReportCommand, ScoresStopRatherThanGuess) {
         dalvira::ScoresReportRequest request;
         int status;
         const char* message;
+        // clang-format off
     } cases[] = {
         {"an unknown coding", "group,score\nA,1\nB,2\nA,3\n", {"-", {}, 0}, 2,
          "dalvira: standard input: the status column \"group\" (column 1) holds \"A\" and \"B\"; "
@@ -254,6 +259,7 @@ TEST(ReportCommand, ScoresStopRatherThanGuess) {
         {"an empty standard input", "", {"-", {}, 0}, 2,
          "dalvira: standard input is empty: nothing was given on it\n"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::istringstream in(c.input);

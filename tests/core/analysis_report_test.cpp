@@ -216,10 +216,14 @@ double enumeratedP(const Counts& normal, const Counts& abnormal) {
         long u = 0;
         for (int i = 0; i < n; ++i)
             for (int j = 0; j < n; ++j)
-                if (isAbnormal[static_cast<std::size_t>(i)] && !isAbnormal[static_cast<std::size_t>(j)])
-                    u += ratings[static_cast<std::size_t>(i)] > ratings[static_cast<std::size_t>(j)] ? 2
-                         : ratings[static_cast<std::size_t>(i)] == ratings[static_cast<std::size_t>(j)] ? 1
-                                                                                                          : 0;
+                if (isAbnormal[static_cast<std::size_t>(i)] &&
+                    !isAbnormal[static_cast<std::size_t>(j)])
+                    u += ratings[static_cast<std::size_t>(i)] > ratings[static_cast<std::size_t>(j)]
+                             ? 2
+                         : ratings[static_cast<std::size_t>(i)] ==
+                                 ratings[static_cast<std::size_t>(j)]
+                             ? 1
+                             : 0;
         return u;
     };
     std::vector<bool> observed;

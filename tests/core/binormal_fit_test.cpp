@@ -71,7 +71,9 @@ Reference referenceFit(const Counts& normalCounts, const Counts& abnormalCounts)
     const std::size_t K = n.size(), dim = K + 1; // mu, sigma, K - 1 thresholds
     using Vec = std::vector<double>;
     using Mat = std::vector<Vec>;
-    const auto phi = [](double u) { return std::exp(-u * u / 2) / std::sqrt(2 * std::numbers::pi); };
+    const auto phi = [](double u) {
+        return std::exp(-u * u / 2) / std::sqrt(2 * std::numbers::pi);
+    };
     const auto Phi = [](double u) { return 0.5 * std::erfc(-u / std::numbers::sqrt2); };
     // Log-likelihood, gradient and Hessian at theta.
     const auto evaluate = [&](const Vec& th, Vec* g, Mat* h) {
@@ -273,12 +275,15 @@ TEST(BinormalFit, SaysSoWhenTheLikelihoodPeaksAtTheBoundary) {
         Counts normal, abnormal;
         const char* reason;
     } cases[] = {
-        {"abnormal cases in two neighbouring categories", {0, 1, 2, 0, 2, 0, 1},
-         {0, 0, 1, 0, 1, 0, 0}, "b goes to infinity"},
-        {"the same, counts times 100", {0, 100, 200, 0, 200, 0, 100}, {0, 0, 100, 0, 100, 0, 0},
+        {"abnormal cases in two neighbouring categories",
+         {0, 1, 2, 0, 2, 0, 1},
+         {0, 0, 1, 0, 1, 0, 0},
          "b goes to infinity"},
-        {"normal cases in two neighbouring categories", {0, 4, 6, 0}, {2, 3, 5, 9},
-         "b goes to 0"},
+        {"the same, counts times 100",
+         {0, 100, 200, 0, 200, 0, 100},
+         {0, 0, 100, 0, 100, 0, 0},
+         "b goes to infinity"},
+        {"normal cases in two neighbouring categories", {0, 4, 6, 0}, {2, 3, 5, 9}, "b goes to 0"},
         {"normal cases either side of abnormal ones", {5, 0, 7}, {2, 4, 3}, "b goes to infinity"},
     };
     for (const auto& c : cases) {

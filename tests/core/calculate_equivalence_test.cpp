@@ -240,8 +240,7 @@ void expectSameOutcome(const CalcOutcome& now, const CalcOutcome& before) {
     ASSERT_EQ(now.results.se, before.results.se);
     ASSERT_EQ(now.results.z, before.results.z);
     // The one change on purpose: a p below .0001 now says so instead of reading .0001.
-    ASSERT_EQ(now.results.p,
-              !before.stopped && before.p < 0.0001 ? "<.0001" : before.results.p);
+    ASSERT_EQ(now.results.p, !before.stopped && before.p < 0.0001 ? "<.0001" : before.results.p);
     ASSERT_EQ(bits(now.z), bits(before.z));
     ASSERT_EQ(bits(now.p), bits(before.p));
 }

@@ -28,6 +28,7 @@ TEST(CsvText, SplitsRecordsWhateverTheLineEndsAndQuotes) {
         char separator;
         Records expected;
     };
+    // clang-format off
     const Case cases[] = {
         {"LF, CR LF and CR", "a,b\nc,d\r\ne,f\rg,h", ',', {{"a", "b"}, {"c", "d"}, {"e", "f"}, {"g", "h"}}},
         {"blanks trimmed, padding and blank lines dropped", " a , b ,,\n\n , ,\nc\n", ',', {{"a", "b"}, {"c"}}},
@@ -38,6 +39,7 @@ TEST(CsvText, SplitsRecordsWhateverTheLineEndsAndQuotes) {
         {"tabs split a tab file and are kept out of cells", "a\t b \t\tc\n", '\t', {{"a", "b", "", "c"}}},
         {"semicolons", "1;0,9\n0;0,1\n", ';', {{"1", "0,9"}, {"0", "0,1"}}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(records(c.text, c.separator), c.expected);
@@ -88,6 +90,7 @@ TEST(CsvText, DecodesTheEncodingsSpreadsheetsWrite) {
         std::string text;
         TextEncoding encoding;
     };
+    // clang-format off
     const Case cases[] = {
         {"UTF-8", "caf\xC3\xA9,1", "caf\xC3\xA9,1", TextEncoding::Utf8},
         {"UTF-8 with a mark", "\xEF\xBB\xBF" "a,1", "a,1", TextEncoding::Utf8},
@@ -97,6 +100,7 @@ TEST(CsvText, DecodesTheEncodingsSpreadsheetsWrite) {
         {"UTF-32 LE with a mark", std::string("\xFF\xFE\0\0" "a\0\0\0", 8), "a", TextEncoding::Utf32LE},
         {"Windows-1252", "caf\xE9 \x80", "caf\xC3\xA9 \xE2\x82\xAC", TextEncoding::Windows1252},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const DecodedText decoded = decodeText(c.bytes);
@@ -104,7 +108,8 @@ TEST(CsvText, DecodesTheEncodingsSpreadsheetsWrite) {
         EXPECT_EQ(decoded.text, c.text);
         EXPECT_EQ(decoded.encoding, c.encoding);
     }
-    EXPECT_EQ(decodeText(std::string("a\0\0\0\0b", 6)).problem, "holds NUL bytes, so it is not a text file");
+    EXPECT_EQ(decodeText(std::string("a\0\0\0\0b", 6)).problem,
+              "holds NUL bytes, so it is not a text file");
     EXPECT_EQ(decodeText(std::string("\xEF\xBB\xBFtitle,a\0b\n1,2\n", 17)).problem,
               "holds NUL bytes, so it is not a text file");
 }

@@ -45,6 +45,7 @@ TEST(ScoreImport, TakesTheColumnsAndCodingTheContentBearsOut) {
         std::size_t normal;
         std::size_t abnormalCases;
     };
+    // clang-format off
     const Case cases[] = {
         {"0/1", "status,score\n0,1\n1,3\n0,2\n", 0, 1, "1", 2, 1},
         {"1/2: the higher is abnormal", "status,score\n1,1\n2,3\n2,2\n", 0, 1, "2", 1, 2},
@@ -60,6 +61,7 @@ TEST(ScoreImport, TakesTheColumnsAndCodingTheContentBearsOut) {
         {"tabs, CR line ends", "status\tvalue\r0\t1.5\r1\t2.5\r", 0, 1, "1", 1, 1},
         {"Windows-1252 status words", "status,score\nbenign,1\nmalignant,2\n", 0, 1, "malignant", 1, 1},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const Imported got = import(c.text);
@@ -84,6 +86,7 @@ TEST(ScoreImport, AsksRatherThanGuesses) {
         ImportDecision::Missing missing;
         const char* problem;
     };
+    // clang-format off
     const Case cases[] = {
         {"an unknown coding", "group,score\nA,1\nB,2\n", ImportDecision::Missing::Coding,
          "the status column \"group\" (column 1) holds \"A\" and \"B\"; give --abnormal VALUE to "
@@ -95,6 +98,7 @@ TEST(ScoreImport, AsksRatherThanGuesses) {
          "no column holds a status (two values, one for the normal cases and one for the "
          "abnormal); give --status COLUMN"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const Imported got = import(c.text);

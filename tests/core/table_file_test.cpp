@@ -17,6 +17,7 @@ struct GoodCase {
 const Counts kCtNormal{33, 6, 6, 11, 2};
 const Counts kCtAbnormal{3, 2, 2, 11, 33};
 
+// clang-format off
 const GoodCase kGood[] = {
     {"two rows", "33,6,6,11,2\n3,2,2,11,33\n", {"", kCtNormal, kCtAbnormal}},
     {"two rows, tabs, blanks, CRLF and a byte-order mark",
@@ -73,6 +74,7 @@ const GoodCase kGood[] = {
      "9999,0,0,0,0,0,0,0,0,1\n0,0,0,0,0,0,0,0,0,9999\n",
      {"", {9999, 0, 0, 0, 0, 0, 0, 0, 0, 1}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 9999}}},
 };
+// clang-format on
 
 TEST(TableFile, ReadsEveryLayout) {
     for (const auto& c : kGood) {
@@ -89,6 +91,7 @@ struct BadCase {
     const char* message;
 };
 
+// clang-format off
 const BadCase kBad[] = {
     {"a letter", "33,6,x,11,2\n3,2,2,11,33\n",
      "line 1, field 3: \"x\" is not a whole number from 0 to 9999"},
@@ -141,6 +144,7 @@ const BadCase kBad[] = {
     {"over a megabyte", "1,2\n3,4\n" + std::string(1 << 20, '\n'),
      "the file is larger than 1 MB, too large for a table of counts"},
 };
+// clang-format on
 
 TEST(TableFile, RefusesMalformedTextNamingLineAndField) {
     for (const auto& c : kBad) {
@@ -152,6 +156,7 @@ TEST(TableFile, RefusesMalformedTextNamingLineAndField) {
 }
 
 TEST(TableFile, WrittenTablesReadBackIdentically) {
+    // clang-format off
     const TableFile tables[] = {
         {"CT scans", kCtNormal, kCtAbnormal},
         {"", {0, 1}, {1, 0}},
@@ -161,6 +166,7 @@ TEST(TableFile, WrittenTablesReadBackIdentically) {
         {"semi;colon, ends with a comma,", {1}, {2}},
         {"ranges", {1, 2}, {3, 4}, {0.125, 1e-9}, {0.5, 12345.678}},
     };
+    // clang-format on
     for (const auto& table : tables) {
         SCOPED_TRACE(table.title);
         const std::string text = writeTable(table);

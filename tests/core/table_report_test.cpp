@@ -35,8 +35,10 @@ TEST(EmpiricalCurve, EnclosesTheAreaOfTheAnalysisEitherWay) {
     std::uniform_int_distribution<int> score(0, 12); // few values: many ties
     for (const bool higher : {true, false}) {
         std::vector<double> normal(40), abnormal(25);
-        for (double& s : normal) s = score(random);
-        for (double& s : abnormal) s = score(random) + 3;
+        for (double& s : normal)
+            s = score(random);
+        for (double& s : abnormal)
+            s = score(random) + 3;
         const auto analysis = analyseScores(normal, abnormal, higher);
         ASSERT_TRUE(analysis);
         const std::vector<RocPoint> curve = empiricalCurve(*analysis);

@@ -109,7 +109,8 @@ private slots:
     void opensWithCtrlKWhetherOrNotThereIsAnAnalysis() {
         QCOMPARE(compareItem()->text(), QString("Compare\u2026"));
         QCOMPARE(compareItem()->shortcut(), QKeySequence("Ctrl+K"));
-        QVERIFY(main->menuBar()->findChild<QMenu*>("WindowMenu")->actions().contains(compareItem()));
+        QVERIFY(
+            main->menuBar()->findChild<QMenu*>("WindowMenu")->actions().contains(compareItem()));
         // Nothing calculated: a score file can still be chosen in the window.
         QVERIFY(compareItem()->isEnabled());
         QTest::keyClick(main, Qt::Key_K, Qt::ControlModifier);
@@ -174,9 +175,9 @@ private slots:
         // Two columns of two values each, neither named as the status, and a coding Dalvira
         // does not know: both are asked for, and nothing is compared meanwhile.
         QByteArray bytes = "site,arm,m1,m2\n";
-        const char* const rows[] = {"north,A,1,2", "south,B,3,3", "north,B,4,5", "south,A,2,1",
-                                    "north,A,1.5,2.5", "south,B,5,4", "north,B,3.5,4.5",
-                                    "south,A,2.5,1.5"};
+        const char* const rows[] = {"north,A,1,2",     "south,B,3,3",     "north,B,4,5",
+                                    "south,A,2,1",     "north,A,1.5,2.5", "south,B,5,4",
+                                    "north,B,3.5,4.5", "south,A,2.5,1.5"};
         for (const char* row : rows)
             bytes += QByteArray(row) + "\n";
         const QString path = folder.filePath("groups.csv");
@@ -252,7 +253,8 @@ private slots:
         CompareWnd* window = pairedExample();
         const core::AreaComparison comparison = *window->comparison();
         QTest::mouseClick(window->CopyBtn, Qt::LeftButton);
-        QCOMPARE(clipboard().text, QString::fromStdString(core::comparisonDelimited(comparison, '\t')));
+        QCOMPARE(clipboard().text,
+                 QString::fromStdString(core::comparisonDelimited(comparison, '\t')));
         QVERIFY(clipboard().text.startsWith("paired\ttrue\narea\t0.81302"));
         QCOMPARE(window->statusBar()->currentMessage(), QString("Copied"));
         QVERIFY(messages().texts.isEmpty());

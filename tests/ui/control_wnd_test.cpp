@@ -13,8 +13,8 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTimer>
@@ -438,7 +438,7 @@ private slots:
         QVERIFY(!w->AUCfld->isEnabled() && !w->SEfld->isEnabled() && !w->pFld->isEnabled());
         QVERIFY(w->zFld->isHidden());
         QCOMPARE(w->titlefld->text(), QString("Sample A")); // the user's own text stays
-        QVERIFY(!w->Row1->isHidden()); // totals of the last Calculate stay
+        QVERIFY(!w->Row1->isHidden());                      // totals of the last Calculate stay
         QCOMPARE(w->Row1->text(), qText(firstExample().normalTotal));
         QVERIFY(App()->area > 0); // Graph would still show the last calculated table
 

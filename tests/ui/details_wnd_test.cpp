@@ -174,7 +174,8 @@ private slots:
     void showsTheRawScoresBehindAnImportedTable() {
         QByteArray text = "status,marker\n";
         for (int i = 0; i < 40; ++i)
-            text += QByteArray(i % 2 ? "1," : "0,") + QByteArray::number(0.05 * i + (i % 2) * 0.4, 'f', 2) + "\n";
+            text += QByteArray(i % 2 ? "1," : "0,") +
+                    QByteArray::number(0.05 * i + (i % 2) * 0.4, 'f', 2) + "\n";
         const QString path = folder.filePath("marker.csv");
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(text) == text.size());

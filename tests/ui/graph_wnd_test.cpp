@@ -36,7 +36,10 @@ struct Word {
 
 // pdftotext writes its words as HTML: "<.0001" arrives as "&lt;.0001".
 QString unescaped(QString text) {
-    return text.replace("&lt;", "<").replace("&gt;", ">").replace("&quot;", "\"").replace("&amp;", "&");
+    return text.replace("&lt;", "<")
+        .replace("&gt;", ">")
+        .replace("&quot;", "\"")
+        .replace("&amp;", "&");
 }
 
 std::vector<Word> pdfWords(const QString& pdf) {
@@ -48,8 +51,9 @@ std::vector<Word> pdfWords(const QString& pdf) {
         R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
     std::vector<Word> words;
     for (const auto& m : word.globalMatch(html))
-        words.push_back({unescaped(m.captured(5)), m.captured(1).toDouble(), m.captured(2).toDouble(),
-                         m.captured(3).toDouble(), m.captured(4).toDouble()});
+        words.push_back({unescaped(m.captured(5)), m.captured(1).toDouble(),
+                         m.captured(2).toDouble(), m.captured(3).toDouble(),
+                         m.captured(4).toDouble()});
     return words;
 }
 
@@ -364,7 +368,7 @@ private slots:
         const struct {
             const char* word;
             int x, baseline;
-        } expected[] = {{"AUC", 330, 275}, {"Title:", 52, 440},   {"Cut", 54, 468},
+        } expected[] = {{"AUC", 330, 275},      {"Title:", 52, 440},   {"Cut", 54, 468},
                         {"Nonnormal", 54, 540}, {"Printed", 325, 715}, {"z", 54, 650}};
         for (const auto& e : expected) {
             const Word* w = find(words, e.word);

@@ -62,9 +62,9 @@ private slots:
         ControlWnd* main = launchToMainWindow();
         calculateSecondExample(main);
         QStringList problems;
-        for (WindowKind kind : {WindowKind::About, WindowKind::Control, WindowKind::Description,
-                                WindowKind::Details, WindowKind::Graph, WindowKind::Caution,
-                                WindowKind::Compare}) {
+        for (WindowKind kind :
+             {WindowKind::About, WindowKind::Control, WindowKind::Description, WindowKind::Details,
+              WindowKind::Graph, WindowKind::Caution, WindowKind::Compare}) {
             QWidget* window = App()->shared(kind);
             showInFront(window); // the splash was put away at launch
             QVERIFY2(QTest::qWaitForWindowExposed(window), qPrintable(window->objectName()));
@@ -74,7 +74,8 @@ private slots:
         QTemporaryDir folder;
         QFile cases(folder.filePath("cases.csv"));
         QVERIFY(cases.open(QIODevice::WriteOnly));
-        cases.write("status,score\n0,1\n1,2\n0,3\n1,4\n0,5\n1,6\n0,7\n1,8\n0,9\n1,10\n0,11\n1,12\n");
+        cases.write(
+            "status,score\n0,1\n1,2\n0,3\n1,4\n0,5\n1,6\n0,7\n1,8\n0,9\n1,10\n0,11\n1,12\n");
         cases.close();
         {
             ImportScoresDlg dialog(cases.fileName(), main);

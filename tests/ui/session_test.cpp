@@ -395,9 +395,8 @@ class SessionTest : public QObject {
         connect(main->titlefld, &QLineEdit::textChanged, this, [this] {
             if (!replacing) model.beforeClear.reset();
         });
-        connect(main->GraphBtn, &QPushButton::pressed, this, [this] {
-            model.graphWasOpen = App()->existing(WindowKind::Graph) != nullptr;
-        });
+        connect(main->GraphBtn, &QPushButton::pressed, this,
+                [this] { model.graphWasOpen = App()->existing(WindowKind::Graph) != nullptr; });
         connect(main->GraphBtn, &QPushButton::clicked, this, [this] {
             ++graphCommands;
             if (model.analysis) {

@@ -17,8 +17,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
-#include <QLineEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -197,10 +197,10 @@ private slots:
                               QString::fromUtf8("Import Scores\u2026"), "-", "Print", "Quit", ""}));
         QCOMPARE(itemTexts(menuOf(main, "UntitledMenu0")),
                  (QStringList{"Undo", "-", "Cut", "Copy", "Paste", "", ""}));
-        QCOMPARE(itemTexts(menuOf(main, "WindowMenu")),
-                 (QStringList{"Control", "Description", QString::fromUtf8("About Dalvira\u2026"),
-                              "", "About Dalvira", "", QString::fromUtf8("Compare\u2026"),
-                              "Details"}));
+        QCOMPARE(
+            itemTexts(menuOf(main, "WindowMenu")),
+            (QStringList{"Control", "Description", QString::fromUtf8("About Dalvira\u2026"), "",
+                         "About Dalvira", "", QString::fromUtf8("Compare\u2026"), "Details"}));
         const struct {
             const char* item;
             const char* shortcut;
@@ -272,8 +272,8 @@ private slots:
     void menuBarOverflowArrowAsTheToolkitDrawsIt() {
         auto* style = dynamic_cast<DeferredIconsStyle*>(QApplication::style());
         QVERIFY(style);
-        for (const auto which :
-             {QStyle::SP_ToolBarHorizontalExtensionButton, QStyle::SP_ToolBarVerticalExtensionButton}) {
+        for (const auto which : {QStyle::SP_ToolBarHorizontalExtensionButton,
+                                 QStyle::SP_ToolBarVerticalExtensionButton}) {
             const QIcon deferred = style->standardIcon(which);
             const QIcon direct = style->baseStyle()->standardIcon(which);
             QVERIFY(!deferred.isNull());

@@ -34,8 +34,8 @@
 #include <QRegularExpression>
 
 #include <cmath>
-#include <sys/stat.h>
 #include <random>
+#include <sys/stat.h>
 
 using namespace dalvira;
 using namespace dalvira::test;
@@ -210,7 +210,8 @@ private slots:
 
     void saveProposesTheTitleInTheFolderUsedLast() {
         QDir(dir_.path()).mkpath("studies");
-        openFrom(write("studies/first.csv", "title,First\ncategory,normal,abnormal\n1,5,1\n2,1,5\n"));
+        openFrom(
+            write("studies/first.csv", "title,First\ncategory,normal,abnormal\n1,5,1\n2,1,5\n"));
         QCOMPARE(fieldTexts(w_).last(), QString("First"));
         // Save As proposes the table's own file.
         saveAs(dir_.filePath("studies/second.csv"));
@@ -470,7 +471,8 @@ private slots:
         QFETCH(int, answer);
         QFETCH(bool, replaced);
         QFETCH(bool, savedFirst);
-        const QString other = write("other.csv", "title,Other\ncategory,normal,abnormal\n1,5,1\n2,1,5\n");
+        const QString other =
+            write("other.csv", "title,Other\ncategory,normal,abnormal\n1,5,1\n2,1,5\n");
         const QString mine = dir_.filePath("mine.csv");
         QFile::remove(mine);
 
@@ -636,8 +638,9 @@ private slots:
                 QTRY_VERIFY(dlg.isReady());
                 QCOMPARE(dlg.Unreadable->text(),
                          QString("4 cases read. 3 lines cannot be read and are left out:"));
-                QCOMPARE(dlg.UnreadableLines->toPlainText(),
-                         QString("line 4: no score\nline 6: no status\nline 8: \"x\" is not a number"));
+                QCOMPARE(
+                    dlg.UnreadableLines->toPlainText(),
+                    QString("line 4: no score\nline 6: no status\nline 8: \"x\" is not a number"));
                 QCOMPARE(dlg.Buttons->button(QDialogButtonBox::Ok)->text(),
                          QString("&Accept Without Them"));
             }();
@@ -682,7 +685,8 @@ private slots:
     // The scores each category spans stay with an imported table: saved beside the counts,
     // back when it is opened, and dropped once a count is changed.
     void importedRangesAreSavedAndReopened() {
-        fileDialog().openPath = write("ranges.csv", "status,score\n0,0.5\n0,1.5\n1,1.5\n1,2.5\n0,0.25\n");
+        fileDialog().openPath =
+            write("ranges.csv", "status,score\n0,0.5\n0,1.5\n1,1.5\n1,2.5\n0,0.25\n");
         dialogRunner().user = acceptImportWhenRead;
         choose("FileImportScores");
         const QString saved = dir_.filePath("with ranges.csv");
@@ -721,18 +725,23 @@ private slots:
             QVERIFY(dialog.Question->text().contains("Which status marks the abnormal cases"));
             QVERIFY(!dialog.Buttons->button(QDialogButtonBox::Ok)->isEnabled());
             dialog.AbnormalValue->setCurrentText("B");
-            QTRY_VERIFY(dialog.isReady() && dialog.Buttons->button(QDialogButtonBox::Ok)->isEnabled());
+            QTRY_VERIFY(dialog.isReady() &&
+                        dialog.Buttons->button(QDialogButtonBox::Ok)->isEnabled());
             QCOMPARE(dialog.NormalValue->text(), QString("A"));
 
             dialog.Preview->setFocus();
             QList<QWidget*> visited{dialog.Preview};
-            for (int i = 0; i < 12 && QApplication::focusWidget() != dialog.Buttons->button(QDialogButtonBox::Ok); ++i) {
+            for (int i = 0; i < 12 && QApplication::focusWidget() !=
+                                          dialog.Buttons->button(QDialogButtonBox::Ok);
+                 ++i) {
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
                 visited << QApplication::focusWidget();
             }
             QCOMPARE(visited.count(dialog.Preview), 1);
-            for (QWidget* control : {static_cast<QWidget*>(dialog.StatusColumn), static_cast<QWidget*>(dialog.AbnormalValue),
-                                     static_cast<QWidget*>(dialog.ScoreColumn), static_cast<QWidget*>(dialog.HigherIsAbnormal)})
+            for (QWidget* control : {static_cast<QWidget*>(dialog.StatusColumn),
+                                     static_cast<QWidget*>(dialog.AbnormalValue),
+                                     static_cast<QWidget*>(dialog.ScoreColumn),
+                                     static_cast<QWidget*>(dialog.HigherIsAbnormal)})
                 QVERIFY2(visited.contains(control), qPrintable(control->objectName()));
             QCOMPARE(QApplication::focusWidget(), dialog.Buttons->button(QDialogButtonBox::Ok));
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
@@ -749,7 +758,8 @@ private slots:
     void notAFileIsRefusedAtOnce() {
         const QString fifo = dir_.filePath("pipe");
         QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
-        const QString big = write("big.csv", "normal,1,2,3\nabnormal,3,2,1\n" + QByteArray(2 << 20, '\n'));
+        const QString big =
+            write("big.csv", "normal,1,2,3\nabnormal,3,2,1\n" + QByteArray(2 << 20, '\n'));
         const std::pair<QString, QString> cases[] = {
             {"/dev/zero", "it is a device, not a file"},
             {fifo, "it is a named pipe (FIFO), not a file"},
@@ -777,7 +787,8 @@ private slots:
         // A file of cases opened as a table points to Import Scores.
         messages().texts.clear();
         openFrom(write("cases.csv", "status,score\n1,0.5\n0,0.25\n"));
-        QVERIFY2(messages().texts.value(0).contains("use File > Import Scores"), qPrintable(messages().texts.value(0)));
+        QVERIFY2(messages().texts.value(0).contains("use File > Import Scores"),
+                 qPrintable(messages().texts.value(0)));
     }
 
     // More cases of a group than ten fields hold: said at once, no grouping tried.

@@ -57,8 +57,7 @@ CautionWnd::CautionWnd(QWidget* parent) : QDialog(parent) {
 void CautionWnd::YesBtn_Action() {
     App()->dirty = "no";
     close();
-    if (auto* graph = GraphWnd::existing())
-        graph->closeWithoutAsking();
+    if (auto* graph = GraphWnd::existing()) graph->closeWithoutAsking();
 }
 
 void CautionWnd::NoBtn_Action() {

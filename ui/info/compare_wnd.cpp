@@ -5,8 +5,8 @@
 #include "core/table_file.h"
 #include "platform/file_saving.h"
 #include "report_plot.h"
-#include "ui/common/figure_saving.h"
 #include "ui/common/app_context.h"
+#include "ui/common/figure_saving.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -229,10 +229,9 @@ void CompareWnd::Mode_Change() {
     Sources->setCurrentIndex(ScoresMode->isChecked() ? 1 : 0);
     // Only the page on show takes room, so the plot gets what the other page would leave empty.
     for (int page = 0; page < Sources->count(); ++page)
-        Sources->widget(page)->setSizePolicy(page == Sources->currentIndex() ? QSizePolicy::Preferred
-                                                                             : QSizePolicy::Ignored,
-                                             page == Sources->currentIndex() ? QSizePolicy::Preferred
-                                                                             : QSizePolicy::Ignored);
+        Sources->widget(page)->setSizePolicy(
+            page == Sources->currentIndex() ? QSizePolicy::Preferred : QSizePolicy::Ignored,
+            page == Sources->currentIndex() ? QSizePolicy::Preferred : QSizePolicy::Ignored);
     if (ScoresMode->isChecked())
         compareScores();
     else
@@ -255,11 +254,13 @@ void CompareWnd::withdraw(const QString& note) {
     SaveFigureBtn->setEnabled(false);
 }
 
-void CompareWnd::showComparison(const core::AreaComparison& comparison, const core::TestNames& names,
-                      std::vector<core::RocPoint> first, std::vector<core::RocPoint> second) {
+void CompareWnd::showComparison(const core::AreaComparison& comparison,
+                                const core::TestNames& names, std::vector<core::RocPoint> first,
+                                std::vector<core::RocPoint> second) {
     comparison_ = comparison;
     names_ = names;
-    ComparePlot->setCurves({{{std::move(first), text(names[0])}, {std::move(second), text(names[1])}}});
+    ComparePlot->setCurves(
+        {{{std::move(first), text(names[0])}, {std::move(second), text(names[1])}}});
     AreasFld->setText(linesAsRows(core::comparisonLines(comparison, names)));
     SentenceFld->setText(text(core::comparisonSentence(comparison)));
     CopyBtn->setEnabled(true);
@@ -270,8 +271,8 @@ void CompareWnd::showComparison(const core::AreaComparison& comparison, const co
 // --- The table on screen against a table file ------------------------------------------------
 
 void CompareWnd::TableFileBtn_Action() {
-    if (const auto path = App()->services.fileDialog->open(this, "Compare With Table", platform::proposedFolder(),
-                                                           kTableFilter))
+    if (const auto path = App()->services.fileDialog->open(
+            this, "Compare With Table", platform::proposedFolder(), kTableFilter))
         openTableFile(*path);
 }
 
@@ -289,15 +290,18 @@ void CompareWnd::openTableFile(const QString& path) {
 // Reads the table file's side into tableFile_; why not, in words, when it cannot.
 QString CompareWnd::readTableFile(const QString& path) {
     std::istringstream none;
-    const core::WholeFile whole = core::readWholeFile(localPath(path), none, core::kTableFileMaxBytes);
+    const core::WholeFile whole =
+        core::readWholeFile(localPath(path), none, core::kTableFileMaxBytes);
     if (!whole.error.empty())
-        return QString("Cannot open \u201c%1\u201d: it %2.").arg(shownName(path), text(whole.error));
+        return QString("Cannot open \u201c%1\u201d: it %2.")
+            .arg(shownName(path), text(whole.error));
     const core::TableFileResult read = core::readTable(whole.bytes);
     if (!read.table) {
         QString note = QString("\u201c%1\u201d is not a table Dalvira can open: %2.")
                            .arg(shownName(path), text(read.error.text()));
         if (read.looksLikeScores)
-            note += " If it holds one case a line with two tests' scores, compare two score columns.";
+            note +=
+                " If it holds one case a line with two tests' scores, compare two score columns.";
         return note;
     }
     platform::rememberFolder(QFileInfo(path).absolutePath());
@@ -307,8 +311,9 @@ QString CompareWnd::readTableFile(const QString& path) {
             .arg(shownName(path), text(table.message ? table.message->text : ""));
     tableFile_ = table.report;
     // Calculate's note on a usable table (few cut scores) stays beside the comparison.
-    return table.message ? QString("\u201c%1\u201d: %2").arg(shownName(path), text(table.message->text))
-                         : QString();
+    return table.message
+               ? QString("\u201c%1\u201d: %2").arg(shownName(path), text(table.message->text))
+               : QString();
 }
 
 void CompareWnd::compareTables() {
@@ -318,7 +323,8 @@ void CompareWnd::compareTables() {
         return withdraw("Calculate a table in the main window to compare it with a table file.");
     }
     const core::AnalysisReport onScreen = core::buildReport(*App(), title.toStdString());
-    const core::TestNames names{title.isEmpty() ? std::string("Table on screen") : title.toStdString(),
+    const core::TestNames names{title.isEmpty() ? std::string("Table on screen")
+                                                : title.toStdString(),
                                 tableFileName_.toStdString()};
     OnScreenFld->setText(text(names[0]));
     if (!tableFile_)
@@ -326,15 +332,16 @@ void CompareWnd::compareTables() {
                             ? "Choose the table file to compare the table on screen with."
                             : tableProblem_);
     withdraw(tableProblem_);
-    showComparison(core::compareIndependent(core::areaEstimate(onScreen), core::areaEstimate(*tableFile_)),
-         names, core::empiricalCurve(onScreen), core::empiricalCurve(*tableFile_));
+    showComparison(
+        core::compareIndependent(core::areaEstimate(onScreen), core::areaEstimate(*tableFile_)),
+        names, core::empiricalCurve(onScreen), core::empiricalCurve(*tableFile_));
 }
 
 // --- Two score columns of one file ------------------------------------------------------------
 
 void CompareWnd::ScoreFileBtn_Action() {
-    if (const auto path = App()->services.fileDialog->open(this, "Compare Two Scores", platform::proposedFolder(),
-                                                           kScoreFilter))
+    if (const auto path = App()->services.fileDialog->open(
+            this, "Compare Two Scores", platform::proposedFolder(), kScoreFilter))
         openScoreFile(*path);
 }
 
@@ -401,13 +408,15 @@ std::optional<core::ImportChoice> CompareWnd::scoreChoice() {
         return std::nullopt;
     }
     const auto given = [](const QComboBox* combo) {
-        return combo->currentIndex() < 0 ? std::string() : std::to_string(combo->currentIndex() + 1);
+        return combo->currentIndex() < 0 ? std::string()
+                                         : std::to_string(combo->currentIndex() + 1);
     };
     core::ImportRequest request;
     request.status = given(StatusColumn);
     request.scores = {given(FirstColumn), given(SecondColumn)};
-    request.abnormal = AbnormalValue->currentIndex() < 0 ? std::string()
-                                                         : AbnormalValue->currentText().toStdString();
+    request.abnormal = AbnormalValue->currentIndex() < 0
+                           ? std::string()
+                           : AbnormalValue->currentText().toStdString();
     request.higherIsAbnormal = HigherIsAbnormal->isChecked();
     const core::ImportDecision decision = core::decideImport(sheet_, request);
     const core::ImportChoice& choice = decision.choice;
@@ -423,9 +432,10 @@ std::optional<core::ImportChoice> CompareWnd::scoreChoice() {
         AbnormalValue->setCurrentIndex(AbnormalValue->findText(text(choice.abnormal)));
     }
     if (decision.problem.empty()) return choice;
-    const auto& values = StatusColumn->currentIndex() < 0
-                             ? std::vector<std::string>{}
-                             : sheet_.columns[static_cast<std::size_t>(StatusColumn->currentIndex())].values;
+    const auto& values =
+        StatusColumn->currentIndex() < 0
+            ? std::vector<std::string>{}
+            : sheet_.columns[static_cast<std::size_t>(StatusColumn->currentIndex())].values;
     switch (decision.missing) {
     case core::ImportDecision::Missing::Status:
         withdraw("Which column holds each case's status, normal or abnormal? Choose it as Status "
@@ -477,8 +487,10 @@ void CompareWnd::compareScores() {
         withdraw(cases.linesSkipped == 0
                      ? QString()
                      : QString("%1 lines were left out:%2").arg(cases.linesSkipped).arg(skipped));
-        showComparison(*comparison, {FirstColumn->currentText().toStdString(), SecondColumn->currentText().toStdString()},
-             core::empiricalCurve(*first), core::empiricalCurve(*second));
+        showComparison(
+            *comparison,
+            {FirstColumn->currentText().toStdString(), SecondColumn->currentText().toStdString()},
+            core::empiricalCurve(*first), core::empiricalCurve(*second));
     } catch (const std::bad_alloc&) {
         withdraw(aboutFile(scorePath_, "cannot be read: there is not enough memory"));
     }
@@ -494,8 +506,10 @@ void CompareWnd::CopyBtn_Action() {
 
 void CompareWnd::SaveBtn_Action() {
     if (!comparison_) return;
-    const QString proposed = QDir(platform::proposedFolder()).filePath(
-        platform::fileNameFromTitle(text(names_[0] + " vs " + names_[1]), "Comparison") + ".csv");
+    const QString proposed = QDir(platform::proposedFolder())
+                                 .filePath(platform::fileNameFromTitle(
+                                               text(names_[0] + " vs " + names_[1]), "Comparison") +
+                                           ".csv");
     auto path = App()->services.fileDialog->save(this, "Save Comparison", proposed,
                                                  "CSV (*.csv);;All files (*)");
     if (!path) return;
@@ -504,8 +518,9 @@ void CompareWnd::SaveBtn_Action() {
         *path, QByteArray::fromStdString(core::comparisonDelimited(*comparison_, ',')));
     if (!error.isEmpty()) {
         App()->services.messageBox->show(
-            this, QString("The comparison could not be saved as \u201c%1\u201d: %2.")
-                      .arg(shownName(*path), error),
+            this,
+            QString("The comparison could not be saved as \u201c%1\u201d: %2.")
+                .arg(shownName(*path), error),
             platform::MessageKind::Warning);
         return;
     }
@@ -519,7 +534,8 @@ void CompareWnd::SaveFigureBtn_Action() {
     const QSize size = ComparePlot->size();
     const PlotCurves curves = ComparePlot->curves();
     saveFigure(this,
-               platform::Figure{size, [size, curves](QPainter& painter) {
+               platform::Figure{size,
+                                [size, curves](QPainter& painter) {
                                     drawComparisonPlot(painter, QRect(QPoint(0, 0), size), curves);
                                 }},
                platform::fileNameFromTitle(text(names_[0] + " vs " + names_[1]), "Comparison"),

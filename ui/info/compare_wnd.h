@@ -80,7 +80,7 @@ private:
     void compareScores();
     std::optional<core::ImportChoice> scoreChoice();
     void showComparison(const core::AreaComparison& comparison, const core::TestNames& names,
-              std::vector<core::RocPoint> first, std::vector<core::RocPoint> second);
+                        std::vector<core::RocPoint> first, std::vector<core::RocPoint> second);
     void withdraw(const QString& note);
 
     // The table file's side of an unpaired comparison.

@@ -81,7 +81,8 @@ DetailsWnd::DetailsWnd(QWidget* parent) : QMainWindow(parent) {
     ThresholdTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ThresholdTable->setTabKeyNavigation(false);
     ThresholdTable->verticalHeader()->hide();
-    ThresholdTable->verticalHeader()->setDefaultSectionSize(ThresholdTable->fontMetrics().height() + 6);
+    ThresholdTable->verticalHeader()->setDefaultSectionSize(ThresholdTable->fontMetrics().height() +
+                                                            6);
     ThresholdTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     ThresholdTable->setMinimumHeight(ThresholdTable->verticalHeader()->defaultSectionSize() * 8);
     SummaryFld = newLabel("SummaryFld", content);
@@ -241,8 +242,9 @@ void DetailsWnd::showScores() {
         const core::ScoreCategory& c = scores_->categories[k];
         ranges << QString("%1: %2").arg(k + 1).arg(
             c.lowest == c.highest ? QString::number(c.lowest, 'g', 12)
-                                  : QString("%1 to %2").arg(QString::number(c.lowest, 'g', 12),
-                                                           QString::number(c.highest, 'g', 12)));
+                                  : QString("%1 to %2")
+                                        .arg(QString::number(c.lowest, 'g', 12),
+                                             QString::number(c.highest, 'g', 12)));
     }
     lines.push_back({"Categories (scores)", ranges.join("; ").toStdString()});
     ScoresFld->setText("<b>The raw scores, ungrouped</b>" + linesAsTable(lines) +
@@ -278,8 +280,7 @@ void DetailsWnd::showReport() {
 }
 
 void DetailsWnd::CopyBtn_Action() {
-    App()->services.clipboard->setText(
-        QString::fromStdString(delimited('\t')));
+    App()->services.clipboard->setText(QString::fromStdString(delimited('\t')));
     noteQuietly(CopyBtn, "Copied to clipboard");
 }
 
@@ -288,8 +289,8 @@ void DetailsWnd::SaveBtn_Action() {
         platform::fileNameFromTitle(QString::fromStdString(report_.title), "ROC Details") + ".csv";
     const auto path = App()->services.saveDialog->chooseTextFile(this, suggested);
     if (!path) return;
-    const QString problem = platform::writeFileSafely(
-        *path, QByteArray::fromStdString(delimited(',')));
+    const QString problem =
+        platform::writeFileSafely(*path, QByteArray::fromStdString(delimited(',')));
     if (!problem.isEmpty())
         App()->services.messageBox->show(
             this, QString("The details could not be saved as \"%1\": %2.").arg(*path, problem),

@@ -27,7 +27,7 @@ public:
 
     explicit DetailsWnd(QWidget* parent = nullptr);
 
-    QLabel* ScoresFld = nullptr;          // the raw scores the table was grouped from
+    QLabel* ScoresFld = nullptr;            // the raw scores the table was grouped from
     QTableWidget* ThresholdTable = nullptr; // their thresholds, in the scores' units
     QLabel* SummaryFld = nullptr;
     QTableWidget* CutScoreTable = nullptr;

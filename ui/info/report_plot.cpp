@@ -194,9 +194,9 @@ void drawAxes(QPainter& painter, const QRectF& square, int textHeight) {
         painter.drawText(QRectF(square.left() - 48, y - textHeight / 2.0, 42, textHeight),
                          Qt::AlignRight | Qt::AlignVCenter, label);
     }
-    painter.drawText(QRectF(square.left(), square.bottom() + 5 + textHeight, square.width(),
-                            textHeight + 4),
-                     Qt::AlignCenter, "1 - Specificity");
+    painter.drawText(
+        QRectF(square.left(), square.bottom() + 5 + textHeight, square.width(), textHeight + 4),
+        Qt::AlignCenter, "1 - Specificity");
     painter.save();
     painter.translate(square.left() - 10 - metrics.horizontalAdvance(".8") - textHeight,
                       square.center().y());
@@ -228,8 +228,7 @@ void drawKey(QPainter& painter, const QRectF& square, const PlotCurves& curves, 
         const QPointF from(box.left() + kPad, y), to(box.left() + kPad + kSample, y);
         painter.setPen(curvePen(k));
         painter.drawLine(from, to);
-        if (curves[k].points.size() <= kMostMarkedPoints)
-            drawMarker(painter, k, (from + to) / 2);
+        if (curves[k].points.size() <= kMostMarkedPoints) drawMarker(painter, k, (from + to) / 2);
         painter.setPen(Qt::black);
         painter.drawText(QRectF(to.x() + kPad, y - textHeight / 2.0, textWidth + 1, textHeight),
                          Qt::AlignLeft | Qt::AlignVCenter, names[static_cast<int>(k)]);
@@ -247,8 +246,8 @@ void drawComparisonPlot(QPainter& painter, const QRect& area, const PlotCurves& 
     const int left = painter.fontMetrics().horizontalAdvance(".8") + 2 * textHeight + 16;
     const int below = 2 * textHeight + 14;
     constexpr int kMargin = 12;
-    const int side = std::max(40, std::min(area.width() - left - kMargin,
-                                           area.height() - below - kMargin));
+    const int side =
+        std::max(40, std::min(area.width() - left - kMargin, area.height() - below - kMargin));
     const QRect picture(area.left() + (area.width() - (left + side + kMargin)) / 2,
                         area.top() + (area.height() - (kMargin + side + below)) / 2,
                         left + side + kMargin, kMargin + side + below);

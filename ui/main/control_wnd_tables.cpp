@@ -3,8 +3,8 @@
 #include "control_wnd.h"
 
 #include "controls.h"
-#include "core/number_text.h"
 #include "core/data_file.h"
+#include "core/number_text.h"
 #include "core/score_import.h"
 #include "core/table_file.h"
 #include "import_scores_dlg.h"
@@ -262,7 +262,8 @@ bool ControlWnd::FileImportScores_Action() {
     if (!path) return false;
     if (const std::string why = core::notARegularFile(QFile::encodeName(*path).toStdString());
         !why.empty()) {
-        tell(tr("Cannot open \u201c%1\u201d: it %2.").arg(shownName(*path), QString::fromStdString(why)));
+        tell(tr("Cannot open \u201c%1\u201d: it %2.")
+                 .arg(shownName(*path), QString::fromStdString(why)));
         return false;
     }
     platform::rememberFolder(folderOf(*path));

@@ -208,14 +208,17 @@ void ImportScoresDlg::buildControls() {
 
 // As large as the content wants, but never past the screen's free area.
 void ImportScoresDlg::fitScreen() {
-    const QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+    const QScreen* screen =
+        parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
     const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
     auto* scroll = findChild<QScrollArea*>("Scroll");
-    const QSize wanted = scroll->widget()->sizeHint() + QSize(40, Buttons->sizeHint().height() + 40);
+    const QSize wanted =
+        scroll->widget()->sizeHint() + QSize(40, Buttons->sizeHint().height() + 40);
     // Room for the window frame the window manager adds.
     const QSize most = available.size() - QSize(40, 80);
     setMinimumSize(std::min(400, most.width()), std::min(300, most.height()));
-    resize(std::min(std::max(560, wanted.width()), most.width()), std::min(wanted.height(), most.height()));
+    resize(std::min(std::max(560, wanted.width()), most.width()),
+           std::min(wanted.height(), most.height()));
 }
 
 void ImportScoresDlg::startReading(bool survey) {
@@ -311,7 +314,8 @@ void ImportScoresDlg::showSheet() {
     for (int row = 0; row < Preview->rowCount(); ++row) {
         const auto& cells = sheet_.preview[static_cast<std::size_t>(row)].cells;
         for (int column = 0; column < static_cast<int>(cells.size()); ++column)
-            Preview->setItem(row, column, new QTableWidgetItem(text(cells[static_cast<std::size_t>(column)])));
+            Preview->setItem(row, column,
+                             new QTableWidgetItem(text(cells[static_cast<std::size_t>(column)])));
     }
     Preview->resizeColumnsToContents();
     for (QWidget* w : {static_cast<QWidget*>(StatusColumn), static_cast<QWidget*>(AbnormalValue),
@@ -336,24 +340,31 @@ void ImportScoresDlg::Choice_Change() {
     const int status = StatusColumn->currentIndex();
     const bool statusChanged = status != choice_.status || AbnormalValue->count() == 0;
     choice_.status = status;
-    choice_.scores = ScoreColumn->currentIndex() < 0 ? std::vector<int>{}
-                                                     : std::vector<int>{ScoreColumn->currentIndex()};
+    choice_.scores = ScoreColumn->currentIndex() < 0
+                         ? std::vector<int>{}
+                         : std::vector<int>{ScoreColumn->currentIndex()};
     QString question;
     const std::vector<std::string> values =
-        status >= 0 ? sheet_.columns[static_cast<std::size_t>(status)].values : std::vector<std::string>{};
+        status >= 0 ? sheet_.columns[static_cast<std::size_t>(status)].values
+                    : std::vector<std::string>{};
     if (statusChanged) {
         // The two values of the new column, the abnormal one chosen when the coding is known.
         const QSignalBlocker block(AbnormalValue);
         AbnormalValue->clear();
         for (const std::string& value : values)
             AbnormalValue->addItem(text(value));
-        const auto known = values.size() == 2 ? core::knownCoding(values[0], values[1]) : std::nullopt;
-        const std::string wanted = values.size() == 2 && (choice_.abnormal == values[0] || choice_.abnormal == values[1])
-                                       ? choice_.abnormal
-                                       : known ? known->first : std::string();
+        const auto known =
+            values.size() == 2 ? core::knownCoding(values[0], values[1]) : std::nullopt;
+        const std::string wanted =
+            values.size() == 2 && (choice_.abnormal == values[0] || choice_.abnormal == values[1])
+                ? choice_.abnormal
+            : known ? known->first
+                    : std::string();
         AbnormalValue->setCurrentIndex(AbnormalValue->findText(text(wanted)));
     }
-    choice_.abnormal = AbnormalValue->currentIndex() < 0 ? std::string() : AbnormalValue->currentText().toStdString();
+    choice_.abnormal = AbnormalValue->currentIndex() < 0
+                           ? std::string()
+                           : AbnormalValue->currentText().toStdString();
     choice_.normal.clear();
     if (values.size() == 2 && !choice_.abnormal.empty())
         choice_.normal = values[0] == choice_.abnormal ? values[1] : values[0];
@@ -362,10 +373,14 @@ void ImportScoresDlg::Choice_Change() {
     if (status < 0)
         question = tr("Which column holds each case's status? Choose it above.");
     else if (values.size() != 2)
-        question = values.size() < 2 ? tr("The status column holds fewer than two values; a status is one of two.")
-                                      : tr("The status column holds more than two values; a status is one of two. Choose another column.");
+        question =
+            values.size() < 2
+                ? tr("The status column holds fewer than two values; a status is one of two.")
+                : tr("The status column holds more than two values; a status is one of two. Choose "
+                     "another column.");
     else if (choice_.abnormal.empty())
-        question = tr("Which status marks the abnormal cases, \u201c%1\u201d or \u201c%2\u201d? Choose it above.")
+        question = tr("Which status marks the abnormal cases, \u201c%1\u201d or \u201c%2\u201d? "
+                      "Choose it above.")
                        .arg(text(values[0]), text(values[1]));
     else if (choice_.scores.empty())
         question = tr("Which column holds the scores? Choose it above.");
@@ -385,7 +400,9 @@ void ImportScoresDlg::Choice_Change() {
         return;
     }
     // Each choice is said to be the user's when it differs from what the file decided.
-    const auto how = [](bool same, const std::string& decided) { return same ? decided : std::string("chosen"); };
+    const auto how = [](bool same, const std::string& decided) {
+        return same ? decided : std::string("chosen");
+    };
     choice_.statusHow = how(choice_.status == decided_.status, decided_.statusHow);
     choice_.scoreHow = how(choice_.scores == decided_.scores, decided_.scoreHow);
     choice_.codingHow = how(choice_.abnormal == decided_.abnormal, decided_.codingHow);
@@ -394,12 +411,14 @@ void ImportScoresDlg::Choice_Change() {
 
 void ImportScoresDlg::regroup() {
     choice_.higherIsAbnormal = HigherIsAbnormal->isChecked();
-    choice_.directionHow = choice_.higherIsAbnormal == decided_.higherIsAbnormal ? decided_.directionHow : "chosen";
+    choice_.directionHow =
+        choice_.higherIsAbnormal == decided_.higherIsAbnormal ? decided_.directionHow : "chosen";
     if (!ready_ || cases_.columns.empty()) return;
     const auto& cases = cases_.columns.front();
     // More cases of a group than ten fields hold cannot be grouped however they are cut: say
     // so at once rather than cut them.
-    const std::size_t most = static_cast<std::size_t>(core::kMostCategories * core::kMostCasesPerField);
+    const std::size_t most =
+        static_cast<std::size_t>(core::kMostCategories * core::kMostCasesPerField);
     if (std::max(cases.normal.size(), cases.abnormal.size()) > most) {
         categories_.clear();
         showCategories();
@@ -528,8 +547,10 @@ void ImportScoresDlg::rememberChoice() const {
     if (!sheet_.hasHeader || choice_.status < 0 || choice_.scores.empty()) return;
     QSettings settings;
     settings.beginGroup(headerKey());
-    settings.setValue("status", text(sheet_.columns[static_cast<std::size_t>(choice_.status)].name));
-    settings.setValue("score", text(sheet_.columns[static_cast<std::size_t>(choice_.scores.front())].name));
+    settings.setValue("status",
+                      text(sheet_.columns[static_cast<std::size_t>(choice_.status)].name));
+    settings.setValue("score",
+                      text(sheet_.columns[static_cast<std::size_t>(choice_.scores.front())].name));
     settings.setValue("abnormal", text(choice_.abnormal));
     settings.setValue("higherIsAbnormal", choice_.higherIsAbnormal);
 }

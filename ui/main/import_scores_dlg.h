@@ -44,7 +44,6 @@ public:
     // The analysis of the scores as they are, ungrouped; none without both groups.
     std::optional<core::ScoreAnalysis> ungrouped() const;
 
-
     QLabel* Source = nullptr;
     QProgressBar* Progress = nullptr;
     QTableWidget* Preview = nullptr;
