@@ -169,6 +169,20 @@ std::vector<int> byContent(const ScoreSheet& sheet,
     return found;
 }
 
+// Why no column was taken as `what`: none could be it (`none` says what it would hold), or
+// several could, named so that the user can pick one with `option`.
+std::string noSingleColumn(const ScoreSheet& sheet, const std::vector<int>& found,
+                           const std::string& what, const std::string& option,
+                           const std::string& none) {
+    if (found.empty()) return none + "; give " + option + " COLUMN";
+    std::string names;
+    for (const int k : found)
+        names +=
+            (names.empty() ? "" : ", ") + sheet.columns[static_cast<std::size_t>(k)].shownName(k);
+    return "more than one column could hold " + what + " (" + names + "); give " + option +
+           " COLUMN";
+}
+
 void decideStatus(const ScoreSheet& sheet, const ImportRequest& request, ImportDecision& d) {
     ImportChoice& c = d.choice;
     if (!request.status.empty()) {
@@ -198,17 +212,9 @@ void decideStatus(const ScoreSheet& sheet, const ImportRequest& request, ImportD
         return;
     }
     d.missing = ImportDecision::Missing::Status;
-    if (found.empty()) {
-        d.problem = "no column holds a status (two values, one for the normal cases and one "
-                    "for the abnormal); give --status COLUMN";
-    } else {
-        std::string names;
-        for (const int k : found)
-            names += (names.empty() ? "" : ", ") +
-                     sheet.columns[static_cast<std::size_t>(k)].shownName(k);
-        d.problem =
-            "more than one column could hold the status (" + names + "); give --status COLUMN";
-    }
+    d.problem = noSingleColumn(sheet, found, "the status", "--status",
+                               "no column holds a status (two values, one for the normal cases "
+                               "and one for the abnormal)");
 }
 
 void decideScores(const ScoreSheet& sheet, const ImportRequest& request, ImportDecision& d) {
@@ -252,16 +258,8 @@ void decideScores(const ScoreSheet& sheet, const ImportRequest& request, ImportD
         return;
     }
     d.missing = ImportDecision::Missing::Score;
-    if (found.empty()) {
-        d.problem = "no column holds scores (a number on every line); give --score COLUMN";
-    } else {
-        std::string names;
-        for (const int k : found)
-            names += (names.empty() ? "" : ", ") +
-                     sheet.columns[static_cast<std::size_t>(k)].shownName(k);
-        d.problem =
-            "more than one column could hold the score (" + names + "); give --score COLUMN";
-    }
+    d.problem = noSingleColumn(sheet, found, "the score", "--score",
+                               "no column holds scores (a number on every line)");
 }
 
 void decideCoding(const ScoreSheet& sheet, const ImportRequest& request, ImportDecision& d) {
