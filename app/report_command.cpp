@@ -196,19 +196,15 @@ std::string indented(const std::string& json, int spaces) {
 int comparePairedColumns(const core::ScoreCases& cases, bool higher, const core::TestNames& names,
                          const std::string& source, const std::string& format, std::ostream& out,
                          std::ostream& err) {
-    const auto& a = cases.columns[0];
-    const auto& b = cases.columns[1];
-    const auto comparison =
-        core::comparePaired({a.normal, a.abnormal, higher}, {b.normal, b.abnormal, higher});
-    const auto first = core::analyseScores(a.normal, a.abnormal, higher);
-    const auto second = core::analyseScores(b.normal, b.abnormal, higher);
-    if (!comparison || !first || !second) {
+    const auto paired = core::comparePairedScores(cases.columns[0], cases.columns[1], higher);
+    if (!paired) {
         err << "dalvira: the areas need both normal and abnormal cases\n";
         return kReportTableStops;
     }
-    return printComparison(*comparison, names, source,
-                           {formatted(*first, format, 2), formatted(*second, format, 2)}, format,
-                           out, err);
+    return printComparison(
+        paired->comparison, names, source,
+        {formatted(paired->first, format, 2), formatted(paired->second, format, 2)}, format, out,
+        err);
 }
 
 // Scored cases read from a file as the request says, or the exit status and message why not.

@@ -2,6 +2,7 @@
 
 #include "analysis_report.h"
 #include "score_analysis.h"
+#include "score_import.h"
 
 #include <array>
 #include <cstdint>
@@ -57,6 +58,17 @@ struct ScoreColumn {
 // values under both tests, in O(n log n). None unless both groups hold a case; throws
 // std::invalid_argument where the columns do not hold the same number of cases.
 std::optional<AreaComparison> comparePaired(const ScoreColumn& first, const ScoreColumn& second);
+
+// Two columns of scores read from the same cases, compared, beside each one's own analysis.
+struct PairedScores {
+    AreaComparison comparison;
+    ScoreAnalysis first;
+    ScoreAnalysis second;
+};
+// None unless both groups hold a case.
+std::optional<PairedScores> comparePairedScores(const ScoreCases::Scores& first,
+                                                const ScoreCases::Scores& second,
+                                                bool higherIsAbnormal);
 
 // Two areas from independent samples (two tables, two sets of scores): the difference over the
 // root of the summed variances, read against the normal distribution, or against Student's t

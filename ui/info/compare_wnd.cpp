@@ -476,21 +476,15 @@ void CompareWnd::compareScores() {
                                 .arg(cases.linesSkipped + cases.casesRead())
                                 .arg(skipped));
         const bool higher = choice->higherIsAbnormal;
-        const auto& a = cases.columns[0];
-        const auto& b = cases.columns[1];
-        const auto comparison =
-            core::comparePaired({a.normal, a.abnormal, higher}, {b.normal, b.abnormal, higher});
-        const auto first = core::analyseScores(a.normal, a.abnormal, higher);
-        const auto second = core::analyseScores(b.normal, b.abnormal, higher);
-        if (!comparison || !first || !second)
-            return withdraw("The areas need both normal and abnormal cases.");
+        const auto paired = core::comparePairedScores(cases.columns[0], cases.columns[1], higher);
+        if (!paired) return withdraw("The areas need both normal and abnormal cases.");
         withdraw(cases.linesSkipped == 0
                      ? QString()
                      : QString("%1 lines were left out:%2").arg(cases.linesSkipped).arg(skipped));
         showComparison(
-            *comparison,
+            paired->comparison,
             {FirstColumn->currentText().toStdString(), SecondColumn->currentText().toStdString()},
-            core::empiricalCurve(*first), core::empiricalCurve(*second));
+            core::empiricalCurve(paired->first), core::empiricalCurve(paired->second));
     } catch (const std::bad_alloc&) {
         withdraw(aboutFile(scorePath_, "cannot be read: there is not enough memory"));
     }
