@@ -184,15 +184,17 @@ Accuracy accuracy(std::int64_t truePositive, std::int64_t nAbnormal, std::int64_
     return a;
 }
 
+// Worked in double rather than Boost's default long double: a score report lists an interval
+// for each of up to millions of thresholds, and double is some times faster while keeping far
+// more digits than any interval is read to.
+using InDouble = boost::math::policies::policy<boost::math::policies::promote_double<false>>;
+
 Interval clopperPearson(std::int64_t successes, std::int64_t trials) {
+    using Beta = boost::math::beta_distribution<double, InDouble>;
     const double x = static_cast<double>(successes), n = static_cast<double>(trials);
     Interval ci{0.0, 1.0};
-    if (successes > 0)
-        ci.low =
-            boost::math::quantile(boost::math::beta_distribution<double>(x, n - x + 1), kAlpha / 2);
-    if (successes < trials)
-        ci.high = boost::math::quantile(boost::math::beta_distribution<double>(x + 1, n - x),
-                                        1 - kAlpha / 2);
+    if (successes > 0) ci.low = boost::math::quantile(Beta(x, n - x + 1), kAlpha / 2);
+    if (successes < trials) ci.high = boost::math::quantile(Beta(x + 1, n - x), 1 - kAlpha / 2);
     return ci;
 }
 
