@@ -338,20 +338,36 @@ int runScores(const ScoresReportRequest& request, const std::string& format, std
         if (!report) groupedNote = "no grouped table: Calculate stops on it";
     }
 
+    // The ungrouped part lists every threshold, millions of rows for millions of scores, so it
+    // goes straight to the output rather than being built as one text first.
+    const auto writeUngrouped = [&](int indent) {
+        if (format == "json")
+            core::writeScoreJson(out, *analysis, indent);
+        else if (format == "csv")
+            core::writeScoreDelimited(out, *analysis, ',');
+        else
+            out << core::scoreReportText(*analysis);
+    };
     if (format == "json") {
-        const std::string members = source + "  \"ungrouped\": " + formatted(*analysis, format, 2) +
-                                    ",\n" + (table ? rangesBlock(*table, format) : std::string());
-        out << (report ? withMembersFirst(formatted(*report, format), members)
-                       : "{\n" + members + "  \"grouped\": null,\n  \"grouped_note\": " +
-                             jsonText(groupedNote) + "\n}\n");
+        out << "{\n" << source << "  \"ungrouped\": ";
+        writeUngrouped(2);
+        out << ",\n" << (table ? rangesBlock(*table, format) : std::string());
+        if (report) {
+            const std::string grouped = formatted(*report, format);
+            out << std::string_view(grouped).substr(grouped.find('\n') + 1); // its members
+        } else {
+            out << "  \"grouped\": null,\n  \"grouped_note\": " << jsonText(groupedNote) << "\n}\n";
+        }
     } else if (format == "csv") {
-        out << source << "\n"
-            << formatted(*analysis, format, 0) << "\n"
+        out << source << "\n";
+        writeUngrouped(0);
+        out << "\n"
             << (report ? rangesBlock(*table, format) + formatted(*report, format)
                        : "grouped_note," + csvCell(groupedNote) + "\n");
     } else {
-        out << source << "Ungrouped scores\n\n"
-            << formatted(*analysis, format, 0) << "\n"
+        out << source << "Ungrouped scores\n\n";
+        writeUngrouped(0);
+        out << "\n"
             << (report
                     ? "Grouped into " + std::to_string(report->normal.size()) + " categories\n\n" +
                           rangesBlock(*table, format) + formatted(*report, format)
