@@ -302,10 +302,10 @@ std::vector<std::string> warningsFor(const AnalysisReport& r, std::int64_t nN, s
     std::size_t used = 0;
     for (std::size_t k = 0; k < r.normal.size(); ++k)
         if (r.normal[k] + r.abnormal[k] > 0) ++used;
+    // Calculate refuses cases in one category, so two is the fewest a report meets.
     if (used < 3)
         warnings.push_back("Only " + std::to_string(used) +
-                           (used == 1 ? " category holds" : " categories hold") +
-                           " cases; the binormal fit needs at least 3.");
+                           " categories hold cases; the binormal fit needs at least 3.");
     if (const auto& fit = r.binormal.fit) {
         if (fit->chiSquareCategories < fit->categories)
             warnings.push_back("For the chi-square test of fit, neighbouring categories were "
