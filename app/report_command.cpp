@@ -12,7 +12,9 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <iostream>
+#include <memory>
 #include <new>
 #include <optional>
 #include <sstream>
@@ -109,10 +111,27 @@ std::string formatted(const core::AnalysisReport& report, const std::string& for
                              : core::reportText(report);
 }
 
-std::string formatted(const core::ScoreAnalysis& analysis, const std::string& format, int indent) {
-    return format == "json"  ? core::scoreReportJson(analysis, indent)
-           : format == "csv" ? core::scoreReportDelimited(analysis, ',')
-                             : core::scoreReportText(analysis);
+// A report of raw scores lists every threshold, millions of rows for millions of scores, so it
+// goes straight to the output rather than being built as one text first.
+void writeFormatted(std::ostream& out, const core::ScoreAnalysis& analysis,
+                    const std::string& format, int indent) {
+    if (format == "json")
+        core::writeScoreJson(out, analysis, indent);
+    else if (format == "csv")
+        core::writeScoreDelimited(out, analysis, ',');
+    else
+        out << core::scoreReportText(analysis);
+}
+
+// One test's report within a comparison, written when its turn comes.
+using ReportWriter = std::function<void(std::ostream&)>;
+
+ReportWriter writerOf(std::string text) {
+    return [text = std::move(text)](std::ostream& out) { out << text; };
+}
+ReportWriter writerOf(core::ScoreAnalysis analysis, const std::string& format) {
+    auto kept = std::make_shared<const core::ScoreAnalysis>(std::move(analysis));
+    return [kept, format](std::ostream& out) { writeFormatted(out, *kept, format, 2); };
 }
 
 // A JSON object's text with `members` put first inside it.
@@ -159,22 +178,26 @@ int unreadable(std::ostream& err, const std::string& file, const std::string& wh
 
 // Two tests' areas compared, with each test's own report: text, CSV or JSON.
 int printComparison(const core::AreaComparison& comparison, const core::TestNames& names,
-                    const std::string& source, const std::array<std::string, 2>& reports,
+                    const std::string& source, const std::array<ReportWriter, 2>& reports,
                     const std::string& format, std::ostream& out, std::ostream& err) {
     if (format == "json") {
         out << "{\n"
             << source << "  \"comparison\": " << core::comparisonJson(comparison, 2)
-            << ",\n  \"first\": " << reports[0] << ",\n  \"second\": " << reports[1] << "\n}\n";
+            << ",\n  \"first\": ";
+        reports[0](out);
+        out << ",\n  \"second\": ";
+        reports[1](out);
+        out << "\n}\n";
     } else if (format == "csv") {
-        out << source << core::comparisonDelimited(comparison, ',') << "\n"
-            << reports[0] << "\n"
-            << reports[1];
+        out << source << core::comparisonDelimited(comparison, ',') << "\n";
+        reports[0](out);
+        out << "\n";
+        reports[1](out);
     } else {
-        out << source << core::comparisonText(comparison, names) << "\n"
-            << names[0] << "\n\n"
-            << reports[0] << "\n"
-            << names[1] << "\n\n"
-            << reports[1];
+        out << source << core::comparisonText(comparison, names) << "\n" << names[0] << "\n\n";
+        reports[0](out);
+        out << "\n" << names[1] << "\n\n";
+        reports[1](out);
     }
     return written(out, err);
 }
@@ -196,15 +219,15 @@ std::string indented(const std::string& json, int spaces) {
 int comparePairedColumns(const core::ScoreCases& cases, bool higher, const core::TestNames& names,
                          const std::string& source, const std::string& format, std::ostream& out,
                          std::ostream& err) {
-    const auto paired = core::comparePairedScores(cases.columns[0], cases.columns[1], higher);
+    auto paired = core::comparePairedScores(cases.columns[0], cases.columns[1], higher);
     if (!paired) {
         err << "dalvira: the areas need both normal and abnormal cases\n";
         return kReportTableStops;
     }
     return printComparison(
         paired->comparison, names, source,
-        {formatted(paired->first, format, 2), formatted(paired->second, format, 2)}, format, out,
-        err);
+        {writerOf(std::move(paired->first), format), writerOf(std::move(paired->second), format)},
+        format, out, err);
 }
 
 // Scored cases read from a file as the request says, or the exit status and message why not.
@@ -338,16 +361,7 @@ int runScores(const ScoresReportRequest& request, const std::string& format, std
         if (!report) groupedNote = "no grouped table: Calculate stops on it";
     }
 
-    // The ungrouped part lists every threshold, millions of rows for millions of scores, so it
-    // goes straight to the output rather than being built as one text first.
-    const auto writeUngrouped = [&](int indent) {
-        if (format == "json")
-            core::writeScoreJson(out, *analysis, indent);
-        else if (format == "csv")
-            core::writeScoreDelimited(out, *analysis, ',');
-        else
-            out << core::scoreReportText(*analysis);
-    };
+    const auto writeUngrouped = [&](int indent) { writeFormatted(out, *analysis, format, indent); };
     if (format == "json") {
         out << "{\n" << source << "  \"ungrouped\": ";
         writeUngrouped(2);
@@ -380,7 +394,7 @@ int runScores(const ScoresReportRequest& request, const std::string& format, std
 // analysis.
 struct Side {
     core::AreaEstimate estimate;
-    std::string report;
+    ReportWriter report;
 };
 std::optional<Side> compareSide(const std::string& file, const std::string& format,
                                 std::istream& in, std::ostream& err, int& status) {
@@ -391,9 +405,9 @@ std::optional<Side> compareSide(const std::string& file, const std::string& form
         const auto report = tableReport(*table.table, err);
         status = kReportTableStops;
         if (!report) return std::nullopt;
-        return Side{core::areaEstimate(*report), format == "json"
-                                                     ? indented(formatted(*report, format), 2)
-                                                     : formatted(*report, format)};
+        return Side{core::areaEstimate(*report),
+                    writerOf(format == "json" ? indented(formatted(*report, format), 2)
+                                              : formatted(*report, format))};
     }
     if (file == "-") {
         unreadable(err, file, "cannot hold both files of a comparison");
@@ -403,14 +417,15 @@ std::optional<Side> compareSide(const std::string& file, const std::string& form
     auto imported = importCases({file, {}, 0}, in, err, status);
     if (!imported) return std::nullopt;
     auto& scores = imported->cases.columns.front();
-    const auto analysis = core::analyseScores(std::move(scores.normal), std::move(scores.abnormal),
-                                              imported->decision.choice.higherIsAbnormal);
+    auto analysis = core::analyseScores(std::move(scores.normal), std::move(scores.abnormal),
+                                        imported->decision.choice.higherIsAbnormal);
     status = kReportTableStops;
     if (!analysis) {
         err << "dalvira: " << file << ": an area needs both normal and abnormal cases\n";
         return std::nullopt;
     }
-    return Side{core::areaEstimate(*analysis), formatted(*analysis, format, 2)};
+    const core::AreaEstimate estimate = core::areaEstimate(*analysis);
+    return Side{estimate, writerOf(std::move(*analysis), format)};
 }
 
 int runCompare(const std::array<std::string, 2>& files, const std::string& format, std::istream& in,
