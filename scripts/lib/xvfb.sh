@@ -1,9 +1,9 @@
 # Sourced by the scripts that drive Dalvira in a real X server.
-# start_xvfb WxH: starts Xvfb on a free display, exports DISPLAY and sets XVFB_PID. A platform
-# left in the environment (offscreen, from a shell that runs the window tests) would keep the
-# program away from that display.
+# start_xvfb WxH: starts Xvfb on a free display, exports DISPLAY and sets XVFB_PID. The program
+# is held to X: a platform left in the environment (offscreen, from a shell that runs the window
+# tests) or a Wayland desktop around the script would otherwise take it away from that display.
 start_xvfb() {
-    unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+    export QT_QPA_PLATFORM=xcb
     local fifo
     fifo=$(mktemp -u)
     mkfifo "$fifo"
