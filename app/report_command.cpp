@@ -219,7 +219,10 @@ std::string indented(const std::string& json, int spaces) {
 int comparePairedColumns(const core::ScoreCases& cases, bool higher, const core::TestNames& names,
                          const std::string& source, const std::string& format, std::ostream& out,
                          std::ostream& err) {
-    auto paired = core::comparePairedScores(cases.columns[0], cases.columns[1], higher);
+    const auto& a = cases.columns[0];
+    const auto& b = cases.columns[1];
+    auto paired =
+        core::comparePairedScores({a.normal, a.abnormal, higher}, {b.normal, b.abnormal, higher});
     if (!paired) {
         err << "dalvira: the areas need both normal and abnormal cases\n";
         return kReportTableStops;

@@ -162,13 +162,11 @@ AreaComparison compareIndependent(const AreaEstimate& first, const AreaEstimate&
     return c;
 }
 
-std::optional<PairedScores> comparePairedScores(const ScoreCases::Scores& first,
-                                                const ScoreCases::Scores& second,
-                                                bool higherIsAbnormal) {
-    auto comparison = comparePaired({first.normal, first.abnormal, higherIsAbnormal},
-                                    {second.normal, second.abnormal, higherIsAbnormal});
-    auto firstAnalysis = analyseScores(first.normal, first.abnormal, higherIsAbnormal);
-    auto secondAnalysis = analyseScores(second.normal, second.abnormal, higherIsAbnormal);
+std::optional<PairedScores> comparePairedScores(const ScoreColumn& first,
+                                                const ScoreColumn& second) {
+    auto comparison = comparePaired(first, second);
+    auto firstAnalysis = analyseScores(first.normal, first.abnormal, first.higherIsAbnormal);
+    auto secondAnalysis = analyseScores(second.normal, second.abnormal, second.higherIsAbnormal);
     if (!comparison || !firstAnalysis || !secondAnalysis) return std::nullopt;
     return PairedScores{std::move(*comparison), std::move(*firstAnalysis),
                         std::move(*secondAnalysis)};

@@ -2,7 +2,6 @@
 
 #include "analysis_report.h"
 #include "score_analysis.h"
-#include "score_import.h"
 
 #include <array>
 #include <cstdint>
@@ -65,10 +64,9 @@ struct PairedScores {
     ScoreAnalysis first;
     ScoreAnalysis second;
 };
-// None unless both groups hold a case.
-std::optional<PairedScores> comparePairedScores(const ScoreCases::Scores& first,
-                                                const ScoreCases::Scores& second,
-                                                bool higherIsAbnormal);
+// None unless both groups hold a case; throws as comparePaired does.
+std::optional<PairedScores> comparePairedScores(const ScoreColumn& first,
+                                                const ScoreColumn& second);
 
 // Two areas from independent samples (two tables, two sets of scores): the difference over the
 // root of the summed variances, read against the normal distribution, or against Student's t

@@ -476,7 +476,10 @@ void CompareWnd::compareScores() {
                                 .arg(cases.linesSkipped + cases.casesRead())
                                 .arg(skipped));
         const bool higher = choice->higherIsAbnormal;
-        const auto paired = core::comparePairedScores(cases.columns[0], cases.columns[1], higher);
+        const auto& a = cases.columns[0];
+        const auto& b = cases.columns[1];
+        const auto paired = core::comparePairedScores({a.normal, a.abnormal, higher},
+                                                      {b.normal, b.abnormal, higher});
         if (!paired) return withdraw("The areas need both normal and abnormal cases.");
         withdraw(cases.linesSkipped == 0
                      ? QString()
