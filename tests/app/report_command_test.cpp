@@ -238,6 +238,34 @@ TEST(ReportCommand, CategoryRangesTravelWithTheTable) {
     EXPECT_TRUE(s["source"].isObject());
 }
 
+TEST(ReportCommand, ScoresWithoutAGroupedTableSaySoInEveryFormat) {
+    // One score for every case: the ungrouped analysis stands (area .5), but its one category
+    // makes no table, and each format ends by saying why.
+    const std::string scores = "status,score\n0,5\n1,5\n0,5\n1,5\n";
+    const std::string why = "no grouped table: Calculate stops on it";
+    const auto run = [&](const char* format) {
+        std::istringstream in(scores);
+        std::ostringstream out, err;
+        EXPECT_EQ(dalvira::runScoresReport({"-", {}, 0}, format, in, out, err), 0) << format;
+        EXPECT_EQ(err.str(), "Insufficient data. Enter data for 3 or more cutscores.\n");
+        return out.str();
+    };
+    const std::string text = run("text");
+    EXPECT_NE(text.find("Ungrouped scores"), std::string::npos);
+    EXPECT_TRUE(text.ends_with("\n" + why + "\n")) << text;
+    EXPECT_TRUE(run("csv").ends_with("\ngrouped_note," + why + "\n"));
+
+    QJsonParseError error;
+    const QJsonObject json =
+        QJsonDocument::fromJson(QByteArray::fromStdString(run("json")), &error).object();
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+    EXPECT_EQ(json.keys().join(' ').toStdString(),
+              "category_ranges grouped grouped_note source ungrouped");
+    EXPECT_TRUE(json["grouped"].isNull());
+    EXPECT_EQ(json["grouped_note"].toString().toStdString(), why);
+    EXPECT_EQ(json["ungrouped"]["area"].toDouble(), 0.5);
+}
+
 TEST(ReportCommand, ScoresStopRatherThanGuess) {
     const struct {
         const char* what;
