@@ -12,7 +12,6 @@
 
 #include <QCloseEvent>
 #include <QLayout>
-#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 
@@ -96,7 +95,7 @@ void GraphWnd::CopyBtn_Action() {
     noteQuietly(CopyBtn, "Copied to clipboard");
 }
 
-QString GraphWnd::titleFieldText() const {
+QString GraphWnd::titleText() const {
     return QString::fromStdString(App()->title);
 }
 
@@ -106,13 +105,13 @@ void GraphWnd::markKept() {
 }
 
 void GraphWnd::SaveBtn_Action() {
-    if (saveFigure(this, figure_, platform::fileNameFromTitle(titleFieldText(), "ROC Graph"),
+    if (saveFigure(this, figure_, platform::fileNameFromTitle(titleText(), "ROC Graph"),
                    "Save Graph", "graph"))
         markKept();
 }
 
 void GraphWnd::PrintBtn_Action() {
-    const QString title = titleFieldText();
+    const QString title = titleText();
     const auto job =
         App()->services.printer->begin(this, platform::fileNameFromTitle(title, "ROC Graph"));
     if (!job) return;

@@ -50,7 +50,7 @@ protected:
 
 private:
     void AddMenuHandlers();
-    QString titleFieldText() const;
+    QString titleText() const;
     void markKept();
 
     bool closingOnPurpose_ = false;

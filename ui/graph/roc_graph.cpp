@@ -198,7 +198,7 @@ QString rateCell(double rate) {
 
 namespace {
 
-// The table's rules, its shaded heading row and the row names, in points.
+// The table's rows: each one's name and the baseline of its text, in points.
 struct TableRow {
     const char* label;
     int baseline;
@@ -209,6 +209,7 @@ constexpr TableRow kTableRows[] = {{"Cut Scores", 468},
                                    {"False Pos Rate", 576},
                                    {"True Pos Rate", 612}};
 
+// The table's rules, its shaded heading row and the row names.
 void drawTableFrame(platform::DrawingSurface& s) {
     s.setColour(0, 0, 0);
     s.setPenHeight(2);
