@@ -302,7 +302,10 @@ int runScores(const ScoresReportRequest& request, const std::string& format, std
     int status = 0;
     auto imported = importCases(request, in, err, status);
     if (!imported) return status;
-    auto& [sheet, decision, cases] = *imported;
+    // Named references rather than a structured binding: a lambda below captures them.
+    const core::ScoreSheet& sheet = imported->sheet;
+    const core::ImportDecision& decision = imported->decision;
+    core::ScoreCases& cases = imported->cases;
     const std::string source =
         sourceBlock(core::sourceFields(shown, sheet, decision.choice, cases), format);
     const bool higher = decision.choice.higherIsAbnormal;

@@ -54,13 +54,11 @@ grep -q 'could not be written' "$work/err" || { echo "FAIL: /dev/full message: $
 "$exe" --report --scores "$work/ct.csv" >/dev/full 2>/dev/null
 [ $? -ne 0 ] || { echo "FAIL: scores report to /dev/full succeeded"; fail=1; }
 # Two tests compared: two columns of one file (paired), two tables (independent samples).
-paired="$(dirname "$0")/../../../shared/examples/paired-scores.csv"
-if [ -f "$paired" ]; then
-    "$exe" --report --scores "$paired" --score test_a --score test_b --format json >"$work/paired.json" 2>"$work/err"
-    check "paired comparison" 0 $?
-    grep -q '"paired": true' "$work/paired.json" && grep -q '"z": 1.61174' "$work/paired.json" &&
-        grep -q '"p": 0.107017' "$work/paired.json" || { echo "FAIL: paired comparison: $(head -c 600 "$work/paired.json")"; fail=1; }
-fi
+paired="$(dirname "$0")/../data/paired_scores.csv"
+"$exe" --report --scores "$paired" --score test_a --score test_b --format json >"$work/paired.json" 2>"$work/err"
+check "paired comparison" 0 $?
+grep -q '"paired": true' "$work/paired.json" && grep -q '"z": 1.61174' "$work/paired.json" &&
+    grep -q '"p": 0.107017' "$work/paired.json" || { echo "FAIL: paired comparison: $(head -c 600 "$work/paired.json")"; fail=1; }
 printf 'normal,30,19,8,2,1\nabnormal,5,6,5,12,22\n' >"$work/other.csv"
 "$exe" --compare "$work/ct.csv" "$work/other.csv" >"$work/out" 2>"$work/err"
 check "unpaired comparison" 0 $?
