@@ -18,6 +18,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
@@ -70,6 +72,32 @@ Row darkAlong(const QImage& image, int y, int from, int to) {
         inRun = dark;
     }
     return row;
+}
+
+QImage svgPicture(const QByteArray& svg, QSize size) {
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QSvgRenderer renderer(svg);
+    QPainter painter(&picture);
+    renderer.render(&painter);
+    return picture;
+}
+
+// The PDF's page as poppler renders it, one pixel a point: the figure's units.
+QImage pdfPicture(const QString& pdf) {
+    QProcess render;
+    render.start("pdftoppm", {"-png", "-r", "72", "-singlefile", pdf, pdf});
+    if (!render.waitForFinished(60000) || render.exitCode() != 0) return {};
+    return QImage(pdf + ".png").convertToFormat(QImage::Format_RGB32);
+}
+
+// How much darker than white a picture is on the whole, in grey levels.
+double ink(const QImage& picture) {
+    double dark = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            dark += 255 - qGray(picture.pixel(x, y));
+    return dark / (picture.width() * picture.height());
 }
 
 } // namespace
@@ -287,6 +315,35 @@ private slots:
         for (const char* text : {"test_a", "test_b", "1 - Specificity", "Sensitivity"})
             QVERIFY2(svg.contains(text), text);
         QVERIFY(messages().texts.isEmpty());
+    }
+
+    void pdfFigureIsTheSvgPicture() {
+        CompareWnd* window = pairedExample();
+        const QString svgPath = folder.filePath("figure.svg"),
+                      pdfPath = folder.filePath("figure.pdf");
+        saveDialog().next = platform::SaveChoice{svgPath, "svg", 96};
+        QTest::mouseClick(window->SaveFigureBtn, Qt::LeftButton);
+        saveDialog().next = platform::SaveChoice{pdfPath, "pdf", 96};
+        QTest::mouseClick(window->SaveFigureBtn, Qt::LeftButton);
+        QVERIFY(messages().texts.isEmpty());
+        QFile svgFile(svgPath);
+        QVERIFY(svgFile.open(QIODevice::ReadOnly));
+        const QImage page = pdfPicture(pdfPath);
+        QVERIFY2(!page.isNull(), "pdftoppm rendered nothing");
+        // A page as large as the plot on screen, a point for each of its pixels.
+        QCOMPARE(page.size(), window->ComparePlot->size());
+        const QImage drawing = svgPicture(svgFile.readAll(), page.size());
+        // The same picture: about as much ink, in the same places when looked at in blocks of
+        // 10 x 10 points (the two renderers' glyphs differ in their edges only).
+        QVERIFY2(std::abs(ink(page) - ink(drawing)) < 0.25 * ink(drawing),
+                 qPrintable(QString("%1 against %2").arg(ink(page)).arg(ink(drawing))));
+        const QSize blocks = page.size() / 10;
+        const QImage a = page.scaled(blocks, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const QImage b = drawing.scaled(blocks, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        for (int y = 0; y < blocks.height(); ++y)
+            for (int x = 0; x < blocks.width(); ++x)
+                QVERIFY2(std::abs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y))) < 48,
+                         qPrintable(QString("block %1, %2").arg(x).arg(y)));
     }
 
     void plotTellsTheCurvesApartByLineStyle() {

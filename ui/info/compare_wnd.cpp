@@ -528,13 +528,7 @@ void CompareWnd::SaveBtn_Action() {
 void CompareWnd::SaveFigureBtn_Action() {
     if (!comparison_) return;
     // The plot at the size it is shown, both curves and the key, in any of the figure formats.
-    const QSize size = ComparePlot->size();
-    const PlotCurves curves = ComparePlot->curves();
-    saveFigure(this,
-               platform::Figure{size,
-                                [size, curves](QPainter& painter) {
-                                    drawComparisonPlot(painter, QRect(QPoint(0, 0), size), curves);
-                                }},
+    saveFigure(this, ComparePlot->figure(),
                platform::fileNameFromTitle(text(names_[0] + " vs " + names_[1]), "Comparison"),
                "Save Figure", "figure");
 }
