@@ -14,17 +14,22 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFutureWatcher>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPointer>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
+#include <QThreadPool>
+#include <QTimer>
 
 using namespace dalvira;
 using namespace dalvira::test;
@@ -51,10 +56,28 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
+// The score file's reading over, as a user sees when its progress goes: the window reads in
+// the background, so what it read shows only once the events have run.
+bool readingDone() {
+    return QTest::qWaitFor([] { return !compare() || !compare()->isReading(); }, 60000);
+}
+
 void choose(QComboBox* combo, const QString& item) {
     const int index = combo->findText(item);
     QVERIFY2(index >= 0, qPrintable(item));
     combo->setCurrentIndex(index);
+    QVERIFY(readingDone());
+}
+
+void openScores(CompareWnd* window, const QString& path) {
+    fileDialog().openPath = path;
+    QTest::mouseClick(window->ScoreFileBtn, Qt::LeftButton);
+    QVERIFY(readingDone());
+}
+
+void tick(QCheckBox* box, bool checked) {
+    box->setChecked(checked);
+    QVERIFY(readingDone());
 }
 
 // The dark stretches along one row of a picture, between two columns.
@@ -100,6 +123,26 @@ double ink(const QImage& picture) {
     return dark / (picture.width() * picture.height());
 }
 
+// A paired file of `cases` cases, large enough that reading it takes many events' time.
+QByteArray largePairedFile(int cases) {
+    QByteArray bytes = "disease,test_a,test_b\n";
+    bytes.reserve(cases * 20);
+    for (int i = 0; i < cases; ++i) {
+        const int status = i % 2;
+        bytes += QByteArray::number(status) + ',' +
+                 QByteArray::number((i % 97 + 40 * status) / 10.0) + ',' +
+                 QByteArray::number((i % 89 + 20 * status) / 10.0) + '\n';
+    }
+    return bytes;
+}
+
+// No reading left behind: no watcher waiting on one, and no worker thread still busy.
+bool nothingLeftReading(const QObject* window) {
+    return QTest::qWaitFor(
+               [window] { return window->findChildren<QFutureWatcherBase*>().isEmpty(); }) &&
+           QThreadPool::globalInstance()->waitForDone(60000);
+}
+
 } // namespace
 
 class CompareWndTest : public QObject {
@@ -120,8 +163,7 @@ class CompareWndTest : public QObject {
     // The paired example's two tests, chosen as a user does.
     CompareWnd* pairedExample() {
         CompareWnd* window = CompareWnd::shared();
-        fileDialog().openPath = kPairedFile;
-        QTest::mouseClick(window->ScoreFileBtn, Qt::LeftButton);
+        openScores(window, kPairedFile);
         choose(window->FirstColumn, "test_a");
         choose(window->SecondColumn, "test_b");
         return window;
@@ -161,8 +203,7 @@ private slots:
 
     void pairedScoresFromOneFile() {
         CompareWnd* window = CompareWnd::shared();
-        fileDialog().openPath = kPairedFile;
-        QTest::mouseClick(window->ScoreFileBtn, Qt::LeftButton);
+        openScores(window, kPairedFile);
         // The status column and its coding are the file's to tell; the tests are the user's.
         QCOMPARE(window->StatusColumn->currentText(), QString("disease"));
         QVERIFY(!window->comparison());
@@ -183,9 +224,9 @@ private slots:
         QCOMPARE(window->ComparePlot->curves()[1].name, QString("test_b"));
 
         // Lower scores called abnormal turn both curves over: the difference changes sign.
-        window->HigherIsAbnormal->setChecked(false);
+        tick(window->HigherIsAbnormal, false);
         QVERIFY(window->SentenceFld->text().startsWith("The areas differ by -.0831"));
-        window->HigherIsAbnormal->setChecked(true);
+        tick(window->HigherIsAbnormal, true);
 
         // A column against itself: no test, and the sentence says why.
         choose(window->SecondColumn, "test_a");
@@ -211,8 +252,7 @@ private slots:
         const QString path = folder.filePath("groups.csv");
         QVERIFY(writeFile(path, bytes));
         CompareWnd* window = CompareWnd::shared();
-        fileDialog().openPath = path;
-        QTest::mouseClick(window->ScoreFileBtn, Qt::LeftButton);
+        openScores(window, path);
         choose(window->FirstColumn, "m1");
         choose(window->SecondColumn, "m2");
         QCOMPARE(window->StatusColumn->currentIndex(), -1);
@@ -229,8 +269,7 @@ private slots:
         QCOMPARE(window->comparison()->tests[0].area, 1.0);
 
         // A file that is no file of scores says so in the window.
-        fileDialog().openPath = folder.filePath("missing.csv");
-        QTest::mouseClick(window->ScoreFileBtn, Qt::LeftButton);
+        openScores(window, folder.filePath("missing.csv"));
         QVERIFY(!window->comparison());
         QVERIFY2(window->NoteFld->text().startsWith("\u201cmissing.csv\u201d"),
                  qPrintable(window->NoteFld->text()));
@@ -373,6 +412,102 @@ private slots:
         QCOMPARE(solid.dark, to - from); // unbroken across the whole stretch
         QVERIFY2(dashed.runs >= 4, qPrintable(QString::number(dashed.runs)));
         QVERIFY(dashed.dark < (to - from) * 9 / 10);
+    }
+
+    void readingCanBeCancelledAndLeavesTheWindowUsable() {
+        const QString big = folder.filePath("big.csv");
+        QVERIFY(writeFile(big, largePairedFile(300000)));
+        CompareWnd* window = CompareWnd::shared();
+        fileDialog().openPath = big;
+        QTest::mouseClick(window->ScoreFileBtn, Qt::LeftButton);
+        // The file is being read: its progress and a Cancel show, and nothing else is chosen yet.
+        QVERIFY(window->isReading());
+        QVERIFY(window->Progress->isVisible() && window->CancelBtn->isVisible());
+        QCOMPARE(window->StatusColumn->count(), 0);
+        QTest::mouseClick(window->CancelBtn, Qt::LeftButton);
+        QVERIFY(!window->isReading());
+        QVERIFY(!window->Progress->isVisible() && !window->CancelBtn->isVisible());
+        QCOMPARE(window->NoteFld->text(), QString("Reading \u201cbig.csv\u201d was cancelled."));
+        QVERIFY(window->ScoreFileFld->text().isEmpty());
+        QVERIFY(nothingLeftReading(window));
+        QCOMPARE(window->StatusColumn->count(), 0); // the cancelled reading's columns never come
+        QVERIFY(!window->comparison());
+
+        // The window goes on as before: another file compares as ever.
+        openScores(window, kPairedFile);
+        choose(window->FirstColumn, "test_a");
+        choose(window->SecondColumn, "test_b");
+        QCOMPARE(window->SentenceFld->text(),
+                 QString("The areas differ by .0831, 95% CI -.0179 to .1841, p .1070."));
+
+        // The cases of a choice are read in the background too, and cancelled the same way.
+        openScores(window, big);
+        QCOMPARE(window->StatusColumn->currentText(), QString("disease"));
+        window->FirstColumn->setCurrentIndex(window->FirstColumn->findText("test_a"));
+        window->SecondColumn->setCurrentIndex(window->SecondColumn->findText("test_b"));
+        QVERIFY(window->isReading() && !window->comparison() && !window->CopyBtn->isEnabled());
+        QTest::mouseClick(window->CancelBtn, Qt::LeftButton);
+        QCOMPARE(window->NoteFld->text(),
+                 QString("Reading \u201cbig.csv\u201d was cancelled. Change a choice to read it "
+                         "again."));
+        QVERIFY(nothingLeftReading(window));
+        QVERIFY(!window->comparison());
+        // A newer choice while one is read: only the last one's comparison comes.
+        tick(window->HigherIsAbnormal, false);
+        QVERIFY(window->comparison());
+        window->HigherIsAbnormal->setChecked(true);
+        QVERIFY(window->isReading());
+        window->SecondColumn->setCurrentIndex(window->SecondColumn->findText("test_a"));
+        QVERIFY(readingDone());
+        QVERIFY(nothingLeftReading(window));
+        QCOMPARE(window->ComparePlot->curves()[1].name, QString("test_a"));
+        QVERIFY2(window->SentenceFld->text().contains("there is no test"),
+                 qPrintable(window->SentenceFld->text()));
+    }
+
+    void answersWhileALargeFileIsRead() {
+        const QString big = folder.filePath("large.csv");
+        QVERIFY(writeFile(big, largePairedFile(400000)));
+        CompareWnd* window = CompareWnd::shared();
+        // The events that come while the file is read are handled then, not after it.
+        int handledWhileReading = 0, mostProgress = 0;
+        QTimer beat;
+        connect(&beat, &QTimer::timeout, this, [&] {
+            if (!window->isReading()) return;
+            ++handledWhileReading;
+            mostProgress = std::max(mostProgress, window->Progress->value());
+        });
+        beat.start(0);
+        openScores(window, big);
+        choose(window->FirstColumn, "test_a");
+        choose(window->SecondColumn, "test_b");
+        beat.stop();
+        QVERIFY(handledWhileReading > 0);
+        QVERIFY2(mostProgress > 0 && mostProgress <= 1000,
+                 qPrintable(QString::number(mostProgress)));
+        QVERIFY(window->comparison());
+        QCOMPARE(window->comparison()->tests[0].cases, std::optional<std::int64_t>(400000));
+    }
+
+    void closingWhileReadingIsSafe() {
+        const QString big = folder.filePath("closed.csv");
+        QVERIFY(writeFile(big, largePairedFile(300000)));
+        CompareWnd* window = CompareWnd::shared();
+        openScores(window, big);
+        window->FirstColumn->setCurrentIndex(window->FirstColumn->findText("test_a"));
+        window->SecondColumn->setCurrentIndex(window->SecondColumn->findText("test_b"));
+        QVERIFY(window->isReading());
+        QPointer<CompareWnd> closed = window;
+        window->close();
+        QTRY_VERIFY(!closed);
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(60000));
+        // A new window, and the same file compares in it.
+        window = CompareWnd::shared();
+        QVERIFY(window != nullptr);
+        openScores(window, big);
+        choose(window->FirstColumn, "test_a");
+        choose(window->SecondColumn, "test_b");
+        QVERIFY(window->comparison());
     }
 
     void cleanupTestCase() { resetApplication(); }
