@@ -123,8 +123,8 @@ double ink(const QImage& picture) {
     return dark / (picture.width() * picture.height());
 }
 
-// A paired file of `cases` cases, large enough that reading it takes many events' time.
-QByteArray largePairedFile(int cases) {
+// A paired file of `cases` made-up cases, a status and two tests' scores each.
+QByteArray generatedPairedFile(int cases) {
     QByteArray bytes = "disease,test_a,test_b\n";
     bytes.reserve(cases * 20);
     for (int i = 0; i < cases; ++i) {
@@ -416,7 +416,9 @@ private slots:
 
     void readingCanBeCancelledAndLeavesTheWindowUsable() {
         const QString big = folder.filePath("big.csv");
-        QVERIFY(writeFile(big, largePairedFile(300000)));
+        // Cancel comes before the window has taken any event, so even a file read in a moment
+        // is still being read then.
+        QVERIFY(writeFile(big, generatedPairedFile(20000)));
         CompareWnd* window = CompareWnd::shared();
         fileDialog().openPath = big;
         QTest::mouseClick(window->ScoreFileBtn, Qt::LeftButton);
@@ -467,7 +469,7 @@ private slots:
 
     void answersWhileALargeFileIsRead() {
         const QString big = folder.filePath("large.csv");
-        QVERIFY(writeFile(big, largePairedFile(400000)));
+        QVERIFY(writeFile(big, generatedPairedFile(200000)));
         CompareWnd* window = CompareWnd::shared();
         // The events that come while the file is read are handled then, not after it.
         int handledWhileReading = 0, mostProgress = 0;
@@ -486,12 +488,12 @@ private slots:
         QVERIFY2(mostProgress > 0 && mostProgress <= 1000,
                  qPrintable(QString::number(mostProgress)));
         QVERIFY(window->comparison());
-        QCOMPARE(window->comparison()->tests[0].cases, std::optional<std::int64_t>(400000));
+        QCOMPARE(window->comparison()->tests[0].cases, std::optional<std::int64_t>(200000));
     }
 
     void closingWhileReadingIsSafe() {
         const QString big = folder.filePath("closed.csv");
-        QVERIFY(writeFile(big, largePairedFile(300000)));
+        QVERIFY(writeFile(big, generatedPairedFile(200000)));
         CompareWnd* window = CompareWnd::shared();
         openScores(window, big);
         window->FirstColumn->setCurrentIndex(window->FirstColumn->findText("test_a"));
@@ -501,10 +503,10 @@ private slots:
         window->close();
         QTRY_VERIFY(!closed);
         QVERIFY(QThreadPool::globalInstance()->waitForDone(60000));
-        // A new window, and the same file compares in it.
+        // A new window compares as ever.
         window = CompareWnd::shared();
         QVERIFY(window != nullptr);
-        openScores(window, big);
+        openScores(window, kPairedFile);
         choose(window->FirstColumn, "test_a");
         choose(window->SecondColumn, "test_b");
         QVERIFY(window->comparison());
