@@ -14,15 +14,22 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFutureWatcher>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
+#include <QPointer>
+#include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
+#include <QThreadPool>
+#include <QTimer>
 
 using namespace dalvira;
 using namespace dalvira::test;
@@ -49,10 +56,28 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
+// The score file's reading over, as a user sees when its progress goes: the window reads in
+// the background, so what it read shows only once the events have run.
+bool readingDone() {
+    return QTest::qWaitFor([] { return !compare() || !compare()->isReading(); }, 60000);
+}
+
 void choose(QComboBox* combo, const QString& item) {
     const int index = combo->findText(item);
     QVERIFY2(index >= 0, qPrintable(item));
     combo->setCurrentIndex(index);
+    QVERIFY(readingDone());
+}
+
+void openScores(CompareWnd* window, const QString& path) {
+    fileDialog().openPath = path;
+    QTest::mouseClick(window->ScoreFileBtn, Qt::LeftButton);
+    QVERIFY(readingDone());
+}
+
+void tick(QCheckBox* box, bool checked) {
+    box->setChecked(checked);
+    QVERIFY(readingDone());
 }
 
 // The dark stretches along one row of a picture, between two columns.
@@ -70,6 +95,52 @@ Row darkAlong(const QImage& image, int y, int from, int to) {
         inRun = dark;
     }
     return row;
+}
+
+QImage svgPicture(const QByteArray& svg, QSize size) {
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QSvgRenderer renderer(svg);
+    QPainter painter(&picture);
+    renderer.render(&painter);
+    return picture;
+}
+
+// The PDF's page as poppler renders it, one pixel a point: the figure's units.
+QImage pdfPicture(const QString& pdf) {
+    QProcess render;
+    render.start("pdftoppm", {"-png", "-r", "72", "-singlefile", pdf, pdf});
+    if (!render.waitForFinished(60000) || render.exitCode() != 0) return {};
+    return QImage(pdf + ".png").convertToFormat(QImage::Format_RGB32);
+}
+
+// How much darker than white a picture is on the whole, in grey levels.
+double ink(const QImage& picture) {
+    double dark = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            dark += 255 - qGray(picture.pixel(x, y));
+    return dark / (picture.width() * picture.height());
+}
+
+// A paired file of `cases` made-up cases, a status and two tests' scores each.
+QByteArray generatedPairedFile(int cases) {
+    QByteArray bytes = "disease,test_a,test_b\n";
+    bytes.reserve(cases * 20);
+    for (int i = 0; i < cases; ++i) {
+        const int status = i % 2;
+        bytes += QByteArray::number(status) + ',' +
+                 QByteArray::number((i % 97 + 40 * status) / 10.0) + ',' +
+                 QByteArray::number((i % 89 + 20 * status) / 10.0) + '\n';
+    }
+    return bytes;
+}
+
+// No reading left behind: no watcher waiting on one, and no worker thread still busy.
+bool nothingLeftReading(const QObject* window) {
+    return QTest::qWaitFor(
+               [window] { return window->findChildren<QFutureWatcherBase*>().isEmpty(); }) &&
+           QThreadPool::globalInstance()->waitForDone(60000);
 }
 
 } // namespace
@@ -92,8 +163,7 @@ class CompareWndTest : public QObject {
     // The paired example's two tests, chosen as a user does.
     CompareWnd* pairedExample() {
         CompareWnd* window = CompareWnd::shared();
-        fileDialog().openPath = kPairedFile;
-        QTest::mouseClick(window->ScoreFileBtn, Qt::LeftButton);
+        openScores(window, kPairedFile);
         choose(window->FirstColumn, "test_a");
         choose(window->SecondColumn, "test_b");
         return window;
@@ -133,8 +203,7 @@ private slots:
 
     void pairedScoresFromOneFile() {
         CompareWnd* window = CompareWnd::shared();
-        fileDialog().openPath = kPairedFile;
-        QTest::mouseClick(window->ScoreFileBtn, Qt::LeftButton);
+        openScores(window, kPairedFile);
         // The status column and its coding are the file's to tell; the tests are the user's.
         QCOMPARE(window->StatusColumn->currentText(), QString("disease"));
         QVERIFY(!window->comparison());
@@ -155,9 +224,9 @@ private slots:
         QCOMPARE(window->ComparePlot->curves()[1].name, QString("test_b"));
 
         // Lower scores called abnormal turn both curves over: the difference changes sign.
-        window->HigherIsAbnormal->setChecked(false);
+        tick(window->HigherIsAbnormal, false);
         QVERIFY(window->SentenceFld->text().startsWith("The areas differ by -.0831"));
-        window->HigherIsAbnormal->setChecked(true);
+        tick(window->HigherIsAbnormal, true);
 
         // A column against itself: no test, and the sentence says why.
         choose(window->SecondColumn, "test_a");
@@ -183,8 +252,7 @@ private slots:
         const QString path = folder.filePath("groups.csv");
         QVERIFY(writeFile(path, bytes));
         CompareWnd* window = CompareWnd::shared();
-        fileDialog().openPath = path;
-        QTest::mouseClick(window->ScoreFileBtn, Qt::LeftButton);
+        openScores(window, path);
         choose(window->FirstColumn, "m1");
         choose(window->SecondColumn, "m2");
         QCOMPARE(window->StatusColumn->currentIndex(), -1);
@@ -201,8 +269,7 @@ private slots:
         QCOMPARE(window->comparison()->tests[0].area, 1.0);
 
         // A file that is no file of scores says so in the window.
-        fileDialog().openPath = folder.filePath("missing.csv");
-        QTest::mouseClick(window->ScoreFileBtn, Qt::LeftButton);
+        openScores(window, folder.filePath("missing.csv"));
         QVERIFY(!window->comparison());
         QVERIFY2(window->NoteFld->text().startsWith("\u201cmissing.csv\u201d"),
                  qPrintable(window->NoteFld->text()));
@@ -289,6 +356,35 @@ private slots:
         QVERIFY(messages().texts.isEmpty());
     }
 
+    void pdfFigureIsTheSvgPicture() {
+        CompareWnd* window = pairedExample();
+        const QString svgPath = folder.filePath("figure.svg"),
+                      pdfPath = folder.filePath("figure.pdf");
+        saveDialog().next = platform::SaveChoice{svgPath, "svg", 96};
+        QTest::mouseClick(window->SaveFigureBtn, Qt::LeftButton);
+        saveDialog().next = platform::SaveChoice{pdfPath, "pdf", 96};
+        QTest::mouseClick(window->SaveFigureBtn, Qt::LeftButton);
+        QVERIFY(messages().texts.isEmpty());
+        QFile svgFile(svgPath);
+        QVERIFY(svgFile.open(QIODevice::ReadOnly));
+        const QImage page = pdfPicture(pdfPath);
+        QVERIFY2(!page.isNull(), "pdftoppm rendered nothing");
+        // A page as large as the plot on screen, a point for each of its pixels.
+        QCOMPARE(page.size(), window->ComparePlot->size());
+        const QImage drawing = svgPicture(svgFile.readAll(), page.size());
+        // The same picture: about as much ink, in the same places when looked at in blocks of
+        // 10 x 10 points (the two renderers' glyphs differ in their edges only).
+        QVERIFY2(std::abs(ink(page) - ink(drawing)) < 0.25 * ink(drawing),
+                 qPrintable(QString("%1 against %2").arg(ink(page)).arg(ink(drawing))));
+        const QSize blocks = page.size() / 10;
+        const QImage a = page.scaled(blocks, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const QImage b = drawing.scaled(blocks, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        for (int y = 0; y < blocks.height(); ++y)
+            for (int x = 0; x < blocks.width(); ++x)
+                QVERIFY2(std::abs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y))) < 48,
+                         qPrintable(QString("block %1, %2").arg(x).arg(y)));
+    }
+
     void plotTellsTheCurvesApartByLineStyle() {
         CompareWnd* window = pairedExample();
         ComparisonPlot* plot = window->ComparePlot;
@@ -316,6 +412,104 @@ private slots:
         QCOMPARE(solid.dark, to - from); // unbroken across the whole stretch
         QVERIFY2(dashed.runs >= 4, qPrintable(QString::number(dashed.runs)));
         QVERIFY(dashed.dark < (to - from) * 9 / 10);
+    }
+
+    void readingCanBeCancelledAndLeavesTheWindowUsable() {
+        const QString big = folder.filePath("big.csv");
+        // Cancel comes before the window has taken any event, so even a file read in a moment
+        // is still being read then.
+        QVERIFY(writeFile(big, generatedPairedFile(20000)));
+        CompareWnd* window = CompareWnd::shared();
+        fileDialog().openPath = big;
+        QTest::mouseClick(window->ScoreFileBtn, Qt::LeftButton);
+        // The file is being read: its progress and a Cancel show, and nothing else is chosen yet.
+        QVERIFY(window->isReading());
+        QVERIFY(window->Progress->isVisible() && window->CancelBtn->isVisible());
+        QCOMPARE(window->StatusColumn->count(), 0);
+        QTest::mouseClick(window->CancelBtn, Qt::LeftButton);
+        QVERIFY(!window->isReading());
+        QVERIFY(!window->Progress->isVisible() && !window->CancelBtn->isVisible());
+        QCOMPARE(window->NoteFld->text(), QString("Reading \u201cbig.csv\u201d was cancelled."));
+        QVERIFY(window->ScoreFileFld->text().isEmpty());
+        QVERIFY(nothingLeftReading(window));
+        QCOMPARE(window->StatusColumn->count(), 0); // the cancelled reading's columns never come
+        QVERIFY(!window->comparison());
+
+        // The window goes on as before: another file compares as ever.
+        openScores(window, kPairedFile);
+        choose(window->FirstColumn, "test_a");
+        choose(window->SecondColumn, "test_b");
+        QCOMPARE(window->SentenceFld->text(),
+                 QString("The areas differ by .0831, 95% CI -.0179 to .1841, p .1070."));
+
+        // The cases of a choice are read in the background too, and cancelled the same way.
+        openScores(window, big);
+        QCOMPARE(window->StatusColumn->currentText(), QString("disease"));
+        window->FirstColumn->setCurrentIndex(window->FirstColumn->findText("test_a"));
+        window->SecondColumn->setCurrentIndex(window->SecondColumn->findText("test_b"));
+        QVERIFY(window->isReading() && !window->comparison() && !window->CopyBtn->isEnabled());
+        QTest::mouseClick(window->CancelBtn, Qt::LeftButton);
+        QCOMPARE(window->NoteFld->text(),
+                 QString("Reading \u201cbig.csv\u201d was cancelled. Change a choice to read it "
+                         "again."));
+        QVERIFY(nothingLeftReading(window));
+        QVERIFY(!window->comparison());
+        // A newer choice while one is read: only the last one's comparison comes.
+        tick(window->HigherIsAbnormal, false);
+        QVERIFY(window->comparison());
+        window->HigherIsAbnormal->setChecked(true);
+        QVERIFY(window->isReading());
+        window->SecondColumn->setCurrentIndex(window->SecondColumn->findText("test_a"));
+        QVERIFY(readingDone());
+        QVERIFY(nothingLeftReading(window));
+        QCOMPARE(window->ComparePlot->curves()[1].name, QString("test_a"));
+        QVERIFY2(window->SentenceFld->text().contains("there is no test"),
+                 qPrintable(window->SentenceFld->text()));
+    }
+
+    void answersWhileALargeFileIsRead() {
+        const QString big = folder.filePath("large.csv");
+        QVERIFY(writeFile(big, generatedPairedFile(200000)));
+        CompareWnd* window = CompareWnd::shared();
+        // The events that come while the file is read are handled then, not after it.
+        int handledWhileReading = 0, mostProgress = 0;
+        QTimer beat;
+        connect(&beat, &QTimer::timeout, this, [&] {
+            if (!window->isReading()) return;
+            ++handledWhileReading;
+            mostProgress = std::max(mostProgress, window->Progress->value());
+        });
+        beat.start(0);
+        openScores(window, big);
+        choose(window->FirstColumn, "test_a");
+        choose(window->SecondColumn, "test_b");
+        beat.stop();
+        QVERIFY(handledWhileReading > 0);
+        QVERIFY2(mostProgress > 0 && mostProgress <= 1000,
+                 qPrintable(QString::number(mostProgress)));
+        QVERIFY(window->comparison());
+        QCOMPARE(window->comparison()->tests[0].cases, std::optional<std::int64_t>(200000));
+    }
+
+    void closingWhileReadingIsSafe() {
+        const QString big = folder.filePath("closed.csv");
+        QVERIFY(writeFile(big, generatedPairedFile(200000)));
+        CompareWnd* window = CompareWnd::shared();
+        openScores(window, big);
+        window->FirstColumn->setCurrentIndex(window->FirstColumn->findText("test_a"));
+        window->SecondColumn->setCurrentIndex(window->SecondColumn->findText("test_b"));
+        QVERIFY(window->isReading());
+        QPointer<CompareWnd> closed = window;
+        window->close();
+        QTRY_VERIFY(!closed);
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(60000));
+        // A new window compares as ever.
+        window = CompareWnd::shared();
+        QVERIFY(window != nullptr);
+        openScores(window, kPairedFile);
+        choose(window->FirstColumn, "test_a");
+        choose(window->SecondColumn, "test_b");
+        QVERIFY(window->comparison());
     }
 
     void cleanupTestCase() { resetApplication(); }

@@ -6,6 +6,7 @@
 #include "platform/file_saving.h"
 #include "report_plot.h"
 #include "ui/common/app_context.h"
+#include "ui/common/background_reading.h"
 #include "ui/common/figure_saving.h"
 
 #include <QButtonGroup>
@@ -19,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -27,10 +29,24 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
-#include <new>
 #include <sstream>
 
 namespace dalvira {
+
+// Two score columns read and compared on the reading's thread, so that a file of millions of
+// cases leaves the window answering; only what the window shows comes back.
+struct PairedReading {
+    std::string error;
+    std::int64_t casesRead = 0;
+    std::int64_t linesSkipped = 0;
+    std::vector<core::ScoreCases::Skipped> firstSkipped;
+    std::optional<core::AreaComparison> comparison; // none unless both groups hold a case
+    std::vector<core::RocPoint> first, second;
+
+    // Most lines of cases could not be read: the file is not what the columns say.
+    bool mostSkipped() const { return linesSkipped > casesRead; }
+};
+
 namespace {
 
 // The folder the main window opens and saves data files in, so that both windows start where
@@ -109,6 +125,7 @@ CompareWnd::CompareWnd(QWidget* parent) : QMainWindow(parent) {
     setObjectName("CompareWnd");
     setWindowTitle("Compare");
     setAttribute(Qt::WA_DeleteOnClose);
+    reading_ = new BackgroundReading(this);
     buildControls();
     // The Window items need no handlers here: the menu brings their windows forward from any
     // window and enables each wherever its window is not the one in front.
@@ -173,6 +190,14 @@ void CompareWnd::buildControls() {
     scoreForm->addRow(QString(), HigherIsAbnormal);
     Sources->addWidget(scores);
 
+    Progress = new QProgressBar(content);
+    Progress->setObjectName("Progress");
+    Progress->setRange(0, 1000);
+    Progress->setFormat("Reading\u2026 %p%");
+    CancelBtn = newButton("CancelBtn", "Cancel", content);
+    connect(reading_, &BackgroundReading::progressChanged, Progress, &QProgressBar::setValue);
+    connect(CancelBtn, &QPushButton::clicked, this, &CompareWnd::CancelBtn_Action);
+
     NoteFld = newLabel("NoteFld", content);
     NoteFld->setStyleSheet("color: #a00000; font-weight: bold");
     ComparePlot = new ComparisonPlot(content);
@@ -210,10 +235,15 @@ void CompareWnd::buildControls() {
     layout->addWidget(TablesMode);
     layout->addWidget(ScoresMode);
     layout->addWidget(Sources);
+    auto* progressRow = new QHBoxLayout;
+    progressRow->addWidget(Progress, 1);
+    progressRow->addWidget(CancelBtn);
+    layout->addLayout(progressRow);
     layout->addWidget(NoteFld);
     layout->addLayout(results, 1);
     layout->addLayout(buttons);
     statusBar()->setObjectName("StatusBar");
+    showReading(false);
 }
 
 // Large enough for the plot to be read, never past the screen's free area.
@@ -225,7 +255,14 @@ void CompareWnd::fitScreen() {
     resize(std::min(900, most.width()), std::min(680, most.height()));
 }
 
+bool CompareWnd::isReading() const {
+    return reading_->isReading();
+}
+
 void CompareWnd::Mode_Change() {
+    // The score file is read again when its mode comes back, so a reading is not left running
+    // unseen behind the tables.
+    if (!ScoresMode->isChecked()) stopReading();
     Sources->setCurrentIndex(ScoresMode->isChecked() ? 1 : 0);
     // Only the page on show takes room, so the plot gets what the other page would leave empty.
     for (int page = 0; page < Sources->count(); ++page)
@@ -347,46 +384,95 @@ void CompareWnd::ScoreFileBtn_Action() {
 
 void CompareWnd::openScoreFile(const QString& path) {
     ScoreFileFld->setText(shownName(path));
-    scoreProblem_ = surveyScoreFile(path);
+    surveyScoreFile(path);
     if (ScoresMode->isChecked())
-        StatusColumn_Change();
+        compareScores();
     else
         ScoresMode->setChecked(true); // compares as the mode changes
 }
 
-// Looks the score file over into sheet_ and fills the column lists; why not, in words, when it
-// cannot be read.
-QString CompareWnd::surveyScoreFile(const QString& path) {
+void CompareWnd::showReading(bool reading) {
+    Progress->setValue(0);
+    Progress->setVisible(reading);
+    CancelBtn->setVisible(reading);
+}
+
+// Cancels a reading under way, saying so where it leaves the window without a file.
+void CompareWnd::stopReading() {
+    if (!reading_->isReading()) return;
+    reading_->cancel();
+    showReading(false);
+    if (surveying_.isEmpty()) return; // the comparison is read again at the next choice
+    scoreProblem_ = QString("Reading \u201c%1\u201d was cancelled.").arg(shownName(surveying_));
+    surveying_.clear();
+    ScoreFileFld->clear();
+}
+
+void CompareWnd::CancelBtn_Action() {
+    const bool survey = !surveying_.isEmpty();
+    const QString name = shownName(survey ? surveying_ : scorePath_);
+    stopReading();
+    if (survey)
+        compareScores();
+    else
+        withdraw(QString("Reading \u201c%1\u201d was cancelled. Change a choice to read it again.")
+                     .arg(name));
+}
+
+// Starts looking the score file over, forgetting the one before; surveyDone takes it up.
+void CompareWnd::surveyScoreFile(const QString& path) {
+    stopReading();
+    surveying_.clear();
     scorePath_.clear();
+    scoreProblem_.clear();
     sheet_ = {};
-    const QSignalBlocker blockStatus(StatusColumn), blockFirst(FirstColumn),
-        blockSecond(SecondColumn);
-    for (QComboBox* combo : {StatusColumn, FirstColumn, SecondColumn})
-        combo->clear();
-    if (const std::string why = core::notARegularFile(localPath(path)); !why.empty())
-        return QString("Cannot open \u201c%1\u201d: it %2.").arg(shownName(path), text(why));
-    std::istringstream none;
-    core::ByteSource source(localPath(path), none);
-    core::ScoreSheet sheet;
-    try {
-        sheet = core::surveyScores(source);
-    } catch (const std::bad_alloc&) {
-        sheet.error = "cannot be read: there is not enough memory";
+    {
+        const QSignalBlocker blockStatus(StatusColumn), blockValue(AbnormalValue),
+            blockFirst(FirstColumn), blockSecond(SecondColumn);
+        for (QComboBox* combo : {StatusColumn, AbnormalValue, FirstColumn, SecondColumn})
+            combo->clear();
     }
-    if (!sheet.error.empty()) return aboutFile(path, sheet.error);
+    if (const std::string why = core::notARegularFile(localPath(path)); !why.empty()) {
+        scoreProblem_ =
+            QString("Cannot open \u201c%1\u201d: it %2.").arg(shownName(path), text(why));
+        return;
+    }
+    surveying_ = path;
+    withdraw({});
+    showReading(true);
+    reading_->start<core::ScoreSheet>(
+        path,
+        [](core::ByteSource& file, const core::ReadProgress& progress) {
+            return core::surveyScores(file, progress);
+        },
+        [this, path](core::ScoreSheet sheet) { surveyDone(path, std::move(sheet)); });
+}
+
+// Takes the surveyed sheet and fills the column lists, or says why the file cannot be read.
+void CompareWnd::surveyDone(const QString& path, core::ScoreSheet sheet) {
+    surveying_.clear();
+    showReading(false);
+    if (!sheet.error.empty()) {
+        scoreProblem_ = aboutFile(path, sheet.error);
+        return compareScores();
+    }
     platform::rememberFolder(QFileInfo(path).absolutePath());
     scorePath_ = path;
     sheet_ = std::move(sheet);
-    // The columns by name; which two are compared is the user's to say. The status column is
-    // taken as the file shows it, when it does.
-    for (std::size_t k = 0; k < sheet_.columns.size(); ++k) {
-        const QString name = text(sheet_.columns[k].name);
-        const QString item = name.isEmpty() ? QString("Column %1").arg(k + 1) : name;
-        for (QComboBox* combo : {StatusColumn, FirstColumn, SecondColumn})
-            combo->addItem(item);
+    {
+        const QSignalBlocker blockStatus(StatusColumn), blockFirst(FirstColumn),
+            blockSecond(SecondColumn);
+        // The columns by name; which two are compared is the user's to say. The status column
+        // is taken as the file shows it, when it does.
+        for (std::size_t k = 0; k < sheet_.columns.size(); ++k) {
+            const QString name = text(sheet_.columns[k].name);
+            const QString item = name.isEmpty() ? QString("Column %1").arg(k + 1) : name;
+            for (QComboBox* combo : {StatusColumn, FirstColumn, SecondColumn})
+                combo->addItem(item);
+        }
+        StatusColumn->setCurrentIndex(core::decideImport(sheet_, {}).choice.status);
     }
-    StatusColumn->setCurrentIndex(core::decideImport(sheet_, {}).choice.status);
-    return {};
+    StatusColumn_Change();
 }
 
 void CompareWnd::StatusColumn_Change() {
@@ -453,7 +539,9 @@ std::optional<core::ImportChoice> CompareWnd::scoreChoice() {
 }
 
 void CompareWnd::compareScores() {
-    if (!ScoresMode->isChecked()) return;
+    if (!ScoresMode->isChecked() || !surveying_.isEmpty()) return;
+    // A newer choice: the reading under way is of no use any more.
+    stopReading();
     if (scorePath_.isEmpty())
         return withdraw(scoreProblem_.isEmpty()
                             ? "Choose a file of scores: one case a line, with its status and "
@@ -461,36 +549,52 @@ void CompareWnd::compareScores() {
                             : scoreProblem_);
     const auto choice = scoreChoice();
     if (!choice) return;
-    std::istringstream none;
-    core::ByteSource source(localPath(scorePath_), none);
-    try {
-        const core::ScoreCases cases = core::readScoreCases(source, sheet_, *choice);
-        if (!cases.error.empty()) return withdraw(aboutFile(scorePath_, cases.error));
-        QString skipped;
-        for (const auto& line : cases.firstSkipped)
-            skipped += QString("\nline %1: %2").arg(line.line).arg(text(line.reason));
-        if (cases.mostSkipped())
-            return withdraw(QString("%1 of %2 lines of cases cannot be read, so the columns cannot "
-                                    "be what was chosen:%3")
-                                .arg(cases.linesSkipped)
-                                .arg(cases.linesSkipped + cases.casesRead())
-                                .arg(skipped));
-        const bool higher = choice->higherIsAbnormal;
-        const auto& a = cases.columns[0];
-        const auto& b = cases.columns[1];
-        const auto paired = core::comparePairedScores({a.normal, a.abnormal, higher},
-                                                      {b.normal, b.abnormal, higher});
-        if (!paired) return withdraw("The areas need both normal and abnormal cases.");
-        withdraw(cases.linesSkipped == 0
-                     ? QString()
-                     : QString("%1 lines were left out:%2").arg(cases.linesSkipped).arg(skipped));
-        showComparison(
-            paired->comparison,
-            {FirstColumn->currentText().toStdString(), SecondColumn->currentText().toStdString()},
-            core::empiricalCurve(paired->first), core::empiricalCurve(paired->second));
-    } catch (const std::bad_alloc&) {
-        withdraw(aboutFile(scorePath_, "cannot be read: there is not enough memory"));
-    }
+    withdraw({});
+    showReading(true);
+    const core::TestNames names{FirstColumn->currentText().toStdString(),
+                                SecondColumn->currentText().toStdString()};
+    reading_->start<PairedReading>(
+        scorePath_,
+        [sheet = sheet_, choice = *choice](core::ByteSource& file,
+                                           const core::ReadProgress& progress) {
+            const core::ScoreCases cases = core::readScoreCases(file, sheet, choice, progress);
+            PairedReading read;
+            read.error = cases.error;
+            read.casesRead = cases.casesRead();
+            read.linesSkipped = cases.linesSkipped;
+            read.firstSkipped = cases.firstSkipped;
+            if (!read.error.empty() || cases.cancelled || read.mostSkipped()) return read;
+            const bool higher = choice.higherIsAbnormal;
+            const auto& a = cases.columns[0];
+            const auto& b = cases.columns[1];
+            if (const auto paired = core::comparePairedScores({a.normal, a.abnormal, higher},
+                                                              {b.normal, b.abnormal, higher})) {
+                read.comparison = paired->comparison;
+                read.first = core::empiricalCurve(paired->first);
+                read.second = core::empiricalCurve(paired->second);
+            }
+            return read;
+        },
+        [this, names](PairedReading read) { comparisonRead(names, std::move(read)); });
+}
+
+void CompareWnd::comparisonRead(const core::TestNames& names, PairedReading read) {
+    showReading(false);
+    if (!read.error.empty()) return withdraw(aboutFile(scorePath_, read.error));
+    QString skipped;
+    for (const auto& line : read.firstSkipped)
+        skipped += QString("\nline %1: %2").arg(line.line).arg(text(line.reason));
+    if (read.mostSkipped())
+        return withdraw(QString("%1 of %2 lines of cases cannot be read, so the columns cannot "
+                                "be what was chosen:%3")
+                            .arg(read.linesSkipped)
+                            .arg(read.linesSkipped + read.casesRead)
+                            .arg(skipped));
+    if (!read.comparison) return withdraw("The areas need both normal and abnormal cases.");
+    withdraw(read.linesSkipped == 0
+                 ? QString()
+                 : QString("%1 lines were left out:%2").arg(read.linesSkipped).arg(skipped));
+    showComparison(*read.comparison, names, std::move(read.first), std::move(read.second));
 }
 
 // --- Copy and Save ----------------------------------------------------------------------------
@@ -528,13 +632,7 @@ void CompareWnd::SaveBtn_Action() {
 void CompareWnd::SaveFigureBtn_Action() {
     if (!comparison_) return;
     // The plot at the size it is shown, both curves and the key, in any of the figure formats.
-    const QSize size = ComparePlot->size();
-    const PlotCurves curves = ComparePlot->curves();
-    saveFigure(this,
-               platform::Figure{size,
-                                [size, curves](QPainter& painter) {
-                                    drawComparisonPlot(painter, QRect(QPoint(0, 0), size), curves);
-                                }},
+    saveFigure(this, ComparePlot->figure(),
                platform::fileNameFromTitle(text(names_[0] + " vs " + names_[1]), "Comparison"),
                "Save Figure", "figure");
 }

@@ -13,13 +13,16 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QStackedWidget;
 
 namespace dalvira {
 
+class BackgroundReading;
 class ComparisonPlot;
+struct PairedReading;
 
 // Two tests' ROC areas compared: the table on screen against a table file (independent
 // samples), or two score columns of one file (the same cases read by both tests). Both curves
@@ -47,6 +50,9 @@ public:
     QComboBox* FirstColumn = nullptr;
     QComboBox* SecondColumn = nullptr;
     QCheckBox* HigherIsAbnormal = nullptr;
+    // A score file is read in the background, however large: how far, and a way to stop it.
+    QProgressBar* Progress = nullptr;
+    QPushButton* CancelBtn = nullptr;
     // What is missing before anything can be compared, or why it cannot be.
     QLabel* NoteFld = nullptr;
     ComparisonPlot* ComparePlot = nullptr;
@@ -57,6 +63,8 @@ public:
     QPushButton* SaveFigureBtn = nullptr;
 
     const std::optional<core::AreaComparison>& comparison() const { return comparison_; }
+    // A score file is being read; its comparison comes when it is done.
+    bool isReading() const;
 
     // Opens a file as the file dialog would hand it over.
     void openTableFile(const QString& path);
@@ -65,6 +73,7 @@ public:
     void Event_AnalysisChanged();
     void TableFileBtn_Action();
     void ScoreFileBtn_Action();
+    void CancelBtn_Action();
     void CopyBtn_Action();
     void SaveBtn_Action();
     void SaveFigureBtn_Action();
@@ -75,9 +84,13 @@ private:
     void Mode_Change();
     void StatusColumn_Change();
     QString readTableFile(const QString& path);
-    QString surveyScoreFile(const QString& path);
+    void surveyScoreFile(const QString& path);
+    void surveyDone(const QString& path, core::ScoreSheet sheet);
     void compareTables();
     void compareScores();
+    void comparisonRead(const core::TestNames& names, PairedReading read);
+    void showReading(bool reading);
+    void stopReading();
     std::optional<core::ImportChoice> scoreChoice();
     void showComparison(const core::AreaComparison& comparison, const core::TestNames& names,
                         std::vector<core::RocPoint> first, std::vector<core::RocPoint> second);
@@ -91,6 +104,8 @@ private:
     // The score file as surveyed.
     QString scorePath_;
     core::ScoreSheet sheet_;
+    BackgroundReading* reading_ = nullptr;
+    QString surveying_; // the score file whose survey is under way
 
     std::optional<core::AreaComparison> comparison_;
     core::TestNames names_;

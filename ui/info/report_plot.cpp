@@ -2,6 +2,7 @@
 
 #include "platform/drawing_surface.h"
 
+#include <QFontInfo>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -237,9 +238,11 @@ void drawKey(QPainter& painter, const QRectF& square, const PlotCurves& curves, 
 
 } // namespace
 
-void drawComparisonPlot(QPainter& painter, const QRect& area, const PlotCurves& curves) {
+void drawComparisonPlot(QPainter& painter, const QRect& area, const PlotCurves& curves,
+                        const QFont& font) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setFont(font);
     const int textHeight = painter.fontMetrics().height();
     // Room on the left for the tick labels and the rotated title, below for both again; the
     // whole picture in the middle of the area, on white.
@@ -284,9 +287,25 @@ void ComparisonPlot::setCurves(PlotCurves curves) {
     update();
 }
 
+platform::Figure comparisonPlotFigure(const PlotCurves& curves, QSize size, const QFont& font) {
+    return {size, [curves, size, font](QPainter& painter) {
+                drawComparisonPlot(painter, QRect(QPoint(0, 0), size), curves, font);
+            }};
+}
+
+QFont ComparisonPlot::plotFont() const {
+    QFont text = font();
+    text.setPixelSize(QFontInfo(text).pixelSize());
+    return text;
+}
+
+platform::Figure ComparisonPlot::figure() const {
+    return comparisonPlotFigure(curves_, size(), plotFont());
+}
+
 void ComparisonPlot::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    drawComparisonPlot(painter, rect(), curves_);
+    drawComparisonPlot(painter, rect(), curves_, plotFont());
 }
 
 } // namespace dalvira

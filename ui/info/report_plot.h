@@ -65,7 +65,13 @@ using PlotCurves = std::array<PlotCurve, 2>;
 // Two empirical ROC curves on one square with the chance diagonal, the axes' titles and a key.
 // The first is drawn solid and the second dashed, so that they are told apart without colour
 // (in print, and by readers who do not see it); with few points each has its own marker too.
-void drawComparisonPlot(QPainter& painter, const QRect& area, const PlotCurves& curves);
+// The words are set in `font`, whose size must be given in pixels (layout units): a size in
+// points would be taken at the resolution of whatever the plot is drawn on, and a PDF page drawn
+// in fine dots would get words many times too large and no room left for the square.
+void drawComparisonPlot(QPainter& painter, const QRect& area, const PlotCurves& curves,
+                        const QFont& font);
+// The plot `size` units large, to save at any resolution.
+platform::Figure comparisonPlotFigure(const PlotCurves& curves, QSize size, const QFont& font);
 
 // The comparison's plot, as large as its window lets it be.
 class ComparisonPlot : public QWidget {
@@ -74,6 +80,11 @@ public:
     void setCurves(PlotCurves curves);
     const PlotCurves& curves() const { return curves_; }
     QSize sizeHint() const override { return {420, 420}; }
+    // The window's font at the pixel size it has here, so that the plot's words keep the size
+    // they have on screen in every saved format.
+    QFont plotFont() const;
+    // The plot as shown, at its size, as a figure to save.
+    platform::Figure figure() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
