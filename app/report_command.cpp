@@ -2,6 +2,7 @@
 
 #include "core/analysis_report.h"
 #include "core/report_format.h"
+#include "core/report_writing.h"
 #include "core/roc_comparison.h"
 #include "core/score_analysis.h"
 #include "core/score_grouping.h"
@@ -22,69 +23,71 @@
 namespace dalvira {
 namespace {
 
-std::string jsonText(std::string_view s) {
-    std::string out = "\"";
-    for (const char c : s) {
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                static const char digits[] = "0123456789abcdef";
-                out += "\\u00";
-                out += digits[(c >> 4) & 0xF];
-                out += digits[c & 0xF];
-            } else {
-                out += c;
-            }
-        }
-    }
-    return out + "\"";
+// A file's name in a message on the terminal.
+std::string named(const std::string& file) {
+    return core::plainText(core::shownFileName(file));
 }
 
-std::string csvCell(const std::string& s) {
-    if (s.find_first_of(",\"\n\r") == std::string::npos) return s;
-    std::string out = "\"";
-    for (const char c : s)
-        out += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return out + "\"";
+// The fields as one JSON object, its members `indent` + 2 spaces in.
+std::string jsonFields(const std::vector<core::SourceField>& fields, int indent) {
+    const std::string pad(static_cast<std::size_t>(indent), ' ');
+    std::string out = "{\n";
+    for (std::size_t k = 0; k < fields.size(); ++k)
+        out += pad + "  " + core::jsonString(fields[k].key) + ": " +
+               core::jsonString(fields[k].value) + (k + 1 < fields.size() ? ",\n" : "\n");
+    return out + pad + "}";
 }
 
-// What a report on scores read, in the report's own format.
-std::string sourceBlock(const std::vector<core::SourceField>& fields, const std::string& format) {
+// What a report read, in the report's own format, under `heading` in text.
+std::string sourceBlock(const std::vector<core::SourceField>& fields, const std::string& format,
+                        const std::string& heading) {
+    if (format == "json") return "  \"source\": " + jsonFields(fields, 2) + ",\n";
     std::string out;
-    if (format == "json") {
-        out = "  \"source\": {\n";
-        for (std::size_t k = 0; k < fields.size(); ++k)
-            out += "    " + jsonText(fields[k].key) + ": " + jsonText(fields[k].value) +
-                   (k + 1 < fields.size() ? ",\n" : "\n");
-        return out + "  },\n";
-    }
     if (format == "csv") {
         for (const core::SourceField& f : fields)
-            out += "source_" + f.key + "," + csvCell(f.value) + "\n";
+            out += core::delimitedLine({"source_" + f.key, f.value}, ',');
         return out;
     }
-    out = "Read from scores\n\n";
+    out = heading + "\n\n";
     for (const core::SourceField& f : fields) {
         std::string label = f.label;
         label.resize(std::max<std::size_t>(label.size() + 2, 22), ' ');
-        out += label + f.value + "\n";
+        out += label + core::plainText(f.value) + "\n";
     }
     return out + "\n";
+}
+
+// Whether a file was read as a table or as scores, which a report always says, and a word when
+// its name is not UTF-8 (the report shows it read as Windows-1252).
+std::vector<core::SourceField> readingFields(const std::string& file, const char* reading) {
+    std::vector<core::SourceField> fields;
+    if (!core::isUtf8(file))
+        fields.push_back({"file_name", "File name", "not UTF-8; shown read as Windows-1252"});
+    fields.push_back({"reading", "Reading", reading});
+    return fields;
+}
+
+constexpr const char* kScoresHeading = "Read from scores";
+
+// What a table file's report says it read: the file, the reading and the layout.
+std::string tableSource(const std::string& file, const core::TableFileResult& read,
+                        const std::string& format) {
+    std::vector<core::SourceField> fields = {{"file", "File", core::shownFileName(file)}};
+    for (core::SourceField& f : readingFields(file, "table"))
+        fields.push_back(std::move(f));
+    fields.push_back({"layout", "Layout", read.layout});
+    return sourceBlock(fields, format, "Read from a table");
+}
+
+// What a score file's report says it read: the file, the reading, the columns and the cases.
+std::vector<core::SourceField> scoresSource(const std::string& file, const core::ScoreSheet& sheet,
+                                            const core::ImportChoice& choice,
+                                            const core::ScoreCases& cases) {
+    std::vector<core::SourceField> fields =
+        core::sourceFields(core::shownFileName(file), sheet, choice, cases);
+    const auto reading = readingFields(file, "scores");
+    fields.insert(fields.begin() + (fields.empty() ? 0 : 1), reading.begin(), reading.end());
+    return fields;
 }
 
 // The report goes out whole or the run fails: a full disk or a closed pipe is an error.
@@ -129,9 +132,20 @@ using ReportWriter = std::function<void(std::ostream&)>;
 ReportWriter writerOf(std::string text) {
     return [text = std::move(text)](std::ostream& out) { out << text; };
 }
-ReportWriter writerOf(core::ScoreAnalysis analysis, const std::string& format) {
+// Within a comparison, what was read comes first: a JSON report's first member.
+ReportWriter writerOf(core::ScoreAnalysis analysis, const std::string& format,
+                      const std::vector<core::SourceField>& source = {}) {
     auto kept = std::make_shared<const core::ScoreAnalysis>(std::move(analysis));
-    return [kept, format](std::ostream& out) { writeFormatted(out, *kept, format, 2); };
+    if (format == "json" && !source.empty())
+        return [kept, first = core::JsonMembersFirst{{"source", jsonFields(source, 4)}}](
+                   std::ostream& out) { core::writeScoreJson(out, *kept, 2, first); };
+    const std::string lead = source.empty() ? std::string()
+                                            : sourceBlock(source, format, kScoresHeading) +
+                                                  (format == "csv" ? "\n" : "");
+    return [kept, format, lead](std::ostream& out) {
+        out << lead;
+        writeFormatted(out, *kept, format, 2);
+    };
 }
 
 // A JSON object's text with `members` put first inside it.
@@ -161,18 +175,16 @@ std::string rangesBlock(const core::TableFile& table, const std::string& format)
     return "Scores by category            " + out + "\n\n";
 }
 
-int reportOn(const core::TableFile& table, const std::string& format, std::ostream& out,
-             std::ostream& err) {
-    const auto report = tableReport(table, err);
-    if (!report) return kReportTableStops;
+// A table file's report, after what was read (`source`, in the report's format).
+std::string tableFileReport(const core::TableFile& table, const core::AnalysisReport& report,
+                            const std::string& source, const std::string& format) {
     const std::string ranges = rangesBlock(table, format);
-    out << (format == "json" ? withMembersFirst(formatted(*report, format), ranges)
-                             : ranges + formatted(*report, format));
-    return written(out, err);
+    if (format == "json") return withMembersFirst(formatted(report, format), source + ranges);
+    return source + (format == "csv" ? "\n" : "") + ranges + formatted(report, format);
 }
 
 int unreadable(std::ostream& err, const std::string& file, const std::string& why) {
-    err << "dalvira: " << core::shownFileName(file) << " " << why << "\n";
+    err << "dalvira: " << named(file) << " " << why << "\n";
     return kReportUnreadable;
 }
 
@@ -194,9 +206,10 @@ int printComparison(const core::AreaComparison& comparison, const core::TestName
         out << "\n";
         reports[1](out);
     } else {
-        out << source << core::comparisonText(comparison, names) << "\n" << names[0] << "\n\n";
+        out << source << core::comparisonText(comparison, names) << "\n"
+            << core::plainText(names[0]) << "\n\n";
         reports[0](out);
-        out << "\n" << names[1] << "\n\n";
+        out << "\n" << core::plainText(names[1]) << "\n\n";
         reports[1](out);
     }
     return written(out, err);
@@ -242,7 +255,7 @@ struct ImportedCases {
 std::optional<ImportedCases> importCases(const ScoresReportRequest& request, std::istream& in,
                                          std::ostream& err, int& status) {
     const std::string& file = request.file;
-    const std::string shown = core::shownFileName(file);
+    const std::string shown = named(file);
     status = kReportUnreadable;
     // Standard input can be read only once: it is kept for the second reading.
     std::string kept;
@@ -298,7 +311,7 @@ std::optional<ImportedCases> importCases(const ScoresReportRequest& request, std
 int runScores(const ScoresReportRequest& request, const std::string& format, std::istream& in,
               std::ostream& out, std::ostream& err) {
     const std::string& file = request.file;
-    const std::string shown = core::shownFileName(file);
+    const std::string shown = named(file);
     int status = 0;
     auto imported = importCases(request, in, err, status);
     if (!imported) return status;
@@ -307,7 +320,7 @@ int runScores(const ScoresReportRequest& request, const std::string& format, std
     const core::ImportDecision& decision = imported->decision;
     core::ScoreCases& cases = imported->cases;
     const std::string source =
-        sourceBlock(core::sourceFields(shown, sheet, decision.choice, cases), format);
+        sourceBlock(scoresSource(file, sheet, decision.choice, cases), format, kScoresHeading);
     const bool higher = decision.choice.higherIsAbnormal;
     if (cases.columns.size() == 2) {
         const auto name = [&](int k) {
@@ -376,14 +389,15 @@ int runScores(const ScoresReportRequest& request, const std::string& format, std
             const std::string grouped = formatted(*report, format);
             out << std::string_view(grouped).substr(grouped.find('\n') + 1); // its members
         } else {
-            out << "  \"grouped\": null,\n  \"grouped_note\": " << jsonText(groupedNote) << "\n}\n";
+            out << "  \"grouped\": null,\n  \"grouped_note\": " << core::jsonString(groupedNote)
+                << "\n}\n";
         }
     } else if (format == "csv") {
         out << source << "\n";
         writeUngrouped(0);
         out << "\n"
             << (report ? rangesBlock(*table, format) + formatted(*report, format)
-                       : "grouped_note," + csvCell(groupedNote) + "\n");
+                       : core::delimitedLine({"grouped_note", groupedNote}, ','));
     } else {
         out << source << "Ungrouped scores\n\n";
         writeUngrouped(0);
@@ -411,9 +425,10 @@ std::optional<Side> compareSide(const std::string& file, const std::string& form
         const auto report = tableReport(*table.table, err);
         status = kReportTableStops;
         if (!report) return std::nullopt;
+        const std::string text =
+            tableFileReport(*table.table, *report, tableSource(file, table, format), format);
         return Side{core::areaEstimate(*report),
-                    writerOf(format == "json" ? indented(formatted(*report, format), 2)
-                                              : formatted(*report, format))};
+                    writerOf(format == "json" ? indented(text, 2) : text)};
     }
     if (file == "-") {
         unreadable(err, file, "cannot hold both files of a comparison");
@@ -422,16 +437,18 @@ std::optional<Side> compareSide(const std::string& file, const std::string& form
     }
     auto imported = importCases({file, {}, 0}, in, err, status);
     if (!imported) return std::nullopt;
+    const auto source =
+        scoresSource(file, imported->sheet, imported->decision.choice, imported->cases);
     auto& scores = imported->cases.columns.front();
     auto analysis = core::analyseScores(std::move(scores.normal), std::move(scores.abnormal),
                                         imported->decision.choice.higherIsAbnormal);
     status = kReportTableStops;
     if (!analysis) {
-        err << "dalvira: " << file << ": an area needs both normal and abnormal cases\n";
+        err << "dalvira: " << named(file) << ": an area needs both normal and abnormal cases\n";
         return std::nullopt;
     }
     const core::AreaEstimate estimate = core::areaEstimate(*analysis);
-    return Side{estimate, writerOf(std::move(*analysis), format)};
+    return Side{estimate, writerOf(std::move(*analysis), format, source)};
 }
 
 int runCompare(const std::array<std::string, 2>& files, const std::string& format, std::istream& in,
@@ -456,13 +473,16 @@ int runTable(const std::string& fileName, const std::string& format, std::istrea
     if (!whole.error.empty()) return unreadable(err, fileName, whole.error);
     const core::TableFileResult table = core::readTable(whole.bytes);
     if (!table.table) {
-        err << "dalvira: " << core::shownFileName(fileName) << ": " << table.error.text() << "\n";
+        err << "dalvira: " << named(fileName) << ": " << table.error.text() << "\n";
         if (table.looksLikeScores)
             err << "dalvira: it looks like one case a line; for raw scores use --report --scores "
-                << (fileName == "-" ? "-" : fileName) << "\n";
+                << (fileName == "-" ? "-" : core::plainText(fileName)) << "\n";
         return kReportUnreadable;
     }
-    return reportOn(*table.table, format, out, err);
+    const auto report = tableReport(*table.table, err);
+    if (!report) return kReportTableStops;
+    out << tableFileReport(*table.table, *report, tableSource(fileName, table, format), format);
+    return written(out, err);
 }
 
 // Memory running out while reading a huge file is a message, never an abort.
@@ -470,8 +490,7 @@ template <class Run> int guarded(const std::string& file, std::ostream& err, Run
     try {
         return run();
     } catch (const std::bad_alloc&) {
-        err << "dalvira: " << core::shownFileName(file)
-            << ": there is not enough memory to read it\n";
+        err << "dalvira: " << named(file) << ": there is not enough memory to read it\n";
         return kReportTableStops;
     }
 }

@@ -1,6 +1,5 @@
 #include "report_format.h"
 
-#include "csv_text.h"
 #include "number_text.h"
 #include "report_writing.h"
 
@@ -38,64 +37,6 @@ std::string integers(const std::vector<std::int64_t>& values) {
 }
 
 // --- JSON -----------------------------------------------------------------------------------
-
-// The length of the well-formed UTF-8 sequence at s[i], or 0 if there is none.
-std::size_t utf8Length(std::string_view s, std::size_t i) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char lead = byte(i);
-    if (lead < 0x80) return 1;
-    const std::size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
-                               : lead >= 0xE0 && lead <= 0xEF ? 3
-                               : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                              : 0;
-    if (length == 0 || i + length > s.size()) return 0;
-    for (std::size_t k = 1; k < length; ++k)
-        if ((byte(i + k) & 0xC0) != 0x80) return 0;
-    // No overlong forms, no surrogates, nothing past U+10FFFF.
-    const unsigned char second = byte(i + 1);
-    if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) ||
-        (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second > 0x8F))
-        return 0;
-    return length;
-}
-
-// Text that is not UTF-8 most likely came from a spreadsheet saved in Windows-1252: read it
-// as that, byte by byte (the five bytes that code page leaves unassigned become U+FFFD).
-std::string asUtf8(std::string_view s) {
-    bool valid = true;
-    for (std::size_t i = 0; i < s.size() && valid;) {
-        const std::size_t length = utf8Length(s, i);
-        valid = length > 0;
-        i += length;
-    }
-    if (valid) return std::string(s);
-    std::string out;
-    Utf8Decoder(TextEncoding::Windows1252).decode(s, out);
-    return out;
-}
-
-// A JSON string of valid UTF-8 with every control character (C0, DEL and C1) escaped.
-std::string jsonString(std::string_view raw) {
-    static const char kHex[] = "0123456789abcdef";
-    const std::string s = asUtf8(raw);
-    std::string out = "\"";
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        unsigned control = 0x100; // none
-        if (c < 0x20 || c == 0x7F) control = c;
-        if (c == 0xC2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) < 0xA0)
-            control = static_cast<unsigned char>(s[++i]);
-        if (control < 0x100) {
-            out += "\\u00";
-            out += kHex[control >> 4];
-            out += kHex[control & 0xF];
-        } else {
-            if (c == '"' || c == '\\') out += '\\';
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
-}
 
 template <typename T, typename F> std::string jsonList(const std::vector<T>& values, F item) {
     std::string out = "[";
@@ -358,7 +299,7 @@ std::vector<std::vector<std::string>> cutScoreRows(const AnalysisReport& r) {
 }
 
 std::string reportText(const AnalysisReport& r) {
-    std::string out = "ROC analysis" + (r.title.empty() ? "" : ": " + r.title) + "\n\n";
+    std::string out = "ROC analysis" + (r.title.empty() ? "" : ": " + plainText(r.title)) + "\n\n";
     out += alignedLines(summaryLines(r));
     if (!r.warnings.empty()) {
         out += "\nWarnings\n";

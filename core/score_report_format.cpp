@@ -41,7 +41,7 @@ public:
         out_ << '{';
     }
     std::ostream& key(const char* name) {
-        out_ << (first_ ? "\n" : ",\n") << indent_ << "  \"" << name << "\": ";
+        out_ << (first_ ? "\n" : ",\n") << indent_ << "  " << jsonString(name) << ": ";
         first_ = false;
         return out_;
     }
@@ -269,8 +269,11 @@ std::string scoreReportDelimited(const ScoreAnalysis& a, char separator) {
     return out.str();
 }
 
-void writeScoreJson(std::ostream& out, const ScoreAnalysis& a, int indent) {
+void writeScoreJson(std::ostream& out, const ScoreAnalysis& a, int indent,
+                    const JsonMembersFirst& first) {
     JsonMembers json(out, indent);
+    for (const auto& [key, value] : first)
+        json.add(key.c_str(), value);
     json.add("n_normal", integerText(a.nNormal));
     json.add("n_abnormal", integerText(a.nAbnormal));
     json.add("higher_is_abnormal", a.higherIsAbnormal ? "true" : "false");

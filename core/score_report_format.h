@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace dalvira::core {
@@ -41,8 +42,11 @@ std::string scoreReportDelimited(const ScoreAnalysis& analysis, char separator);
 // The analysis as one JSON object to be put under a key of a larger document: the opening
 // brace is written where the caller stands, the members `indent` + 2 spaces in and the closing
 // brace `indent` spaces in, with no newline after it. One line per threshold. A likelihood
-// ratio reads "infinite" where its rate divides by 0 and null where it is 0 / 0.
-void writeScoreJson(std::ostream& out, const ScoreAnalysis& analysis, int indent = 0);
+// ratio reads "infinite" where its rate divides by 0 and null where it is 0 / 0. `first` are
+// members put before the analysis's own: a key and its value written as JSON.
+using JsonMembersFirst = std::vector<std::pair<std::string, std::string>>;
+void writeScoreJson(std::ostream& out, const ScoreAnalysis& analysis, int indent = 0,
+                    const JsonMembersFirst& first = {});
 std::string scoreReportJson(const ScoreAnalysis& analysis, int indent = 0);
 
 // --- The comparison of two areas --------------------------------------------------------------

@@ -4,13 +4,16 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStringDecoder>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <unistd.h>
 
 namespace {
 
@@ -119,7 +122,8 @@ TEST(ReportCommand, BadInputGivesStatusAndMessage) {
          "and abnormal rows or as one line per category; start the lines with \"normal\" and "
          "\"abnormal\", or put the header \"category,normal,abnormal\" above them\n"},
         {"cases, not counts", "status,score\n1,0.5\n0,0.25\n", 2,
-         "dalvira: standard input: line 2, field 2: \"0.5\" is not a whole number from 0 to 9999\n"
+         "dalvira: standard input: line 1: the columns \"status\" and \"score\" look like a status "
+         "and a score: a file of cases, not a table of counts\n"
          "dalvira: it looks like one case a line; for raw scores use --report --scores -\n"},
         {"no normal cases", "normal,0,0,0\nabnormal,1,2,3\n", 1,
          "There are no Normal cases. Enter at least one Normal case to draw a curve.\n"},
@@ -195,6 +199,7 @@ TEST(ReportCommand, ScoresAreGroupedAndReported) {
     // What was read comes first, then the report of the table (standard input gives no title).
     const std::string source =
         "source_file,standard input\n"
+        "source_reading,scores\n"
         "source_encoding,\"UTF-8, comma-separated\"\n"
         "source_status_column,\"truth (named, and holds two values)\"\n"
         "source_score_column,rating (named)\n"
@@ -207,7 +212,8 @@ TEST(ReportCommand, ScoresAreGroupedAndReported) {
         "source_first_lines_skipped,line 111: no score; line 112: no status\n";
     // What was read, the ungrouped analysis of the same ratings (equal to the table's), then
     // the grouped table's report.
-    const std::string grouped = report(kCtRows, "csv").out;
+    const std::string tableFile = report(kCtRows, "csv").out;
+    const std::string grouped = tableFile.substr(tableFile.find("\n\n") + 2); // not its source
     ASSERT_EQ(out.str().substr(0, source.size()), source);
     ASSERT_GT(out.str().size(), source.size() + grouped.size());
     EXPECT_EQ(out.str().substr(out.str().size() - grouped.size()), grouped);
@@ -298,6 +304,147 @@ TEST(ReportCommand, ScoresStopRatherThanGuess) {
         }
         EXPECT_EQ(out.str().empty(), c.status != 0);
     }
+}
+
+// A header is read by its words, in any order, or the file is refused; cases are never counts.
+TEST(ReportCommand, HeadersAreReadByTheirWords) {
+    const ReportRun swapped = report("Abnormal cases,Normal cases\n3,33\n2,6\n2,6\n11,11\n33,2\n");
+    EXPECT_EQ(swapped.status, 0) << swapped.err;
+    EXPECT_NE(swapped.out.find("Area (trapezoidal)            .8932"), std::string::npos)
+        << swapped.out;
+    EXPECT_NE(swapped.out.find("Layout                columns named in the header: abnormal, "
+                               "normal"),
+              std::string::npos)
+        << swapped.out;
+
+    const ReportRun total = report("category,normal,abnormal,total\n1,5,2,7\n2,1,6,7\n", "json");
+    ASSERT_EQ(total.status, 0) << total.err;
+    const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(total.out)).object();
+    EXPECT_EQ(o["normal"].toArray(), (QJsonArray{5, 1}));
+    EXPECT_EQ(o["abnormal"].toArray(), (QJsonArray{2, 6}));
+
+    const ReportRun unknown = report("normal,abnormal,notes\n33,3\n6,2\n6,2\n11,11\n2,33\n");
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_NE(unknown.err.find("line 1, field 3: the header names a column \"notes\""),
+              std::string::npos)
+        << unknown.err;
+}
+
+// A scratch folder for files the report reads by name.
+struct Folder {
+    std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                 ("dalvira_report_files_" + std::to_string(getpid()));
+    Folder() { std::filesystem::create_directories(path); }
+    ~Folder() { std::filesystem::remove_all(path); }
+    std::string write(const std::string& name, const std::string& text) const {
+        const std::string file = (path / name).string();
+        std::ofstream(file, std::ios::binary) << text;
+        return file;
+    }
+};
+
+// Ten cases rated 1 to 9: 49 of 50 pairs are ranked right (area .98), which read by position as
+// a table of ten categories gives .55.
+const std::string kTenCases = "truth,rating\n0,1\n1,5\n0,2\n1,6\n0,3\n1,7\n0,4\n1,8\n0,5\n1,9\n";
+
+QJsonObject jsonOf(const std::string& text) {
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(text), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString() << text;
+    return doc.object();
+}
+
+TEST(ReportCommand, EveryReportSaysHowEachFileWasRead) {
+    const Folder folder;
+    const std::string table = folder.write("ct.csv", kCt);
+    const std::string cases = folder.write("cases.csv", kTenCases);
+    std::istringstream none;
+
+    // Scores opened as a table are refused, pointing to the reading that fits them.
+    std::ostringstream out, err;
+    EXPECT_EQ(dalvira::runReport(cases, "text", none, out, err), 2);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_NE(err.str().find("for raw scores use --report --scores " + cases), std::string::npos)
+        << err.str();
+
+    using Report = std::function<int(std::ostream&, std::ostream&)>;
+    const auto run = [](const Report& report) {
+        std::ostringstream o, e;
+        EXPECT_EQ(report(o, e), 0) << e.str();
+        return o.str();
+    };
+    const QJsonObject tableJson = jsonOf(
+        run([&](auto& o, auto& e) { return dalvira::runReport(table, "json", none, o, e); }));
+    EXPECT_EQ(tableJson["source"]["reading"].toString(), "table");
+    EXPECT_EQ(tableJson["source"]["layout"].toString(), "two rows of counts, normal then abnormal");
+    EXPECT_EQ(tableJson["source"]["file"].toString().toStdString(), table);
+    const QJsonObject scoresJson = jsonOf(run([&](auto& o, auto& e) {
+        return dalvira::runScoresReport({cases, {}, 0}, "json", none, o, e);
+    }));
+    EXPECT_EQ(scoresJson["source"]["reading"].toString(), "scores");
+
+    // Compared, each file has the reading that fits it, and says so in every format.
+    const auto compare = [&](const char* format) {
+        return run([&](auto& o, auto& e) {
+            return dalvira::runCompareReport({table, cases}, format, none, o, e);
+        });
+    };
+    const QJsonObject compared = jsonOf(compare("json"));
+    EXPECT_EQ(compared["first"]["source"]["reading"].toString(), "table");
+    EXPECT_EQ(compared["second"]["source"]["reading"].toString(), "scores");
+    EXPECT_DOUBLE_EQ(compared["comparison"]["area"][1].toDouble(), 0.98);
+    EXPECT_DOUBLE_EQ(compared["second"]["area"].toDouble(), 0.98);
+    const std::string text = compare("text");
+    EXPECT_NE(text.find("Reading               table\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Reading               scores\n"), std::string::npos) << text;
+    const std::string csv = compare("csv");
+    EXPECT_NE(csv.find("\nsource_reading,table\n"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("\nsource_reading,scores\n"), std::string::npos) << csv;
+}
+
+// Valid UTF-8, and no control character but the layout's own line breaks.
+void expectTrustworthy(const std::string& text, const char* what) {
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    [[maybe_unused]] const QString decoded = utf8(QByteArray::fromStdString(text));
+    EXPECT_FALSE(utf8.hasError()) << what;
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) < 0x20 && c != '\n') {
+            ADD_FAILURE() << what << " holds the control character "
+                          << int(static_cast<unsigned char>(c));
+            break;
+        }
+}
+
+TEST(ReportCommand, FileNamesCannotSpoilTheOutput) {
+    const Folder folder;
+    // A name from a Windows-1252 system, with an escape sequence that would clear a terminal.
+    const std::string cases = folder.write("caf\xE9 \x1b[2J.csv", kTenCases);
+    const std::string table = folder.write("ct.csv", kCt);
+    std::istringstream none;
+    for (const char* format : {"text", "csv", "json"}) {
+        std::ostringstream out, err;
+        ASSERT_EQ(dalvira::runScoresReport({cases, {}, 0}, format, none, out, err), 0) << err.str();
+        expectTrustworthy(out.str(), format);
+        std::ostringstream compared, compareErr;
+        ASSERT_EQ(dalvira::runCompareReport({table, cases}, format, none, compared, compareErr), 0)
+            << compareErr.str();
+        expectTrustworthy(compared.str(), format);
+    }
+    std::ostringstream out, err;
+    ASSERT_EQ(dalvira::runScoresReport({cases, {}, 0}, "json", none, out, err), 0);
+    const QJsonObject json = jsonOf(out.str());
+    // The name as Windows-1252 reads it, and a word that it is not UTF-8.
+    EXPECT_TRUE(
+        json["source"]["file"].toString().endsWith(QString::fromUtf8("caf\u00e9 \x1b[2J.csv")))
+        << json["source"]["file"].toString().toStdString();
+    EXPECT_EQ(json["source"]["file_name"].toString(), "not UTF-8; shown read as Windows-1252");
+    EXPECT_EQ(json["title"].toString(), QString::fromUtf8("caf\u00e9 \x1b[2J"));
+
+    // Messages on the terminal show the name escaped too.
+    std::ostringstream none1, message;
+    EXPECT_EQ(dalvira::runReport(cases, "text", none, none1, message), 2);
+    expectTrustworthy(message.str(), "message");
+    EXPECT_NE(message.str().find("caf\xC3\xA9 \\x1b[2J.csv"), std::string::npos) << message.str();
 }
 
 } // namespace

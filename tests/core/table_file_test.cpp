@@ -70,6 +70,22 @@ const GoodCase kGood[] = {
     {"the ranges of grouped scores",
      "category,normal,abnormal,from,to\n1,5,1,0.1,0.64\n2,1,5,0.85,1.2\n",
      {"", {5, 1}, {1, 5}, {0.1, 0.85}, {0.64, 1.2}}},
+    {"a header read by its words, the groups in either order",
+     "Abnormal cases,Normal cases\n3,33\n2,6\n2,6\n11,11\n33,2\n",
+     {"", kCtNormal, kCtAbnormal}},
+    {"a header's words anywhere in its cells, and a total checked and left out",
+     "Rating category;No. of normal cases;Non-normal cases;Total\n1;5;2;7\n2;1;6;7\n",
+     {"", {5, 1}, {2, 6}}},
+    {"a total beside category lines, over exactly two lines",
+     "category,normal,abnormal,total\n1,5,2,7\n2,1,6,7\n",
+     {"", {5, 1}, {2, 6}}},
+    {"rows labelled by their words, with a total at the end",
+     ",low,medium,high,Total\nNormal cases,8,4,2,14\nAbnormal cases,1,3,9,13\n",
+     {"", {8, 4, 2}, {1, 3, 9}}},
+    {"rating names holding the group words name categories, not columns",
+     "definitely normal,probably normal,possibly abnormal,probably abnormal,definitely abnormal\n"
+     "33,6,6,11,2\n3,2,2,11,33\n",
+     {"", kCtNormal, kCtAbnormal}},
     {"ten categories, largest counts",
      "9999,0,0,0,0,0,0,0,0,1\n0,0,0,0,0,0,0,0,0,9999\n",
      {"", {9999, 0, 0, 0, 0, 0, 0, 0, 0, 1}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 9999}}},
@@ -143,6 +159,29 @@ const BadCase kBad[] = {
     {"NUL bytes", std::string("1,2\0\0\0\0\0,3\n", 11), "the file holds NUL bytes, so it is not a text file"},
     {"over a megabyte", "1,2\n3,4\n" + std::string(1 << 20, '\n'),
      "the file is larger than 1 MB, too large for a table of counts"},
+    {"an unknown column beside the counts", "normal,abnormal,notes\n5,1\n2,7\n",
+     "line 1, field 3: the header names a column \"notes\", which a table does not have (its "
+     "columns are category, normal, abnormal, from, to and total)"},
+    {"a total that does not add up", "category,normal,abnormal,total\n1,5,2,7\n2,1,6,8\n",
+     "line 3, field 4: the total \"8\" is not the sum of the counts, 7"},
+    {"a row total that does not add up", ",a,b,c,total\nnormal,8,4,2,14\nabnormal,1,3,9,12\n",
+     "line 3, field 5: the total \"12\" is not the sum of the counts, 13"},
+    {"a cell naming two columns", "Normal,Abnormal,Total normal\n5,1,5\n",
+     "line 1, field 3: \"Total normal\" names more than one column (normal and total)"},
+    {"a column named twice", "category,normal,abnormal,Cut score\n1,5,1,1\n",
+     "line 1, field 4: \"Cut score\" names the category column a second time (field 1)"},
+    {"a field past the header's columns", "normal,abnormal\n5,1\n2,7,4\n",
+     "line 3, field 3: a field beyond the 2 columns the header names"},
+    {"\"from\" without \"to\"", "category,normal,abnormal,from\n1,5,1,0.5\n",
+     "line 1, field 4: a column \"from\" needs a column \"to\" beside it"},
+    {"a header that does not say which column is which",
+     "negatives,positives\n33,3\n6,2\n6,2\n11,11\n2,33\n",
+     "line 1: the header does not say which column holds the normal counts and which the "
+     "abnormal; name them \"normal\" and \"abnormal\" (as in \"normal,abnormal\")"},
+    {"a header of a status and a score over ten cases",
+     "truth,rating\n0,1\n1,5\n0,2\n1,6\n0,3\n1,7\n0,4\n1,8\n0,5\n1,9\n",
+     "line 1: the columns \"truth\" and \"rating\" look like a status and a score: a file of "
+     "cases, not a table of counts"},
 };
 // clang-format on
 
@@ -182,11 +221,36 @@ TEST(TableFile, WrittenTablesReadBackIdentically) {
 
 TEST(TableFile, SaysWhenARefusedFileLooksLikeCases) {
     EXPECT_TRUE(readTable("status,score\n1,0.5\n0,0.25\n").looksLikeScores);
+    // Ten cases with whole-number ratings: the header alone tells them from a table.
+    EXPECT_TRUE(readTable("truth,rating\n0,1\n1,5\n0,2\n1,6\n0,3\n1,7\n0,4\n1,8\n0,5\n1,9\n")
+                    .looksLikeScores);
     std::string many = "status,score\n";
     for (int i = 0; i < 20; ++i)
         many += "1,2\n";
     EXPECT_TRUE(readTable(many).looksLikeScores);
     EXPECT_FALSE(readTable("1,2,x\n3,4,5\n").looksLikeScores);
+}
+
+TEST(TableFile, SaysHowItWasRead) {
+    const struct {
+        std::string text;
+        const char* layout;
+    } cases[] = {
+        {"Abnormal cases,Normal cases\n3,33\n2,6\n2,6\n",
+         "columns named in the header: abnormal, normal"},
+        {"category,normal,abnormal,from,to,total\n1,5,1,0,1,6\n",
+         "columns named in the header: category, normal, abnormal, from, to, total (checked "
+         "against the counts)"},
+        {",a,b,c,total\nnormal,8,4,2,14\nabnormal,1,3,9,13\n",
+         "rows labelled normal and abnormal, and a total (checked against the counts)"},
+        {"33,6,6,11,2\n3,2,2,11,33\n", "two rows of counts, normal then abnormal"},
+        {"1,33,3\n2,6,2\n3,6,2\n", "one line per category, unlabelled: category, normal, abnormal"},
+    };
+    for (const auto& c : cases) {
+        const TableFileResult result = readTable(c.text);
+        ASSERT_TRUE(result.table) << c.text << result.error.text();
+        EXPECT_EQ(result.layout, c.layout);
+    }
 }
 
 } // namespace

@@ -64,6 +64,33 @@ printf 'normal,30,19,8,2,1\nabnormal,5,6,5,12,22\n' >"$work/other.csv"
 check "unpaired comparison" 0 $?
 grep -q 'The areas differ by .0325, 95% CI -.0613 to .1263, p .4971.' "$work/out" || { echo "FAIL: unpaired comparison: $(cat "$work/out" "$work/err")"; fail=1; }
 
+# Headers are read by their words; ten cases with a status and a rating are no table of ten
+# categories, and every report says which reading each file got.
+printf 'Abnormal cases,Normal cases\n3,33\n2,6\n2,6\n11,11\n33,2\n' >"$work/swapped.csv"
+"$exe" --report "$work/swapped.csv" >"$work/out" 2>"$work/err"
+check "header by its words" 0 $?
+grep -q '^Area (trapezoidal)  *.8932$' "$work/out" || { echo "FAIL: swapped header: $(cat "$work/out" "$work/err")"; fail=1; }
+printf 'truth,rating\n0,1\n1,5\n0,2\n1,6\n0,3\n1,7\n0,4\n1,8\n0,5\n1,9\n' >"$work/cases.csv"
+"$exe" --report "$work/cases.csv" >"$work/out" 2>"$work/err"
+check "cases opened as a table" 2 $?
+grep -q -- '--report --scores' "$work/err" || { echo "FAIL: cases as a table: $(cat "$work/out" "$work/err")"; fail=1; }
+"$exe" --compare "$work/ct.csv" "$work/cases.csv" >"$work/out" 2>"$work/err"
+check "a table compared with cases" 0 $?
+grep -q '^Area, .*cases.csv  *.9800$' "$work/out" && grep -q '^Reading  *table$' "$work/out" &&
+    grep -q '^Reading  *scores$' "$work/out" || { echo "FAIL: compared readings: $(cat "$work/out" "$work/err")"; fail=1; }
+
+# A file name that is no UTF-8 and holds an escape sequence: valid UTF-8 and no control
+# character in any format.
+hostile="$work/caf"$'\xe9 \x1b[2J'".csv"
+cp "$work/cases.csv" "$hostile"
+for format in text csv json; do
+    "$exe" --report --scores "$hostile" --format "$format" >"$work/out" 2>"$work/err"
+    check "hostile name, $format" 0 $?
+    iconv -f UTF-8 -t UTF-8 "$work/out" >/dev/null 2>&1 || { echo "FAIL: $format is not UTF-8"; fail=1; }
+    LC_ALL=C grep -q $'\x1b' "$work/out" && { echo "FAIL: $format holds an escape character"; fail=1; }
+done
+grep -q '"file_name": "not UTF-8; shown read as Windows-1252"' "$work/out" || { echo "FAIL: json does not say the name is not UTF-8"; fail=1; }
+
 # Scores whose status coding is not known stop, naming the option that says it.
 printf 'group,score\nA,1\nB,2\nA,3\n' >"$work/coded.csv"
 "$exe" --report --scores "$work/coded.csv" >/dev/null 2>"$work/err"

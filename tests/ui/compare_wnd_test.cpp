@@ -314,6 +314,17 @@ private slots:
         QVERIFY2(!window->comparison(), qPrintable(window->NoteFld->text()));
         QVERIFY2(window->NoteFld->text().contains("Insufficient data"),
                  qPrintable(window->NoteFld->text()));
+
+        // Ten cases with a status and a rating are no table of ten categories: refused, with
+        // the way to read them.
+        QVERIFY(writeFile(path, "truth,rating\n0,1\n1,5\n0,2\n1,6\n0,3\n1,7\n0,4\n1,8\n0,5\n"
+                                "1,9\n"));
+        QTest::mouseClick(window->TableFileBtn, Qt::LeftButton);
+        QVERIFY(!window->comparison());
+        QVERIFY2(window->NoteFld->text().contains("\"truth\" and \"rating\" look like a status"),
+                 qPrintable(window->NoteFld->text()));
+        QVERIFY2(window->NoteFld->text().contains("use File > Import Scores"),
+                 qPrintable(window->NoteFld->text()));
     }
 
     void copyAndSaveAreQuiet() {

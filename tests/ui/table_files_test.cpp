@@ -529,6 +529,39 @@ private slots:
         QCOMPARE(fieldTexts(w_).mid(0, 4), (QStringList{"4", "0", "2", ""}));
     }
 
+    // Ten cases with a status and a rating look like a ten-category table read by position:
+    // opened or dropped, they are refused with a pointer to Import Scores, and a header naming
+    // the groups in words is read by them in any order.
+    void headersAreReadByTheirWordsOrRefused() {
+        const QString cases = write("cases.csv", "truth,rating\n0,1\n1,5\n0,2\n1,6\n0,3\n1,7\n"
+                                                 "0,4\n1,8\n0,5\n1,9\n");
+        typeTable(w_, {{"1", "2"}, {"3", "4"}, "Kept"});
+        const QStringList before = fieldTexts(w_);
+        openFrom(cases);
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(cases)});
+        QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &data, Qt::LeftButton,
+                              Qt::NoModifier);
+        QCoreApplication::sendEvent(w_, &enter);
+        QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(w_, &drop);
+        QTRY_COMPARE(messages().texts.size(), 2);
+        for (const QString& text : messages().texts) {
+            QVERIFY2(text.contains("truth"), qPrintable(text));
+            QVERIFY2(text.contains("use File > Import Scores"), qPrintable(text));
+        }
+        QCOMPARE(fieldTexts(w_), before);
+
+        messages().texts.clear();
+        openFrom(
+            write("swapped.csv", "Abnormal cases,Normal cases\n3,33\n2,6\n2,6\n11,11\n33,2\n"));
+        QVERIFY2(messages().texts.isEmpty(), qPrintable(messages().texts.value(0)));
+        QCOMPARE(fieldTexts(w_).mid(0, 5), (QStringList{"33", "6", "6", "11", "2"}));
+        QCOMPARE(fieldTexts(w_).mid(10, 5), (QStringList{"3", "2", "2", "11", "33"}));
+        QTest::mouseClick(w_->CalcBtn, Qt::LeftButton);
+        QVERIFY(qAbs(App()->area - 0.8932) < 5e-5);
+    }
+
     void aTableNamedAtStartOpensAfterTheSplash() {
         const QString path =
             write("start.csv", "title,At start\ncategory,normal,abnormal\n1,6,1\n2,1,6\n");

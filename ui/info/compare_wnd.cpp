@@ -337,8 +337,9 @@ QString CompareWnd::readTableFile(const QString& path) {
         QString note = QString("\u201c%1\u201d is not a table Dalvira can open: %2.")
                            .arg(shownName(path), text(read.error.text()));
         if (read.looksLikeScores)
-            note +=
-                " If it holds one case a line with two tests' scores, compare two score columns.";
+            note += " If it holds one case a line, a status and a score, use File > Import Scores "
+                    "(Ctrl+I); two tests' scores on the same cases are compared as two score "
+                    "columns.";
         return note;
     }
     platform::rememberFolder(QFileInfo(path).absolutePath());
