@@ -806,6 +806,76 @@ private slots:
         QVERIFY(dialog.Unreadable->text().startsWith("All 100002 cases read."));
     }
 
+    // A remembered choice is put forward only for a file with the same columns whose status
+    // column holds the same values, and it is said to be remembered, in the dialog and in
+    // Details: it never turns an analysis over unsaid.
+    void rememberedChoicesAreProposedAndNamed() {
+        const QString first =
+            write("first reading.csv", "diagnosis,reading\n0,1\n1,2\n0,2\n1,3\n0,1\n");
+        fileDialog().openPath = first;
+        dialogRunner().user = [](QDialog& d) {
+            auto& dlg = static_cast<ImportScoresDlg&>(d);
+            bool fine = false;
+            [&] {
+                QTRY_VERIFY(dlg.isReady());
+                QVERIFY(dlg.HigherIsAbnormal->isChecked());
+                QVERIFY(dlg.Remembered->isHidden());
+                dlg.HigherIsAbnormal->setChecked(false);
+                QTRY_VERIFY(dlg.isReady() &&
+                            dlg.Buttons->button(QDialogButtonBox::Ok)->isEnabled());
+                dlg.Buttons->button(QDialogButtonBox::Ok)->click(); // as the user accepts
+                fine = dlg.result() == QDialog::Accepted;
+            }();
+            return fine;
+        };
+        choose("FileImportScores");
+        QCOMPARE(w_->titlefld->text(), QString("first reading"));
+
+        const auto sourceLines = [this] {
+            QTest::mouseClick(w_->CalcBtn, Qt::LeftButton);
+            App()->menu().item("DetailsMenuItem")->trigger();
+            auto* details = App()->existing(WindowKind::Details);
+            return details ? child<QLabel>(details, "ScoresFld")->text() : QString();
+        };
+        const auto expectDirection = [](bool higherIsAbnormal, const QString& note) {
+            return [=](QDialog& d) {
+                auto& dlg = static_cast<ImportScoresDlg&>(d);
+                bool fine = false;
+                [&] {
+                    QTRY_VERIFY(dlg.isReady() &&
+                                dlg.Buttons->button(QDialogButtonBox::Ok)->isEnabled());
+                    QCOMPARE(dlg.HigherIsAbnormal->isChecked(), higherIsAbnormal);
+                    QCOMPARE(dlg.Remembered->isVisibleTo(&dlg), !note.isEmpty());
+                    if (!note.isEmpty()) QCOMPARE(dlg.Remembered->text(), note);
+                    dlg.Buttons->button(QDialogButtonBox::Ok)->click();
+                    fine = dlg.result() == QDialog::Accepted;
+                }();
+                return fine;
+            };
+        };
+        // The same columns and status values: put forward, and said to be remembered.
+        fileDialog().openPath =
+            write("second reading.csv", "diagnosis,reading\n0,1\n0,2\n1,4\n1,5\n0,3\n1,2\n");
+        dialogRunner().user = expectDirection(
+            false, "Remembered from an earlier import of a file with these columns, not read "
+                   "from this one: higher scores are more normal. Change it above if this "
+                   "file differs.");
+        choose("FileImportScores");
+        QCOMPARE(dialogRunner().runs, 2);
+        QString lines = sourceLines();
+        QVERIFY2(lines.contains("more normal (remembered)"), qPrintable(lines));
+        QVERIFY2(!lines.contains("(given)"), qPrintable(lines));
+
+        // The same columns, other status values: nothing remembered applies.
+        fileDialog().openPath =
+            write("third reading.csv", "diagnosis,reading\nneg,1\nneg,2\npos,4\npos,5\nneg,3\n");
+        dialogRunner().user = expectDirection(true, {});
+        choose("FileImportScores");
+        QCOMPARE(dialogRunner().runs, 3);
+        lines = sourceLines();
+        QVERIFY2(lines.contains("more abnormal (the usual direction)"), qPrintable(lines));
+    }
+
     // The real dialogs, offscreen, answered as a user would once they are up.
     void theRealDialogsAnswerForTheUser() {
         auto dialogs = platform::qtFileDialog();
