@@ -876,6 +876,30 @@ private slots:
         QVERIFY2(lines.contains("more abnormal (the usual direction)"), qPrintable(lines));
     }
 
+    // Open and Import replace the table: the totals of the last Calculate, which belong to the
+    // table before, go as Clear takes them.
+    void openAndImportHideTheLastTotals() {
+        const QString table =
+            write("other table.csv", "title,Other\ncategory,normal,abnormal\n1,5,1\n2,1,5\n");
+        const QString scores = write("other scores.csv", "status,score\n0,1\n1,2\n0,2\n1,3\n");
+        for (const bool importing : {false, true}) {
+            typeTable(w_, {{"5", "1", "2"}, {"1", "5", "7"}, "Typed"});
+            QTest::mouseClick(w_->CalcBtn, Qt::LeftButton);
+            QVERIFY(w_->total->isVisible() && w_->Col[3]->isVisible());
+            if (importing) {
+                fileDialog().openPath = scores;
+                dialogRunner().user = acceptImportWhenRead;
+                choose("FileImportScores");
+            } else {
+                openFrom(table);
+            }
+            QVERIFY(fieldTexts(w_) != QStringList(21, QString()));
+            for (QLineEdit* total :
+                 {w_->Row1, w_->Row2, w_->total, w_->Col[1], w_->Col[2], w_->Col[3]})
+                QVERIFY2(total->isHidden(), qPrintable(total->objectName()));
+        }
+    }
+
     // The real dialogs, offscreen, answered as a user would once they are up.
     void theRealDialogsAnswerForTheUser() {
         auto dialogs = platform::qtFileDialog();

@@ -89,7 +89,9 @@ void ControlWnd::fillTable(const core::TableFile& table) {
                           ? QString::fromStdString(core::integerText((*counts)[k - 1]))
                           : QString());
     setTableTexts(texts << QString::fromStdString(table.title));
-    // A new table: whatever was on show belonged to another one, even with the same counts.
+    // A new table: whatever was on show belonged to another one, even with the same counts,
+    // the totals included.
+    hideTotals();
     withdrawResults();
 }
 
