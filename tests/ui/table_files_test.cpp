@@ -806,6 +806,78 @@ private slots:
         QVERIFY(dialog.Unreadable->text().startsWith("All 100002 cases read."));
     }
 
+    // Open and Import replace the table: the totals of the last Calculate, which belong to the
+    // table before, go as Clear takes them.
+    void openAndImportHideTheLastTotals() {
+        const QString table =
+            write("other table.csv", "title,Other\ncategory,normal,abnormal\n1,5,1\n2,1,5\n");
+        const QString scores = write("other scores.csv", "status,score\n0,1\n1,2\n0,2\n1,3\n");
+        for (const bool importing : {false, true}) {
+            typeTable(w_, {{"5", "1", "2"}, {"1", "5", "7"}, "Typed"});
+            QTest::mouseClick(w_->CalcBtn, Qt::LeftButton);
+            QVERIFY(w_->total->isVisible() && w_->Col[3]->isVisible());
+            if (importing) {
+                fileDialog().openPath = scores;
+                dialogRunner().user = acceptImportWhenRead;
+                choose("FileImportScores");
+            } else {
+                openFrom(table);
+            }
+            QVERIFY(fieldTexts(w_) != QStringList(21, QString()));
+            for (QLineEdit* total :
+                 {w_->Row1, w_->Row2, w_->total, w_->Col[1], w_->Col[2], w_->Col[3]})
+                QVERIFY2(total->isHidden(), qPrintable(total->objectName()));
+        }
+    }
+
+    // After Import the table has no file of its own: Save proposes "<name> table.csv", never
+    // the file the scores came from, and the real dialog, given that file's name without its
+    // ending, asks about it by its full name and says the scores came from it.
+    void saveAfterImportNeverProposesTheScoresFile() {
+        const QByteArray raw = "status,score\n0,1\n1,2\n0,2\n1,3\n0,1.5\n";
+        const QString scores = write("clean.csv", raw);
+        fileDialog().openPath = scores;
+        dialogRunner().user = acceptImportWhenRead;
+        choose("FileImportScores");
+        QCOMPARE(w_->titlefld->text(), QString("clean"));
+        fileDialog().savePath.reset();
+        QTest::keyClick(w_, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(fileDialog().saved, 1);
+        QCOMPARE(fileDialog().proposed, dir_.filePath("clean table.csv"));
+
+        auto scripted = std::exchange(App()->services.fileDialog, platform::qtFileDialog());
+        QString proposed, question;
+        bool stillOpenAfterNo = false;
+        QTimer::singleShot(0, [&] {
+            auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            QVERIFY(files);
+            proposed = QDir(files->directory())
+                           .filePath(files->findChild<QLineEdit*>("fileNameEdit")->text());
+            QTimer::singleShot(0, [&, files] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                QVERIFY(box);
+                question = box->text();
+                QCOMPARE(box->defaultButton(), box->button(QMessageBox::No));
+                box->button(QMessageBox::No)->click();
+                QTimer::singleShot(0, [&, files] {
+                    stillOpenAfterNo = files->isVisible();
+                    files->reject();
+                });
+            });
+            files->findChild<QLineEdit*>("fileNameEdit")->setText("clean");
+            static_cast<QDialog*>(files)->accept();
+        });
+        QTest::keyClick(w_, Qt::Key_S, Qt::ControlModifier);
+        App()->services.fileDialog = std::move(scripted);
+        QCOMPARE(proposed, dir_.filePath("clean table.csv"));
+        QCOMPARE(question, QString("clean.csv already exists, and Dalvira read the scores from "
+                                   "it.\nDo you want to replace it?"));
+        QVERIFY(stillOpenAfterNo);
+        QCOMPARE(read(scores), raw);
+        QVERIFY(w_->tableFile().isEmpty());
+        QVERIFY(w_->tableChanged());
+    }
+
     // A remembered choice is put forward only for a file with the same columns whose status
     // column holds the same values, and it is said to be remembered, in the dialog and in
     // Details: it never turns an analysis over unsaid.
@@ -874,30 +946,6 @@ private slots:
         QCOMPARE(dialogRunner().runs, 3);
         lines = sourceLines();
         QVERIFY2(lines.contains("more abnormal (the usual direction)"), qPrintable(lines));
-    }
-
-    // Open and Import replace the table: the totals of the last Calculate, which belong to the
-    // table before, go as Clear takes them.
-    void openAndImportHideTheLastTotals() {
-        const QString table =
-            write("other table.csv", "title,Other\ncategory,normal,abnormal\n1,5,1\n2,1,5\n");
-        const QString scores = write("other scores.csv", "status,score\n0,1\n1,2\n0,2\n1,3\n");
-        for (const bool importing : {false, true}) {
-            typeTable(w_, {{"5", "1", "2"}, {"1", "5", "7"}, "Typed"});
-            QTest::mouseClick(w_->CalcBtn, Qt::LeftButton);
-            QVERIFY(w_->total->isVisible() && w_->Col[3]->isVisible());
-            if (importing) {
-                fileDialog().openPath = scores;
-                dialogRunner().user = acceptImportWhenRead;
-                choose("FileImportScores");
-            } else {
-                openFrom(table);
-            }
-            QVERIFY(fieldTexts(w_) != QStringList(21, QString()));
-            for (QLineEdit* total :
-                 {w_->Row1, w_->Row2, w_->total, w_->Col[1], w_->Col[2], w_->Col[3]})
-                QVERIFY2(total->isHidden(), qPrintable(total->objectName()));
-        }
     }
 
     // The real dialogs, offscreen, answered as a user would once they are up.

@@ -408,6 +408,7 @@ void ControlWnd::ClearBtn_Action() {
         setTableTexts(QStringList(2 * kCutScores + 1));
         savedTexts_.clear();
         tableFile_.clear();
+        imported_ = false;
         setOrigin({});
     });
     hideTotals();

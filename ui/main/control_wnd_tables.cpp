@@ -108,7 +108,7 @@ void ControlWnd::forgetOrigin(const QString& why) {
 }
 
 void ControlWnd::replaceTable(const QString& name, const std::function<void()>& change) {
-    TableUndo before{name, tableTexts(), savedTexts_, tableFile_, origin_};
+    TableUndo before{name, tableTexts(), savedTexts_, tableFile_, imported_, origin_};
     replacing_ = true;
     change();
     replacing_ = false;
@@ -133,6 +133,7 @@ void ControlWnd::windowUndo() {
     replacing_ = false;
     savedTexts_ = before.savedTexts;
     tableFile_ = before.file;
+    imported_ = before.imported;
     setOrigin(before.origin);
     withdrawResults();
 }
@@ -180,7 +181,9 @@ bool ControlWnd::openTable(const QString& path) {
         setOrigin({read.table->from, read.table->to, nullptr});
         savedTexts_ = tableTexts();
         tableFile_ = QFileInfo(path).absoluteFilePath();
+        imported_ = false;
     });
+    platform::noteFileRead(path, tr("the table"));
     platform::rememberFolder(folderOf(path));
     return true;
 }
@@ -215,12 +218,8 @@ bool ControlWnd::saveTable(bool askWhere) {
 
     QString path = tableFile_;
     if (path.isEmpty() || askWhere) {
-        // Save As proposes the table's own file; a new table its title in the folder used last.
-        const QString proposed =
-            !tableFile_.isEmpty()
-                ? tableFile_
-                : QDir(platform::proposedFolder())
-                      .filePath(platform::fileNameFromTitle(titlefld->text(), "Untitled") + ".csv");
+        // Save As proposes the table's own file.
+        const QString proposed = !tableFile_.isEmpty() ? tableFile_ : proposedTablePath();
         const auto chosen =
             App()->services.fileDialog->save(this, tr("Save Table"), proposed, tr(kTableFilter));
         if (!chosen) return false;
@@ -230,7 +229,21 @@ bool ControlWnd::saveTable(bool askWhere) {
     if (!writeTable(path, QByteArray::fromStdString(core::writeTable(table)))) return false;
     savedTexts_ = tableTexts();
     tableFile_ = QFileInfo(path).absoluteFilePath();
+    imported_ = false;
     return true;
+}
+
+// A table without a file of its own is offered its title as the name, in the folder used last;
+// an imported one "<title> table", since that folder is the scores' own. Never a file the
+// program read from: Return in the dialog must not put a table over the scores it came from.
+QString ControlWnd::proposedTablePath() const {
+    QString name = platform::fileNameFromTitle(titlefld->text(), "Untitled");
+    if (imported_) name += tr(" table");
+    const QDir folder(platform::proposedFolder());
+    QString path = folder.filePath(name + ".csv");
+    for (int n = 2; !platform::whatWasReadFrom(path).isEmpty(); ++n)
+        path = folder.filePath(QString("%1 %2.csv").arg(name).arg(n));
+    return path;
 }
 
 bool ControlWnd::writeTable(const QString& path, const QByteArray& bytes) {
@@ -269,6 +282,7 @@ bool ControlWnd::FileImportScores_Action() {
         return false;
     }
     platform::rememberFolder(folderOf(*path));
+    platform::noteFileRead(*path, tr("the scores"));
     ImportScoresDlg dialog(*path, this);
     if (!App()->services.dialogRunner->run(dialog) || dialog.categories().empty() ||
         !mayReplaceTable())
@@ -295,6 +309,7 @@ bool ControlWnd::FileImportScores_Action() {
     replaceTable(tr("Import Scores"), [&] {
         fillTable(table);
         tableFile_.clear();
+        imported_ = true;
         setOrigin({table.from, table.to, std::move(scores)});
     });
     return false;
