@@ -30,6 +30,7 @@
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTimer>
+#include <QToolTip>
 
 #include <QRegularExpression>
 
@@ -828,6 +829,45 @@ private slots:
                  {w_->Row1, w_->Row2, w_->total, w_->Col[1], w_->Col[2], w_->Col[3]})
                 QVERIFY2(total->isHidden(), qPrintable(total->objectName()));
         }
+    }
+
+    // A title longer than the field holds is kept whole with the table and written back whole;
+    // the window says the field shows only its start.
+    void aLongTitleIsKeptWholeAndSaidToBeCut() {
+        const QString title =
+            "Reader study 2024: chest CT read by three readers and by consensus of 412 cases";
+        QVERIFY(title.size() > w_->titlefld->maxLength());
+        const QByteArray rest = "category,normal,abnormal\n1,5,1\n2,1,5\n";
+        const QString path = write("long title.csv", "title," + title.toUtf8() + "\n" + rest);
+        QToolTip::hideText();
+        openFrom(path);
+        QCOMPARE(w_->titlefld->text(), title.left(w_->titlefld->maxLength()));
+        QVERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), QString("The title field shows only the start of this "
+                                           "table's title; the whole title is kept and saved "
+                                           "with the table."));
+        QVERIFY(!w_->tableChanged());
+
+        // A count edited and saved into the table's own file: the title goes back whole.
+        QTest::keyClicks(w_->Normal[2], "0");
+        QTest::keyClick(w_, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(read(path), "title," + title.toUtf8() + "\n" +
+                                 QByteArray("category,normal,abnormal\n1,5,1\n2,10,5\n"));
+        saveAs(dir_.filePath("long title copy.csv"));
+        QVERIFY(read(dir_.filePath("long title copy.csv")).startsWith("title," + title.toUtf8()));
+
+        // Undo of a Clear brings the whole title back too.
+        QTest::mouseClick(w_->ClearBtn, Qt::LeftButton);
+        App()->menu().item("EditUndo")->trigger();
+        saveAs(dir_.filePath("after undo.csv"));
+        QVERIFY(read(dir_.filePath("after undo.csv")).startsWith("title," + title.toUtf8()));
+
+        // An edit of the title is the user's new title, as the field shows it.
+        QTest::keyClick(w_->titlefld, Qt::Key_Backspace);
+        saveAs(dir_.filePath("edited title.csv"));
+        QVERIFY(
+            read(dir_.filePath("edited title.csv"))
+                .startsWith("title," + title.left(w_->titlefld->maxLength() - 1).toUtf8() + "\n"));
     }
 
     // After Import the table has no file of its own: Save proposes "<name> table.csv", never

@@ -11,6 +11,7 @@
 #include "platform/file_saving.h"
 #include "ui/common/app_context.h"
 #include "ui/common/menu.h"
+#include "ui/common/window_style.h"
 
 #include <QDir>
 #include <QDragEnterEvent>
@@ -59,7 +60,11 @@ QStringList ControlWnd::tableTexts() const {
     QStringList texts;
     for (int k = 1; k <= kCutScores; ++k)
         texts << Normal[k]->text() << Nnormal[k]->text();
-    return texts << titlefld->text();
+    return texts << titleText();
+}
+
+QString ControlWnd::titleText() const {
+    return wholeTitle_.isEmpty() ? titlefld->text() : wholeTitle_;
 }
 
 bool ControlWnd::tableChanged() const {
@@ -78,7 +83,9 @@ void ControlWnd::setTableTexts(const QStringList& texts) {
         Normal[k]->setText(texts.value(2 * (k - 1)));
         Nnormal[k]->setText(texts.value(2 * (k - 1) + 1));
     }
-    titlefld->setText(texts.value(2 * kCutScores));
+    const QString title = texts.value(2 * kCutScores);
+    titlefld->setText(title);
+    wholeTitle_ = title.size() > titlefld->maxLength() ? title : QString();
 }
 
 void ControlWnd::fillTable(const core::TableFile& table) {
@@ -89,6 +96,9 @@ void ControlWnd::fillTable(const core::TableFile& table) {
                           ? QString::fromStdString(core::integerText((*counts)[k - 1]))
                           : QString());
     setTableTexts(texts << QString::fromStdString(table.title));
+    if (!wholeTitle_.isEmpty())
+        noteQuietly(titlefld, tr("The title field shows only the start of this table's title; "
+                                 "the whole title is kept and saved with the table."));
     // A new table: whatever was on show belonged to another one, even with the same counts,
     // the totals included.
     hideTotals();
@@ -190,7 +200,7 @@ bool ControlWnd::openTable(const QString& path) {
 
 bool ControlWnd::saveTable(bool askWhere) {
     core::TableFile table;
-    table.title = titlefld->text().toStdString();
+    table.title = titleText().toStdString();
     int last = 0;
     for (int k = 1; k <= kCutScores; ++k)
         if (!Normal[k]->text().isEmpty() || !Nnormal[k]->text().isEmpty()) last = k;
