@@ -6,6 +6,8 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include <map>
+
 namespace dalvira::platform {
 namespace {
 
@@ -14,6 +16,18 @@ constexpr const char* kFolderKey = "files/lastFolder";
 
 bool isFolder(const QString& path) {
     return !path.isEmpty() && QFileInfo(path).isDir();
+}
+
+// One name for a file however it is reached: through links, "..", a relative path.
+QString fileKey(const QString& path) {
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+}
+
+std::map<QString, QString>& filesRead() {
+    static std::map<QString, QString> files;
+    return files;
 }
 
 } // namespace
@@ -57,6 +71,16 @@ QString proposedFolder() {
 
 void rememberFolder(const QString& folder) {
     QSettings().setValue(kFolderKey, folder);
+}
+
+void noteFileRead(const QString& path, const QString& what) {
+    if (!path.isEmpty()) filesRead()[fileKey(path)] = what;
+}
+
+QString whatWasReadFrom(const QString& path) {
+    if (path.isEmpty()) return {};
+    const auto found = filesRead().find(fileKey(path));
+    return found == filesRead().end() ? QString() : found->second;
 }
 
 QString fileNameFromTitle(const QString& title, const QString& fallback) {

@@ -26,6 +26,12 @@ QString proposedFolder();
 // Remembers the folder a file was just opened from or saved to.
 void rememberFolder(const QString& folder);
 
+// The files this run has read (a table opened, scores imported, a file chosen to open), so that
+// a save dialog says so before it replaces one: `what` names what came from it ("the scores").
+void noteFileRead(const QString& path, const QString& what);
+// What was read from the file at `path` (however the path is written); empty when nothing was.
+QString whatWasReadFrom(const QString& path);
+
 // A file name (without an ending) made from a title: characters that cannot stand in a file
 // name on some system become "_", dots at either end go; `fallback` when nothing is left.
 QString fileNameFromTitle(const QString& title, const QString& fallback);

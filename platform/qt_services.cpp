@@ -3,6 +3,7 @@
 #include "figure_file.h"
 #include "file_saving.h"
 #include "picture_file.h"
+#include "save_questions.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -104,14 +105,7 @@ public:
             return;
         }
         // The question is about the file that will really be written, ending and all.
-        const QFileInfo settled(name.path);
-        if (settled.exists() &&
-            QMessageBox::warning(this, windowTitle(),
-                                 QFileDialog::tr("%1 already exists.\nDo you want to replace it?")
-                                     .arg(settled.fileName()),
-                                 QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::No) != QMessageBox::Yes)
-            return;
+        if (!mayReplaceFile(this, windowTitle(), name.path)) return;
         choice_ = {name.path, name.format.format, name.format.dpi};
         QDialog::accept();
     }
@@ -132,12 +126,10 @@ public:
         return choice;
     }
     std::optional<QString> chooseTextFile(QWidget* parent, const QString& suggestedName) override {
-        QString path = QFileDialog::getSaveFileName(parent, QObject::tr("Save Details"),
-                                                    QDir(proposedFolder()).filePath(suggestedName),
-                                                    QObject::tr("CSV table (*.csv)"));
-        if (path.isEmpty()) return std::nullopt;
-        if (QFileInfo(path).suffix().isEmpty()) path += ".csv";
-        rememberFolder(QFileInfo(path).absolutePath());
+        const auto path = askSavePath(parent, QObject::tr("Save Details"),
+                                      QDir(proposedFolder()).filePath(suggestedName),
+                                      QObject::tr("CSV table (*.csv)"));
+        if (path) rememberFolder(QFileInfo(*path).absolutePath());
         return path;
     }
 };

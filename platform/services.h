@@ -68,7 +68,8 @@ public:
     virtual ~SaveDialog() = default;
     virtual std::optional<SaveChoice> choose(QWidget* parent, const QString& suggestedName,
                                              const QString& caption) = 0;
-    // A file for a table of text (CSV); the ".csv" ending is added when none was typed.
+    // A file for a table of text (CSV); the ".csv" ending is added to a name typed without one
+    // before the dialog asks whether to replace an existing file.
     virtual std::optional<QString> chooseTextFile(QWidget* parent,
                                                   const QString& suggestedName) = 0;
 };
@@ -120,7 +121,9 @@ private:
 QList<QByteArray> writablePictureFormats();
 
 // The open and save dialogs for data files: the chosen path, or nothing when cancelled.
-// `filter` is in QFileDialog's form ("Tables (*.csv);;All files (*)").
+// `filter` is in QFileDialog's form ("Tables (*.csv);;All files (*)"). Save gives a name typed
+// without an ending the filter's ending before it asks whether to replace a file, and names a
+// file the program read from (noteFileRead) in that question.
 class FileDialog {
 public:
     virtual ~FileDialog() = default;

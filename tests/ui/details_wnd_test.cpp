@@ -4,6 +4,7 @@
 
 #include "core/analysis_report.h"
 #include "core/report_format.h"
+#include "platform/file_saving.h"
 #include "ui/common/app_context.h"
 #include "ui/common/menu.h"
 #include "ui/info/details_wnd.h"
@@ -12,6 +13,7 @@
 #include "ui/main/controls.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
@@ -21,6 +23,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPainter>
 #include <QProcess>
 #include <QPushButton>
@@ -363,6 +366,49 @@ private slots:
         QCOMPARE(*chosen, typed + ".csv");
     }
 
+    // Details > Save through the real dialog: "det" typed without an ending beside files "det"
+    // and "det.csv" is asked about as det.csv, the file that would be written; No writes
+    // nothing and keeps the dialog; Yes writes det.csv and leaves "det" alone.
+    void realSaveDialogAsksAboutTheFileItWillWrite() {
+        calculate(kCtNormal, kCtAbnormal, "CT scans");
+        detailsItem()->trigger();
+        const QString dir = folder.filePath("det");
+        QVERIFY(QDir().mkpath(dir));
+        for (const QString name : {"det", "det.csv"}) {
+            QFile file(dir + "/" + name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("keep " + name.toUtf8());
+        }
+        platform::rememberFolder(dir);
+        auto scripted =
+            std::exchange(App()->services.saveDialog, platform::qtServices({}).saveDialog);
+        QStringList questions;
+        bool answerYes = false;
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                questions << box->text();
+                box->button(answerYes ? QMessageBox::Yes : QMessageBox::No)->click();
+                answerYes = true; // the second time round
+                return;
+            }
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog || dialog->property("typed").toInt() > questions.size()) return;
+            dialog->setProperty("typed", questions.size() + 1);
+            dialog->findChild<QLineEdit*>("fileNameEdit")->setText("det");
+            // Queued: the question it asks waits inside accept, and this timer must go on.
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        });
+        answer.start(20);
+        QTest::mouseClick(details()->SaveBtn, Qt::LeftButton);
+        answer.stop();
+        App()->services.saveDialog = std::move(scripted);
+        QCOMPARE(questions, QStringList(2, "det.csv already exists.\nDo you want to replace it?"));
+        QCOMPARE(readFile(dir + "/det"), QString("keep det"));
+        QCOMPARE(readFile(dir + "/det.csv"),
+                 QString::fromStdString(core::reportDelimited(details()->report(), ',')));
+    }
+
     void plotShowsPointsAndTheFittedCurve() {
         calculate(kCtNormal, kCtAbnormal);
         DetailsWnd::shared();
@@ -532,5 +578,12 @@ private slots:
     void cleanupTestCase() { resetApplication(); }
 };
 
-DALVIRA_TEST_MAIN(DetailsWndTest)
+int main(int argc, char** argv) {
+    // Remembered folders go to a settings folder of this run's own, never the user's.
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    dalvira::test::TestApp testApp(argc, argv);
+    DetailsWndTest tc;
+    return QTest::qExec(&tc, argc, argv);
+}
 #include "details_wnd_test.moc"

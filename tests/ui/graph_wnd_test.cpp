@@ -196,6 +196,14 @@ private slots:
             {"a cancelled Print keeps the question", {Graph, PrintCancelled, Close}, true, true},
             {"a failed Print keeps the question", {Graph, PrintFailed, Close}, true, true},
             {"Calculate keeps the question", {Graph, Calculate, Close}, true, true},
+            {"a Calculate after Save draws a graph not yet saved",
+             {Graph, Saved, Calculate, Close},
+             true,
+             true},
+            {"a Clear after Save leaves the saved graph",
+             {Graph, Saved, Clear, Close},
+             false,
+             false},
             {"Clear keeps the question", {Graph, Clear, Close}, true, true},
             {"Graph twice is one window, still printed",
              {Graph, Printed, Graph, Close},
@@ -247,22 +255,71 @@ private slots:
         QVERIFY(!c->Canvas1->backdrop().isNull());
     }
 
-    void showsTheAnalysisItWasCreatedFrom() {
+    // The graph always shows the last analysis that finished: a Calculate draws an open graph
+    // again and counts it as unsaved again, Graph brings it forward as it is, and Copy, Save and
+    // Print give what it shows. A Clear or a Calculate that stops leaves it as it is.
+    void showsTheLastFinishedAnalysis() {
+        const auto pictureOfTheState = [] {
+            return graph::graphPicture(graph::graphData(*App(), App()->picture("tpr.png"), {}));
+        };
         perform(Step::Graph);
         const QImage first = graph()->roccanvas->backdrop();
         QCOMPARE(first.size(), QSize(500, 370));
-        QCOMPARE(first,
-                 graph::graphPicture(graph::graphData(*App(), App()->picture("tpr.png"), {})));
+        QCOMPARE(first, pictureOfTheState());
+        perform(Step::Saved);
+        QVERIFY(graph()->kept());
 
         calculate(qStrings(secondExample().normal), qStrings(secondExample().abnormal));
-        perform(Step::Graph); // brought forward, not redrawn
-        QCOMPARE(graph()->roccanvas->backdrop(), first);
+        const QImage second = pictureOfTheState();
+        QVERIFY(second != first);
+        QCOMPARE(graph()->roccanvas->backdrop(), second);
+        QVERIFY(!graph()->kept());
         QCOMPARE(App()->dirty, std::string("yes"));
+        perform(Step::Graph); // brought forward as it is
+        QCOMPARE(graph()->roccanvas->backdrop(), second);
 
-        graph()->closeWithoutAsking();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // What leaves the window is what it shows: the picture, its SVG and a saved drawing
+        // carry the new area.
+        const QString area = "AUC = " + main->AUCfld->toPlainText();
+        perform(Step::Copy);
+        QCOMPARE(clipboard().picture, second);
+        QVERIFY2(clipboard().svg.contains(area.toUtf8()), qPrintable(area));
+        const QString svg = folder.filePath("second.svg");
+        saveDialog().next = platform::SaveChoice{svg, "svg"};
+        QTest::mouseClick(graph()->SaveBtn, Qt::LeftButton);
+        QFile saved(svg);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QVERIFY(saved.readAll().contains(area.toUtf8()));
+        QVERIFY(graph()->kept());
+
+        // Nothing finished since: the graph stays on the last analysis, and stays saved.
+        perform(Step::Clear);
+        QCOMPARE(graph()->roccanvas->backdrop(), second);
+        QTest::keyClicks(main->Normal[1], "1");
+        perform(Step::Calculate); // stops: one group has no cases
+        QCOMPARE(graph()->roccanvas->backdrop(), second);
+        QVERIFY(graph()->kept());
+    }
+
+    // Import, then Calculate: the open graph shows the imported table's analysis.
+    void anImportedTableIsDrawnOnceCalculated() {
         perform(Step::Graph);
-        QVERIFY(graph()->roccanvas->backdrop() != first);
+        const QImage before = graph()->roccanvas->backdrop();
+        const QString scores = folder.filePath("scores.csv");
+        QFile file(scores);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("status,score\n0,1\n0,2\n1,2\n0,1\n1,3\n1,3\n0,3\n1,2\n");
+        file.close();
+        fileDialog().openPath = scores;
+        dialogRunner().user = acceptImportWhenRead;
+        App()->menu().item("FileImportScores")->trigger();
+        QCOMPARE(main->titlefld->text(), QString("scores"));
+        QCOMPARE(graph()->roccanvas->backdrop(), before); // nothing finished yet
+        perform(Step::Calculate);
+        QCOMPARE(graph()->roccanvas->backdrop(),
+                 graph::graphPicture(graph::graphData(*App(), App()->picture("tpr.png"), {})));
+        QVERIFY(graph()->roccanvas->backdrop() != before);
+        QCOMPARE(App()->dirty, std::string("yes"));
     }
 
     void copyPutsTheWholePictureOnTheClipboard() {
@@ -378,7 +435,9 @@ private slots:
         }
     }
 
-    void printsTheGraphItDrewWhateverTheMainWindowHoldsSince() {
+    // Print gives the graph on show: after a Clear the last analysis, after a new Calculate the
+    // new one.
+    void printsTheGraphOnShow() {
         perform(Step::Graph);
         const QString auc = main->AUCfld->text(), z = main->zFld->text(), p = main->pFld->text();
         QVERIFY(!auc.isEmpty() && !z.isEmpty() && !p.isEmpty());
@@ -394,7 +453,9 @@ private slots:
         QStringList other = qStrings(secondExample().normal);
         other[0] = "1234";
         calculate(other, qStrings(secondExample().abnormal));
-        QVERIFY(own(printToPdf("after-calculate.pdf")));
+        const std::vector<Word> words = printToPdf("after-calculate.pdf");
+        QVERIFY(!own(words));
+        QVERIFY(find(words, "1234") && find(words, main->AUCfld->toPlainText()));
     }
 
     void fourDigitCountsStayInsideTheTable() {

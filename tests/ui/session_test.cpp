@@ -372,6 +372,11 @@ class SessionTest : public QObject {
             if (e.finished) {
                 ++finished;
                 model.last = e;
+                // An open graph is drawn again: a new picture, not yet saved or printed.
+                if (App()->existing(WindowKind::Graph)) {
+                    model.dirty = "yes";
+                    model.kept = false;
+                }
             }
         });
         // Clear replaces the whole table: what it held is what Undo will bring back.

@@ -30,6 +30,7 @@
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTimer>
+#include <QToolTip>
 
 #include <QRegularExpression>
 
@@ -837,6 +838,187 @@ private slots:
         QCOMPARE(dialog.Categories->rowCount(), 0);
         QVERIFY(!dialog.Buttons->button(QDialogButtonBox::Ok)->isEnabled());
         QVERIFY(dialog.Unreadable->text().startsWith("All 100002 cases read."));
+    }
+
+    // Open and Import replace the table: the totals of the last Calculate, which belong to the
+    // table before, go as Clear takes them.
+    void openAndImportHideTheLastTotals() {
+        const QString table =
+            write("other table.csv", "title,Other\ncategory,normal,abnormal\n1,5,1\n2,1,5\n");
+        const QString scores = write("other scores.csv", "status,score\n0,1\n1,2\n0,2\n1,3\n");
+        for (const bool importing : {false, true}) {
+            typeTable(w_, {{"5", "1", "2"}, {"1", "5", "7"}, "Typed"});
+            QTest::mouseClick(w_->CalcBtn, Qt::LeftButton);
+            QVERIFY(w_->total->isVisible() && w_->Col[3]->isVisible());
+            if (importing) {
+                fileDialog().openPath = scores;
+                dialogRunner().user = acceptImportWhenRead;
+                choose("FileImportScores");
+            } else {
+                openFrom(table);
+            }
+            QVERIFY(fieldTexts(w_) != QStringList(21, QString()));
+            for (QLineEdit* total :
+                 {w_->Row1, w_->Row2, w_->total, w_->Col[1], w_->Col[2], w_->Col[3]})
+                QVERIFY2(total->isHidden(), qPrintable(total->objectName()));
+        }
+    }
+
+    // A title longer than the field holds is kept whole with the table and written back whole;
+    // the window says the field shows only its start.
+    void aLongTitleIsKeptWholeAndSaidToBeCut() {
+        const QString title =
+            "Reader study 2024: chest CT read by three readers and by consensus of 412 cases";
+        QVERIFY(title.size() > w_->titlefld->maxLength());
+        const QByteArray rest = "category,normal,abnormal\n1,5,1\n2,1,5\n";
+        const QString path = write("long title.csv", "title," + title.toUtf8() + "\n" + rest);
+        QToolTip::hideText();
+        openFrom(path);
+        QCOMPARE(w_->titlefld->text(), title.left(w_->titlefld->maxLength()));
+        QVERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), QString("The title field shows only the start of this "
+                                           "table's title; the whole title is kept and saved "
+                                           "with the table."));
+        QVERIFY(!w_->tableChanged());
+
+        // A count edited and saved into the table's own file: the title goes back whole.
+        QTest::keyClicks(w_->Normal[2], "0");
+        QTest::keyClick(w_, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(read(path), "title," + title.toUtf8() + "\n" +
+                                 QByteArray("category,normal,abnormal\n1,5,1\n2,10,5\n"));
+        saveAs(dir_.filePath("long title copy.csv"));
+        QVERIFY(read(dir_.filePath("long title copy.csv")).startsWith("title," + title.toUtf8()));
+
+        // Undo of a Clear brings the whole title back too.
+        QTest::mouseClick(w_->ClearBtn, Qt::LeftButton);
+        App()->menu().item("EditUndo")->trigger();
+        saveAs(dir_.filePath("after undo.csv"));
+        QVERIFY(read(dir_.filePath("after undo.csv")).startsWith("title," + title.toUtf8()));
+
+        // An edit of the title is the user's new title, as the field shows it.
+        QTest::keyClick(w_->titlefld, Qt::Key_Backspace);
+        saveAs(dir_.filePath("edited title.csv"));
+        QVERIFY(
+            read(dir_.filePath("edited title.csv"))
+                .startsWith("title," + title.left(w_->titlefld->maxLength() - 1).toUtf8() + "\n"));
+    }
+
+    // After Import the table has no file of its own: Save proposes "<name> table.csv", never
+    // the file the scores came from, and the real dialog, given that file's name without its
+    // ending, asks about it by its full name and says the scores came from it.
+    void saveAfterImportNeverProposesTheScoresFile() {
+        const QByteArray raw = "status,score\n0,1\n1,2\n0,2\n1,3\n0,1.5\n";
+        const QString scores = write("clean.csv", raw);
+        fileDialog().openPath = scores;
+        dialogRunner().user = acceptImportWhenRead;
+        choose("FileImportScores");
+        QCOMPARE(w_->titlefld->text(), QString("clean"));
+        fileDialog().savePath.reset();
+        QTest::keyClick(w_, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(fileDialog().saved, 1);
+        QCOMPARE(fileDialog().proposed, dir_.filePath("clean table.csv"));
+
+        auto scripted = std::exchange(App()->services.fileDialog, platform::qtFileDialog());
+        QString proposed, question;
+        bool stillOpenAfterNo = false;
+        QTimer::singleShot(0, [&] {
+            auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            QVERIFY(files);
+            proposed = QDir(files->directory())
+                           .filePath(files->findChild<QLineEdit*>("fileNameEdit")->text());
+            QTimer::singleShot(0, [&, files] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                QVERIFY(box);
+                question = box->text();
+                QCOMPARE(box->defaultButton(), box->button(QMessageBox::No));
+                box->button(QMessageBox::No)->click();
+                QTimer::singleShot(0, [&, files] {
+                    stillOpenAfterNo = files->isVisible();
+                    files->reject();
+                });
+            });
+            files->findChild<QLineEdit*>("fileNameEdit")->setText("clean");
+            static_cast<QDialog*>(files)->accept();
+        });
+        QTest::keyClick(w_, Qt::Key_S, Qt::ControlModifier);
+        App()->services.fileDialog = std::move(scripted);
+        QCOMPARE(proposed, dir_.filePath("clean table.csv"));
+        QCOMPARE(question, QString("clean.csv already exists, and Dalvira read the scores from "
+                                   "it.\nDo you want to replace it?"));
+        QVERIFY(stillOpenAfterNo);
+        QCOMPARE(read(scores), raw);
+        QVERIFY(w_->tableFile().isEmpty());
+        QVERIFY(w_->tableChanged());
+    }
+
+    // A remembered choice is put forward only for a file with the same columns whose status
+    // column holds the same values, and it is said to be remembered, in the dialog and in
+    // Details: it never turns an analysis over unsaid.
+    void rememberedChoicesAreProposedAndNamed() {
+        const QString first =
+            write("first reading.csv", "diagnosis,reading\n0,1\n1,2\n0,2\n1,3\n0,1\n");
+        fileDialog().openPath = first;
+        dialogRunner().user = [](QDialog& d) {
+            auto& dlg = static_cast<ImportScoresDlg&>(d);
+            bool fine = false;
+            [&] {
+                QTRY_VERIFY(dlg.isReady());
+                QVERIFY(dlg.HigherIsAbnormal->isChecked());
+                QVERIFY(dlg.Remembered->isHidden());
+                dlg.HigherIsAbnormal->setChecked(false);
+                QTRY_VERIFY(dlg.isReady() &&
+                            dlg.Buttons->button(QDialogButtonBox::Ok)->isEnabled());
+                dlg.Buttons->button(QDialogButtonBox::Ok)->click(); // as the user accepts
+                fine = dlg.result() == QDialog::Accepted;
+            }();
+            return fine;
+        };
+        choose("FileImportScores");
+        QCOMPARE(w_->titlefld->text(), QString("first reading"));
+
+        const auto sourceLines = [this] {
+            QTest::mouseClick(w_->CalcBtn, Qt::LeftButton);
+            App()->menu().item("DetailsMenuItem")->trigger();
+            auto* details = App()->existing(WindowKind::Details);
+            return details ? child<QLabel>(details, "ScoresFld")->text() : QString();
+        };
+        const auto expectDirection = [](bool higherIsAbnormal, const QString& note) {
+            return [=](QDialog& d) {
+                auto& dlg = static_cast<ImportScoresDlg&>(d);
+                bool fine = false;
+                [&] {
+                    QTRY_VERIFY(dlg.isReady() &&
+                                dlg.Buttons->button(QDialogButtonBox::Ok)->isEnabled());
+                    QCOMPARE(dlg.HigherIsAbnormal->isChecked(), higherIsAbnormal);
+                    QCOMPARE(dlg.Remembered->isVisibleTo(&dlg), !note.isEmpty());
+                    if (!note.isEmpty()) QCOMPARE(dlg.Remembered->text(), note);
+                    dlg.Buttons->button(QDialogButtonBox::Ok)->click();
+                    fine = dlg.result() == QDialog::Accepted;
+                }();
+                return fine;
+            };
+        };
+        // The same columns and status values: put forward, and said to be remembered.
+        fileDialog().openPath =
+            write("second reading.csv", "diagnosis,reading\n0,1\n0,2\n1,4\n1,5\n0,3\n1,2\n");
+        dialogRunner().user = expectDirection(
+            false, "Remembered from an earlier import of a file with these columns, not read "
+                   "from this one: higher scores are more normal. Change it above if this "
+                   "file differs.");
+        choose("FileImportScores");
+        QCOMPARE(dialogRunner().runs, 2);
+        QString lines = sourceLines();
+        QVERIFY2(lines.contains("more normal (remembered)"), qPrintable(lines));
+        QVERIFY2(!lines.contains("(given)"), qPrintable(lines));
+
+        // The same columns, other status values: nothing remembered applies.
+        fileDialog().openPath =
+            write("third reading.csv", "diagnosis,reading\nneg,1\nneg,2\npos,4\npos,5\nneg,3\n");
+        dialogRunner().user = expectDirection(true, {});
+        choose("FileImportScores");
+        QCOMPARE(dialogRunner().runs, 3);
+        lines = sourceLines();
+        QVERIFY2(lines.contains("more abnormal (the usual direction)"), qPrintable(lines));
     }
 
     // The real dialogs, offscreen, answered as a user would once they are up.

@@ -71,6 +71,17 @@ GraphWnd::GraphWnd(QWidget* parent) : QMainWindow(parent) {
     AddMenuHandlers();
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     roccanvas_Open(roccanvas);
+    connect(&App()->analysisEvents(), &AnalysisEvents::changed, this, &GraphWnd::Analysis_Change);
+}
+
+void GraphWnd::Analysis_Change() {
+    // Only a Calculate that finished has a curve; a Clear or a Calculate that stopped leaves
+    // the last one on show.
+    if (!App()->analysisEvents().onShow() || App()->nc <= 0) return;
+    roccanvas_Open(roccanvas);
+    // A new picture: what was saved or printed before is not it.
+    kept_ = false;
+    App()->dirty = "yes";
 }
 
 void GraphWnd::AddMenuHandlers() {
@@ -78,8 +89,8 @@ void GraphWnd::AddMenuHandlers() {
 }
 
 void GraphWnd::roccanvas_Open(platform::Canvas* canvas) {
-    // Drawn once: the window keeps showing this analysis even if a later Calculate changes it,
-    // and keeps it to print from.
+    // A copy of the analysis drawn, to print and copy from whatever the state holds later (a
+    // Clear empties it).
     drawn_ = *App();
     const graph::GraphData data = graph::graphData(drawn_, pictures::tpr(), {});
     figure_ = graph::graphFigure(data);
@@ -140,8 +151,8 @@ bool GraphWnd::EditCopy_Action() {
 }
 
 void GraphWnd::CloseBtn_Action() {
-    // The window's own record decides: a Calculate or Clear since Graph changes the analysis,
-    // not whether this graph was kept.
+    // The window's own record decides: a Clear since Graph empties the analysis, not whether
+    // this graph was kept.
     if (kept_) {
         closeWithoutAsking();
         showInFront(App()->shared(WindowKind::Control));

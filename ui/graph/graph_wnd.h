@@ -14,8 +14,9 @@ namespace platform {
 class Canvas;
 }
 
-// The ROC curve of the analysis current when the window was created, with Close, Copy, Save
-// and Print. Closing asks first until the graph has really been saved or printed.
+// The ROC curve of the last analysis that finished, with Close, Copy, Save and Print: each
+// Calculate that finishes draws it again, and it counts as unsaved again. Closing asks first
+// until the graph on show has really been saved or printed.
 class GraphWnd : public QMainWindow, public MenuClient {
     Q_OBJECT
 
@@ -50,6 +51,7 @@ protected:
 
 private:
     void AddMenuHandlers();
+    void Analysis_Change();
     QString titleText() const;
     void markKept();
 

@@ -270,6 +270,10 @@ void ControlWnd::wireControls() {
     connect(titlefld, &QLineEdit::textChanged, this,
             [](const QString& text) { App()->title = text.toStdString(); });
     connect(titlefld, &QLineEdit::textChanged, this, &ControlWnd::Table_Edited);
+    // A title the user edits is the field's text from then on.
+    connect(titlefld, &QLineEdit::textChanged, this, [this] {
+        if (!replacing_) wholeTitle_.clear();
+    });
     App()->title.clear(); // a new main window's field is empty
     connect(CalcBtn, &QPushButton::clicked, this, &ControlWnd::CalcBtn_Action);
     connect(ClearBtn, &QPushButton::clicked, this, &ControlWnd::ClearBtn_Action);
@@ -408,6 +412,7 @@ void ControlWnd::ClearBtn_Action() {
         setTableTexts(QStringList(2 * kCutScores + 1));
         savedTexts_.clear();
         tableFile_.clear();
+        imported_ = false;
         setOrigin({});
     });
     hideTotals();

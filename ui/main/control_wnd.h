@@ -129,6 +129,9 @@ private:
     void tell(const QString& text);
     void enableTableItems();
     QStringList tableTexts() const;
+    // The table's title: the field's text, or the whole title when the field shows its start.
+    QString titleText() const;
+    QString proposedTablePath() const;
     void fillTable(const core::TableFile& table);
     void setTableTexts(const QStringList& texts);
     void Table_Edited();
@@ -150,6 +153,10 @@ private:
     QLabel* mostAbnormal_ = nullptr;
     QStringList savedTexts_; // the counts and title as last opened or saved
     QString tableFile_;      // where the table was opened from or saved to last
+    bool imported_ = false;  // the table came from Import Scores and has no file of its own
+    // A title longer than the field holds (from a file or a file's name), kept whole for
+    // saving while the field shows its start; empty when the field holds the whole title.
+    QString wholeTitle_;
     TableOrigin origin_;
     // What the table was before the last Clear, Open or Import, while that is still the last
     // change to it.
@@ -157,6 +164,7 @@ private:
         QString name;
         QStringList texts, savedTexts;
         QString file;
+        bool imported = false;
         TableOrigin origin;
     };
     std::optional<TableUndo> tableUndo_;

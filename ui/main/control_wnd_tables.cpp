@@ -11,6 +11,7 @@
 #include "platform/file_saving.h"
 #include "ui/common/app_context.h"
 #include "ui/common/menu.h"
+#include "ui/common/window_style.h"
 
 #include <QDir>
 #include <QDragEnterEvent>
@@ -59,7 +60,11 @@ QStringList ControlWnd::tableTexts() const {
     QStringList texts;
     for (int k = 1; k <= kCutScores; ++k)
         texts << Normal[k]->text() << Nnormal[k]->text();
-    return texts << titlefld->text();
+    return texts << titleText();
+}
+
+QString ControlWnd::titleText() const {
+    return wholeTitle_.isEmpty() ? titlefld->text() : wholeTitle_;
 }
 
 bool ControlWnd::tableChanged() const {
@@ -78,7 +83,9 @@ void ControlWnd::setTableTexts(const QStringList& texts) {
         Normal[k]->setText(texts.value(2 * (k - 1)));
         Nnormal[k]->setText(texts.value(2 * (k - 1) + 1));
     }
-    titlefld->setText(texts.value(2 * kCutScores));
+    const QString title = texts.value(2 * kCutScores);
+    titlefld->setText(title);
+    wholeTitle_ = title.size() > titlefld->maxLength() ? title : QString();
 }
 
 void ControlWnd::fillTable(const core::TableFile& table) {
@@ -89,7 +96,12 @@ void ControlWnd::fillTable(const core::TableFile& table) {
                           ? QString::fromStdString(core::integerText((*counts)[k - 1]))
                           : QString());
     setTableTexts(texts << QString::fromStdString(table.title));
-    // A new table: whatever was on show belonged to another one, even with the same counts.
+    if (!wholeTitle_.isEmpty())
+        noteQuietly(titlefld, tr("The title field shows only the start of this table's title; "
+                                 "the whole title is kept and saved with the table."));
+    // A new table: whatever was on show belonged to another one, even with the same counts,
+    // the totals included.
+    hideTotals();
     withdrawResults();
 }
 
@@ -106,7 +118,7 @@ void ControlWnd::forgetOrigin(const QString& why) {
 }
 
 void ControlWnd::replaceTable(const QString& name, const std::function<void()>& change) {
-    TableUndo before{name, tableTexts(), savedTexts_, tableFile_, origin_};
+    TableUndo before{name, tableTexts(), savedTexts_, tableFile_, imported_, origin_};
     replacing_ = true;
     change();
     replacing_ = false;
@@ -131,6 +143,7 @@ void ControlWnd::windowUndo() {
     replacing_ = false;
     savedTexts_ = before.savedTexts;
     tableFile_ = before.file;
+    imported_ = before.imported;
     setOrigin(before.origin);
     withdrawResults();
 }
@@ -178,14 +191,16 @@ bool ControlWnd::openTable(const QString& path) {
         setOrigin({read.table->from, read.table->to, nullptr});
         savedTexts_ = tableTexts();
         tableFile_ = QFileInfo(path).absoluteFilePath();
+        imported_ = false;
     });
+    platform::noteFileRead(path, tr("the table"));
     platform::rememberFolder(folderOf(path));
     return true;
 }
 
 bool ControlWnd::saveTable(bool askWhere) {
     core::TableFile table;
-    table.title = titlefld->text().toStdString();
+    table.title = titleText().toStdString();
     int last = 0;
     for (int k = 1; k <= kCutScores; ++k)
         if (!Normal[k]->text().isEmpty() || !Nnormal[k]->text().isEmpty()) last = k;
@@ -213,12 +228,8 @@ bool ControlWnd::saveTable(bool askWhere) {
 
     QString path = tableFile_;
     if (path.isEmpty() || askWhere) {
-        // Save As proposes the table's own file; a new table its title in the folder used last.
-        const QString proposed =
-            !tableFile_.isEmpty()
-                ? tableFile_
-                : QDir(platform::proposedFolder())
-                      .filePath(platform::fileNameFromTitle(titlefld->text(), "Untitled") + ".csv");
+        // Save As proposes the table's own file.
+        const QString proposed = !tableFile_.isEmpty() ? tableFile_ : proposedTablePath();
         const auto chosen =
             App()->services.fileDialog->save(this, tr("Save Table"), proposed, tr(kTableFilter));
         if (!chosen) return false;
@@ -228,7 +239,21 @@ bool ControlWnd::saveTable(bool askWhere) {
     if (!writeTable(path, QByteArray::fromStdString(core::writeTable(table)))) return false;
     savedTexts_ = tableTexts();
     tableFile_ = QFileInfo(path).absoluteFilePath();
+    imported_ = false;
     return true;
+}
+
+// A table without a file of its own is offered its title as the name, in the folder used last;
+// an imported one "<title> table", since that folder is the scores' own. Never a file the
+// program read from: Return in the dialog must not put a table over the scores it came from.
+QString ControlWnd::proposedTablePath() const {
+    QString name = platform::fileNameFromTitle(titlefld->text(), "Untitled");
+    if (imported_) name += tr(" table");
+    const QDir folder(platform::proposedFolder());
+    QString path = folder.filePath(name + ".csv");
+    for (int n = 2; !platform::whatWasReadFrom(path).isEmpty(); ++n)
+        path = folder.filePath(QString("%1 %2.csv").arg(name).arg(n));
+    return path;
 }
 
 bool ControlWnd::writeTable(const QString& path, const QByteArray& bytes) {
@@ -267,6 +292,7 @@ bool ControlWnd::FileImportScores_Action() {
         return false;
     }
     platform::rememberFolder(folderOf(*path));
+    platform::noteFileRead(*path, tr("the scores"));
     ImportScoresDlg dialog(*path, this);
     if (!App()->services.dialogRunner->run(dialog) || dialog.categories().empty() ||
         !mayReplaceTable())
@@ -293,6 +319,7 @@ bool ControlWnd::FileImportScores_Action() {
     replaceTable(tr("Import Scores"), [&] {
         fillTable(table);
         tableFile_.clear();
+        imported_ = true;
         setOrigin({table.from, table.to, std::move(scores)});
     });
     return false;

@@ -159,6 +159,10 @@ void ImportScoresDlg::buildControls() {
     Question = newNote("Question", content);
     Question->setStyleSheet("color: #a00000; font-weight: bold");
     layout->addWidget(Question);
+    Remembered = newNote("Remembered", content);
+    Remembered->setStyleSheet("color: #00508c");
+    Remembered->hide();
+    layout->addWidget(Remembered);
 
     Categories = newTable("Categories", content);
     Categories->setColumnCount(4);
@@ -291,9 +295,7 @@ void ImportScoresDlg::readingDone(bool survey) {
         return;
     }
     showSheet();
-    core::ImportDecision decision = core::decideImport(sheet_, rememberedChoice());
-    if (decision.refused) decision = core::decideImport(sheet_, {});
-    showChoice(decision);
+    showChoice(decisionWithRemembered());
 }
 
 void ImportScoresDlg::showSheet() {
@@ -369,6 +371,7 @@ void ImportScoresDlg::Choice_Change() {
     if (values.size() == 2 && !choice_.abnormal.empty())
         choice_.normal = values[0] == choice_.abnormal ? values[1] : values[0];
     NormalValue->setText(text(choice_.normal));
+    showRemembered();
 
     if (status < 0)
         question = tr("Which column holds each case's status? Choose it above.");
@@ -413,6 +416,7 @@ void ImportScoresDlg::regroup() {
     choice_.higherIsAbnormal = HigherIsAbnormal->isChecked();
     choice_.directionHow =
         choice_.higherIsAbnormal == decided_.higherIsAbnormal ? decided_.directionHow : "chosen";
+    showRemembered();
     if (!ready_ || cases_.columns.empty()) return;
     const auto& cases = cases_.columns.front();
     // More cases of a group than ten fields hold cannot be grouped however they are cut: say
@@ -543,29 +547,113 @@ QString ImportScoresDlg::headerKey() const {
     return "import/" + QCryptographicHash::hash(header, QCryptographicHash::Sha1).toHex().left(16);
 }
 
+namespace {
+
+constexpr const char* kRemembered = "remembered";
+
+QStringList lowerNames(const core::ScoreSheet& sheet) {
+    QStringList names;
+    for (const core::ColumnSummary& column : sheet.columns)
+        names << text(column.name).toLower();
+    return names;
+}
+
+// A status column's values in an order of their own, so that files listing them the other way
+// round compare equal.
+QStringList sortedValues(const core::ColumnSummary& column) {
+    QStringList values;
+    for (const std::string& value : column.values)
+        values << text(value);
+    values.sort();
+    return values;
+}
+
+} // namespace
+
+// Remembered by header, with what makes them apply: the columns and the status values.
 void ImportScoresDlg::rememberChoice() const {
     if (!sheet_.hasHeader || choice_.status < 0 || choice_.scores.empty()) return;
+    const core::ColumnSummary& status = sheet_.columns[static_cast<std::size_t>(choice_.status)];
     QSettings settings;
     settings.beginGroup(headerKey());
-    settings.setValue("status",
-                      text(sheet_.columns[static_cast<std::size_t>(choice_.status)].name));
+    settings.setValue("columns", lowerNames(sheet_));
+    settings.setValue("status", text(status.name));
+    settings.setValue("statusValues", sortedValues(status));
     settings.setValue("score",
                       text(sheet_.columns[static_cast<std::size_t>(choice_.scores.front())].name));
     settings.setValue("abnormal", text(choice_.abnormal));
     settings.setValue("higherIsAbnormal", choice_.higherIsAbnormal);
 }
 
-core::ImportRequest ImportScoresDlg::rememberedChoice() const {
-    core::ImportRequest request;
-    if (!sheet_.hasHeader) return request;
+// The choices made for an earlier file, when this one has the same columns and its status
+// column the same two values; nothing otherwise, since they could turn its analysis over.
+std::optional<core::ImportRequest> ImportScoresDlg::rememberedChoice() const {
+    if (!sheet_.hasHeader) return std::nullopt;
     QSettings settings;
     settings.beginGroup(headerKey());
-    if (!settings.contains("status")) return request;
+    if (!settings.contains("status") ||
+        settings.value("columns").toStringList() != lowerNames(sheet_))
+        return std::nullopt;
+    const QStringList names = lowerNames(sheet_);
+    const qsizetype status = names.indexOf(settings.value("status").toString().toLower());
+    if (status < 0 || sortedValues(sheet_.columns[static_cast<std::size_t>(status)]) !=
+                          settings.value("statusValues").toStringList())
+        return std::nullopt;
+    core::ImportRequest request;
     request.status = settings.value("status").toString().toStdString();
     request.scores = {settings.value("score").toString().toStdString()};
     request.abnormal = settings.value("abnormal").toString().toStdString();
     request.higherIsAbnormal = settings.value("higherIsAbnormal", true).toBool();
     return request;
+}
+
+// What the file decides, with the remembered choices put forward in place of its own reading:
+// each one that differs from what the file alone gives is called "remembered", in the dialog
+// and in the report, so that it is never passed off as read from this file.
+core::ImportDecision ImportScoresDlg::decisionWithRemembered() const {
+    core::ImportDecision own = core::decideImport(sheet_, {});
+    const std::optional<core::ImportRequest> request = rememberedChoice();
+    if (!request) return own;
+    core::ImportDecision remembered = core::decideImport(sheet_, *request);
+    if (remembered.refused || !remembered.problem.empty()) return own;
+    core::ImportChoice& c = remembered.choice;
+    const core::ImportChoice& o = own.choice;
+    const auto how = [](bool same, const std::string& ownHow) {
+        return same && !ownHow.empty() ? ownHow : std::string(kRemembered);
+    };
+    c.statusHow = how(c.status == o.status, o.statusHow);
+    c.scoreHow = how(c.scores == o.scores, o.scoreHow);
+    c.codingHow = how(c.abnormal == o.abnormal, o.codingHow);
+    c.directionHow = how(c.higherIsAbnormal == o.higherIsAbnormal, o.directionHow);
+    return remembered;
+}
+
+// Says which of the choices on show were remembered rather than read from this file; a choice
+// the user has changed since is the user's own.
+void ImportScoresDlg::showRemembered() {
+    QStringList items;
+    const auto columnName = [this](int k) {
+        return text(sheet_.columns[static_cast<std::size_t>(k)].shownName(k));
+    };
+    if (decided_.statusHow == kRemembered && StatusColumn->currentIndex() == decided_.status)
+        items << tr("the status column is %1").arg(columnName(decided_.status));
+    if (decided_.scoreHow == kRemembered && !decided_.scores.empty() &&
+        ScoreColumn->currentIndex() == decided_.scores.front())
+        items << tr("the score column is %1").arg(columnName(decided_.scores.front()));
+    if (decided_.codingHow == kRemembered &&
+        AbnormalValue->currentText() == text(decided_.abnormal))
+        items << tr("\u201c%1\u201d marks the abnormal cases").arg(text(decided_.abnormal));
+    if (decided_.directionHow == kRemembered &&
+        HigherIsAbnormal->isChecked() == decided_.higherIsAbnormal)
+        items << (decided_.higherIsAbnormal ? tr("higher scores are more abnormal")
+                                            : tr("higher scores are more normal"));
+    Remembered->setText(
+        items.isEmpty()
+            ? QString()
+            : tr("Remembered from an earlier import of a file with these columns, not read from "
+                 "this one: %1. Change %2 above if this file differs.")
+                  .arg(items.join("; "), items.size() == 1 ? tr("it") : tr("them")));
+    Remembered->setVisible(!items.isEmpty());
 }
 
 } // namespace dalvira

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QCheckBox;
@@ -53,6 +54,7 @@ public:
     QComboBox* ScoreColumn = nullptr;
     QCheckBox* HigherIsAbnormal = nullptr;
     QLabel* Question = nullptr;
+    QLabel* Remembered = nullptr; // the choices put forward from an earlier file, not this one
     QSpinBox* CategoryCount = nullptr;
     QLabel* CategoryNote = nullptr;
     QTableWidget* Categories = nullptr;
@@ -76,7 +78,9 @@ private:
     void showUnreadable();
     bool showTooFull();
     void rememberChoice() const;
-    core::ImportRequest rememberedChoice() const;
+    std::optional<core::ImportRequest> rememberedChoice() const;
+    core::ImportDecision decisionWithRemembered() const;
+    void showRemembered();
     QString headerKey() const;
 
     QString path_;
