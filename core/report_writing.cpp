@@ -191,9 +191,12 @@ std::string alignedTable(const std::vector<std::string>& rawHeader,
 
 std::string delimitedLine(const std::vector<std::string>& cells, char separator) {
     std::string out;
-    for (std::size_t c = 0; c < cells.size(); ++c)
-        out += (c ? std::string(1, separator) : "") + delimitedCell(cells[c], separator);
-    return out + "\n";
+    for (std::size_t c = 0; c < cells.size(); ++c) {
+        if (c) out += separator;
+        out += delimitedCell(cells[c], separator);
+    }
+    out += '\n';
+    return out;
 }
 
 std::string jsonNumber(double value) {
@@ -205,7 +208,11 @@ std::string jsonNumber(const std::optional<double>& value) {
 }
 
 std::string jsonInterval(const Interval& ci) {
-    return "[" + jsonNumber(ci.low) + ", " + jsonNumber(ci.high) + "]";
+    // Appended piece by piece: GCC 12 at -O3 takes "[" + a temporary for overlapping copies
+    // (-Wrestrict), a false alarm that would fail a build with warnings as errors.
+    std::string out = "[";
+    out.append(jsonNumber(ci.low)).append(", ").append(jsonNumber(ci.high)).append("]");
+    return out;
 }
 
 std::string jsonInterval(const std::optional<Interval>& ci) {
