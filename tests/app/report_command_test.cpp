@@ -413,18 +413,20 @@ TEST(ReportReproductions, WarningsInEveryPart) {
     EXPECT_TRUE(anyContains(
         table, "3 cutpoints may not reliably define a curve. Use 5 or more if possible."));
 
-    // 3 abnormal cases high among 100,000 normal ones: DeLong's interval is cut at 1.
+    // 3 abnormal cases high among 10,000 normal ones: DeLong's interval is cut at 1.
     std::string cases = "status,score\n";
-    for (int i = 0; i < 100000; ++i)
+    for (int i = 0; i < 10000; ++i)
         cases += "0," + std::to_string(i) + "\n";
-    cases += "1,99990.5\n1,99995.5\n1,100005\n";
+    cases += "1,9990.5\n1,9995.5\n1,10005\n";
     const QJsonObject u = parsed(scoresReport(cases).out)["ungrouped"].toObject();
     EXPECT_TRUE(anyContains(u["warnings"].toArray(), "Only 3 abnormal cases"));
     EXPECT_TRUE(anyContains(u["warnings"].toArray(),
                             "The Wald 95% interval for the area (Hanley-McNeil SE) and the area "
                             "(DeLong SE) runs past 0 or 1 and is cut there"));
-    EXPECT_EQ(u["ci95_delong"].toArray()[1].toDouble(), 1.0);
-    EXPECT_LT(u["ci95_delong_logit"].toArray()[1].toDouble(), 1.0);
+    EXPECT_EQ(u["ci95_delong"].toArray().last().toDouble(), 1.0);
+    ASSERT_EQ(u["ci95_delong_logit"].toArray().size(), 2);
+    EXPECT_LT(u["ci95_delong_logit"].toArray().last().toDouble(), 1.0);
+    ASSERT_GT(u["thresholds"].toArray().size(), 1);
     EXPECT_EQ(u["thresholds"].toArray()[1].toObject()["lr_positive_ci95"].toArray().size(), 2);
 
     // Below .5 with no best threshold.
