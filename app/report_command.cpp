@@ -350,10 +350,8 @@ int runScores(const ScoresReportRequest& request, const std::string& format, std
     } else if (const auto overfull = core::overfullCategories(grouped); !overfull.empty()) {
         groupedNote = "no grouped table: category " + std::to_string(overfull.front()) +
                       " would hold more than 9999 cases of one group";
-        if (request.categories != 0) {
-            err << "dalvira: " << shown << ": " << groupedNote << "\n";
-            return kReportTableStops;
-        }
+        // Grouping asked for and impossible: said on the side, the raw scores' report stands.
+        if (request.categories != 0) err << "dalvira: " << shown << ": " << groupedNote << "\n";
     } else {
         table.emplace();
         const std::size_t slash = file.find_last_of('/');
@@ -376,7 +374,6 @@ int runScores(const ScoresReportRequest& request, const std::string& format, std
     std::optional<core::AnalysisReport> report;
     if (table) {
         report = tableReport(*table, err);
-        if (!report && request.categories != 0) return kReportTableStops;
         if (!report) groupedNote = "no grouped table: Calculate stops on it";
     }
 

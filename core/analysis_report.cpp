@@ -1,5 +1,6 @@
 #include "analysis_report.h"
 
+#include "calculate.h"
 #include "roc_statistics.h"
 
 #include <boost/math/distributions/beta.hpp>
@@ -27,26 +28,9 @@ Ratio ratio(double numerator, double denominator) {
     return {numerator > 0 ? Ratio::Kind::Infinite : Ratio::Kind::Undefined, 0.0};
 }
 
-// The log method for a ratio of two proportions x1 / n1 over x2 / n2: log LR is near normal
-// with variance 1/x1 - 1/n1 + 1/x2 - 1/n2. None where either count is 0.
-std::optional<Interval> ratioInterval(std::int64_t x1, std::int64_t n1, std::int64_t x2,
-                                      std::int64_t n2) {
-    if (x1 <= 0 || x2 <= 0) return std::nullopt;
-    const auto d = [](std::int64_t v) { return static_cast<double>(v); };
-    const double estimate = std::log((d(x1) / d(n1)) / (d(x2) / d(n2)));
-    const double half =
-        z975() * std::sqrt(std::max(0.0, 1 / d(x1) - 1 / d(n1) + 1 / d(x2) - 1 / d(n2)));
-    return Interval{std::exp(estimate - half), std::exp(estimate + half)};
-}
-
-bool waldClipped(double estimate, double se) {
-    const double half = z975() * se;
-    return se > 0 && std::isfinite(se) && (estimate - half < 0 || estimate + half > 1);
-}
-
-// The exact two-tailed p of the rank-sum statistic given the ratings: every way of choosing
-// which nA of the cases are abnormal, counted category by category with twice U kept as a
-// whole number, so that "as far from the null as observed" is decided without rounding.
+// The exact two-sided p of the rank-sum statistic given the ratings: every way of choosing
+// which of the cases belong to the smaller group, counted category by category with twice U kept
+// as a whole number, so that "as far from the null as observed" is decided without rounding.
 double exactRankTestP(const std::vector<std::int64_t>& normal,
                       const std::vector<std::int64_t>& abnormal, std::int64_t twiceU) {
     std::int64_t nN = 0, nA = 0;
@@ -54,45 +38,57 @@ double exactRankTestP(const std::vector<std::int64_t>& normal,
         nN += normal[k];
         nA += abnormal[k];
     }
-    const std::int64_t n = nN + nA, top = 2 * nN * nA;
+    // The smaller group is dealt out; with the normal group, the categories in reverse order
+    // give the same U (the pairs with the abnormal case rated higher).
+    std::vector<std::int64_t> dealt = abnormal, others = normal;
+    if (nN < nA) {
+        dealt.assign(normal.rbegin(), normal.rend());
+        others.assign(abnormal.rbegin(), abnormal.rend());
+    }
+    const std::int64_t m = std::min(nN, nA), n = nN + nA, top = 2 * nN * nA;
     std::vector<std::vector<double>> choose(static_cast<std::size_t>(n + 1));
     for (std::size_t i = 0; i < choose.size(); ++i) {
-        choose[i].assign(i + 1, 1.0);
-        for (std::size_t j = 1; j < i; ++j)
-            choose[i][j] = choose[i - 1][j - 1] + choose[i - 1][j];
+        choose[i].assign(std::min<std::size_t>(i, static_cast<std::size_t>(m)) + 1, 1.0);
+        for (std::size_t j = 1; j < choose[i].size() && j < i; ++j)
+            choose[i][j] = choose[i - 1][j - 1] + (j < choose[i - 1].size() ? choose[i - 1][j] : 0);
     }
-    const auto at = [top](std::int64_t taken, std::int64_t u) {
-        return static_cast<std::size_t>(taken * (top + 1) + u);
+    const auto row = [top](std::int64_t taken) {
+        return static_cast<std::size_t>(taken * (top + 1));
     };
-    // ways[taken][2U]: the ways to deal `taken` abnormal labels over the categories so far.
-    std::vector<double> ways(static_cast<std::size_t>((nA + 1) * (top + 1)), 0.0);
-    ways[at(0, 0)] = 1;
-    std::int64_t casesBefore = 0;
-    for (std::size_t k = 0; k < normal.size(); ++k) {
-        const std::int64_t here = normal[k] + abnormal[k];
+    // ways[row(taken) + 2U]: the ways to deal `taken` of the group over the categories so far.
+    // Rows are updated in place from the fullest down, so each source is read before it grows.
+    std::vector<double> ways(static_cast<std::size_t>((m + 1) * (top + 1)), 0.0);
+    ways[0] = 1;
+    std::int64_t casesBefore = 0, reach = 0; // no 2U above `reach` is possible yet
+    for (std::size_t k = 0; k < dealt.size(); ++k) {
+        const std::int64_t here = dealt[k] + others[k];
         if (here == 0) continue;
-        std::vector<double> next(ways.size(), 0.0);
-        for (std::int64_t taken = 0; taken <= nA; ++taken)
-            for (std::int64_t u = 0; u <= top; ++u) {
-                const double w = ways[at(taken, u)];
+        for (std::int64_t taken = std::min(m, casesBefore); taken >= 0; --taken) {
+            const std::int64_t othersBefore = casesBefore - taken;
+            if (othersBefore < 0) continue;
+            const std::size_t from = row(taken);
+            for (std::int64_t u = std::min(reach, top); u >= 0; --u) {
+                const double w = ways[from + static_cast<std::size_t>(u)];
                 if (w == 0) continue;
-                const std::int64_t normalsBefore = casesBefore - taken;
-                for (std::int64_t a = 0; a <= here && taken + a <= nA; ++a) {
-                    const std::int64_t gained = a * (2 * normalsBefore + (here - a));
-                    if (normalsBefore < 0 || u + gained > top) continue;
-                    next[at(taken + a, u + gained)] +=
+                for (std::int64_t a = 1; a <= here && taken + a <= m; ++a) {
+                    const std::int64_t gained = a * (2 * othersBefore + (here - a));
+                    if (u + gained > top) break;
+                    ways[row(taken + a) + static_cast<std::size_t>(u + gained)] +=
                         w * choose[static_cast<std::size_t>(here)][static_cast<std::size_t>(a)];
                 }
             }
-        ways = std::move(next);
+        }
         casesBefore += here;
+        reach = std::min(top, 2 * m * casesBefore);
     }
-    const std::int64_t observed = twiceU - nN * nA;
+    const std::int64_t observed = std::llabs(twiceU - nN * nA);
     double extreme = 0;
+    const std::size_t last = row(m);
     for (std::int64_t u = 0; u <= top; ++u)
-        if (std::llabs(u - nN * nA) >= std::llabs(observed)) extreme += ways[at(nA, u)];
+        if (std::llabs(u - nN * nA) >= observed)
+            extreme += ways[last + static_cast<std::size_t>(u)];
     return std::min(1.0,
-                    extreme / choose[static_cast<std::size_t>(n)][static_cast<std::size_t>(nA)]);
+                    extreme / choose[static_cast<std::size_t>(n)][static_cast<std::size_t>(m)]);
 }
 
 // The rows and the cut score with the largest Youden J, compared exactly on the counts so that
@@ -111,11 +107,10 @@ std::vector<CutScoreRow> cutScoreTable(const std::vector<std::int64_t>& normal,
     best = 0;
     for (std::size_t k = 0; k < normal.size(); ++k) {
         const std::int64_t truePositive = nA - abnormalBelow;
-        const CutScoreRow row{
-            accuracy(truePositive, nA, normalBelow, nN, clopperPearson(truePositive, nA),
-                     clopperPearson(normalBelow, nN)),
-            static_cast<int>(k) + 1, ratioInterval(truePositive, nA, nN - normalBelow, nN),
-            ratioInterval(nA - truePositive, nA, normalBelow, nN)};
+        const CutScoreRow row{accuracy(truePositive, nA, normalBelow, nN,
+                                       clopperPearson(truePositive, nA),
+                                       clopperPearson(normalBelow, nN)),
+                              static_cast<int>(k) + 1};
         rows.push_back(row);
         const std::int64_t key = truePositive * nN + normalBelow * nA; // J scaled by nN nA
         if (key > bestKey) {
@@ -128,32 +123,43 @@ std::vector<CutScoreRow> cutScoreTable(const std::vector<std::int64_t>& normal,
     return rows;
 }
 
-std::vector<std::string> warningsFor(const AnalysisReport& r, std::int64_t nN, std::int64_t nA);
+std::vector<std::string> warningsFor(const AnalysisReport& r, std::int64_t nN, std::int64_t nA,
+                                     std::int64_t cutScoresInUse);
 
 } // namespace
 
+bool exactRankTestFits(std::int64_t nNormal, std::int64_t nAbnormal) {
+    const double nN = static_cast<double>(nNormal), nA = static_cast<double>(nAbnormal);
+    return nNormal + nAbnormal <= kExactRankTestCases ||
+           std::min(nN, nA) * nN * nA * (nN + nA) <= kExactRankTestWork;
+}
+
 std::optional<RankTest> mannWhitneyTest(const std::vector<std::int64_t>& normal,
                                         const std::vector<std::int64_t>& abnormal) {
-    std::int64_t nN = 0, nA = 0, twiceU = 0, normalBelow = 0;
-    double tieSum = 0; // sum of t^3 - t over the groups of tied cases
+    std::int64_t nN = 0, nA = 0;
     for (std::size_t k = 0; k < normal.size(); ++k) {
         nN += normal[k];
         nA += abnormal[k];
-        twiceU += abnormal[k] * (2 * normalBelow + normal[k]);
-        normalBelow += normal[k];
-        const double t = static_cast<double>(normal[k] + abnormal[k]);
-        tieSum += t * t * t - t;
     }
-    const double n = static_cast<double>(nN + nA),
-                 m = static_cast<double>(nN) * static_cast<double>(nA);
     if (nN == 0 || nA == 0) return std::nullopt;
-    const double variance = m / 12 * ((n + 1) - tieSum / (n * (n - 1)));
-    if (!(variance > 0)) return std::nullopt;
+    // The tie correction: (n + 1) - sum (t^3 - t) / (n (n - 1)) over the groups of t cases
+    // sharing a rating is (n^3 - sum t^3) / (n (n - 1)), and with sum t = n the numerator is the
+    // sum of t (n - t) (n + t): positive terms, all 0 exactly when every case shares one rating.
+    const std::int64_t n = nN + nA;
+    double spread = 0;
+    for (std::size_t k = 0; k < normal.size(); ++k) {
+        const std::int64_t t = normal[k] + abnormal[k];
+        spread += static_cast<double>(t) * static_cast<double>(n - t) * static_cast<double>(n + t);
+    }
+    if (spread == 0) return std::nullopt;
+    const double pairs = static_cast<double>(nN) * static_cast<double>(nA);
+    const double variance =
+        pairs / 12 * spread / (static_cast<double>(n) * static_cast<double>(n - 1));
+    const std::int64_t twiceU = twiceMannWhitneyU(normal, abnormal);
     RankTest test;
-    test.z = (static_cast<double>(twiceU) / 2 - m / 2) / std::sqrt(variance);
-    test.exact = nN + nA <= kExactRankTestCases;
-    test.p = test.exact ? exactRankTestP(normal, abnormal, twiceU)
-                        : std::erfc(std::fabs(test.z) / std::numbers::sqrt2);
+    test.z = static_cast<double>(twiceU - nN * nA) / 2 / std::sqrt(variance);
+    test.exact = exactRankTestFits(nN, nA);
+    test.p = test.exact ? exactRankTestP(normal, abnormal, twiceU) : normalTwoSidedP(test.z);
     return test;
 }
 
@@ -171,6 +177,16 @@ std::optional<Interval> wald95(double estimate, double se) {
     return Interval{std::clamp(estimate - half, 0.0, 1.0), std::clamp(estimate + half, 0.0, 1.0)};
 }
 
+std::optional<Interval> ratioInterval(std::int64_t x1, std::int64_t n1, std::int64_t x2,
+                                      std::int64_t n2) {
+    if (x1 <= 0 || x2 <= 0) return std::nullopt;
+    const auto d = [](std::int64_t v) { return static_cast<double>(v); };
+    const double estimate = std::log((d(x1) / d(n1)) / (d(x2) / d(n2)));
+    const double half =
+        z975() * std::sqrt(std::max(0.0, 1 / d(x1) - 1 / d(n1) + 1 / d(x2) - 1 / d(n2)));
+    return Interval{std::exp(estimate - half), std::exp(estimate + half)};
+}
+
 Accuracy accuracy(std::int64_t truePositive, std::int64_t nAbnormal, std::int64_t trueNegative,
                   std::int64_t nNormal, Interval sensitivityCi, Interval specificityCi) {
     Accuracy a;
@@ -179,7 +195,9 @@ Accuracy accuracy(std::int64_t truePositive, std::int64_t nAbnormal, std::int64_
     a.specificity = static_cast<double>(trueNegative) / static_cast<double>(nNormal);
     a.specificityCi = specificityCi;
     a.lrPositive = ratio(a.sensitivity, 1 - a.specificity);
+    a.lrPositiveCi = ratioInterval(truePositive, nAbnormal, nNormal - trueNegative, nNormal);
     a.lrNegative = ratio(1 - a.sensitivity, a.specificity);
+    a.lrNegativeCi = ratioInterval(nAbnormal - truePositive, nAbnormal, trueNegative, nNormal);
     a.youden = a.sensitivity + a.specificity - 1;
     return a;
 }
@@ -199,36 +217,33 @@ Interval clopperPearson(std::int64_t successes, std::int64_t trials) {
 
 // DeLong et al. (1988) from grouped counts: each case's placement value is the share of the
 // other group it outranks, ties counting one half, and the variance of the area is the sum of
-// the two groups' placement variances over their sizes. NaN with fewer than two cases a group.
+// the two groups' placement variances over their sizes. Each placement's distance from the area
+// is a whole number over 2 nN nA, so the sums are of exact squares and an SE that is 0 is 0.
 double deLongSe(const std::vector<std::int64_t>& normal,
                 const std::vector<std::int64_t>& abnormal) {
-    double nN = 0, nA = 0;
+    std::int64_t nN = 0, nA = 0;
     for (std::size_t k = 0; k < normal.size(); ++k) {
-        nN += static_cast<double>(normal[k]);
-        nA += static_cast<double>(abnormal[k]);
+        nN += normal[k];
+        nA += abnormal[k];
     }
     if (nN < 2 || nA < 2) return std::numeric_limits<double>::quiet_NaN();
-    // Placement of an abnormal case in category k among the normals, and of a normal case
-    // among the abnormals (the share rated above it).
-    std::vector<double> v10(normal.size()), v01(normal.size());
-    double normalBelow = 0, abnormalAbove = nA;
-    for (std::size_t k = 0; k < normal.size(); ++k) {
-        abnormalAbove -= static_cast<double>(abnormal[k]);
-        v10[k] = (normalBelow + 0.5 * static_cast<double>(normal[k])) / nN;
-        v01[k] = (abnormalAbove + 0.5 * static_cast<double>(abnormal[k])) / nA;
-        normalBelow += static_cast<double>(normal[k]);
-    }
-    double area = 0;
-    for (std::size_t k = 0; k < normal.size(); ++k)
-        area += static_cast<double>(abnormal[k]) * v10[k] / nA;
+    const std::int64_t twiceU = twiceMannWhitneyU(normal, abnormal);
+    // An abnormal case in category k outranks (2 normalBelow + normal[k]) / 2 normal cases; times
+    // nA less twice U, that is its placement's distance from the area times 2 nN nA. A normal
+    // case is outranked by (2 abnormalAbove + abnormal[k]) / 2 abnormal cases, times nN.
     double s10 = 0, s01 = 0;
+    std::int64_t normalBelow = 0, abnormalAbove = nA;
     for (std::size_t k = 0; k < normal.size(); ++k) {
-        s10 += static_cast<double>(abnormal[k]) * (v10[k] - area) * (v10[k] - area);
-        s01 += static_cast<double>(normal[k]) * (v01[k] - area) * (v01[k] - area);
+        abnormalAbove -= abnormal[k];
+        const auto d10 = static_cast<double>((2 * normalBelow + normal[k]) * nA - twiceU);
+        const auto d01 = static_cast<double>((2 * abnormalAbove + abnormal[k]) * nN - twiceU);
+        s10 += static_cast<double>(abnormal[k]) * d10 * d10;
+        s01 += static_cast<double>(normal[k]) * d01 * d01;
+        normalBelow += normal[k];
     }
-    s10 /= nA - 1;
-    s01 /= nN - 1;
-    return std::sqrt(s10 / nA + s01 / nN);
+    const double scale = 2 * static_cast<double>(nN) * static_cast<double>(nA);
+    const double a = static_cast<double>(nA), n = static_cast<double>(nN);
+    return std::sqrt(s10 / ((a - 1) * a) + s01 / ((n - 1) * n)) / scale;
 }
 
 AnalysisReport buildReport(const AnalysisState& state, std::string title) {
@@ -241,18 +256,17 @@ AnalysisReport buildReport(const AnalysisState& state, std::string title) {
         nN += state.roc[1][n];
         nA += state.roc[2][n];
     }
-    report.area = state.area;
-    report.seHanleyMcNeil = state.se;
-    report.ciHanleyMcNeil = wald95(state.area, state.se);
-    if (state.se > 0) {
-        report.z = (state.area - 0.5) / state.se;
-        report.p = std::erfc(std::fabs(*report.z) / std::numbers::sqrt2);
-    }
+    // From the pair counts rather than the main window's running sum, whose rounding can leave
+    // a separated table a hair short of 1 and so give it an SE, a z and an interval it has not.
+    report.area = areaFromTwiceU(twiceMannWhitneyU(report.normal, report.abnormal), nN, nA);
+    report.seHanleyMcNeil = hanleyMcNeilSe(report.area, nN, nA);
+    report.ciHanleyMcNeil = wald95(report.area, report.seHanleyMcNeil);
+    if (report.seHanleyMcNeil > 0) report.z = (report.area - 0.5) / report.seHanleyMcNeil;
     const double deLong = deLongSe(report.normal, report.abnormal);
     if (!std::isnan(deLong)) {
         report.seDeLong = deLong;
-        report.ciDeLong = wald95(state.area, deLong);
-        report.ciDeLongLogit = logit95(state.area, deLong);
+        report.ciDeLong = wald95(report.area, deLong);
+        report.ciDeLongLogit = logit95(report.area, deLong);
     }
     report.mannWhitney = mannWhitneyTest(report.normal, report.abnormal);
 
@@ -261,28 +275,42 @@ AnalysisReport buildReport(const AnalysisState& state, std::string title) {
     report.binormal = fitBinormal(report.normal, report.abnormal);
     if (report.binormal.fit)
         report.ciAz = wald95(report.binormal.fit->az, report.binormal.fit->seAz);
-    report.warnings = warningsFor(report, nN, nA);
+    report.warnings = warningsFor(report, nN, nA, state.nc);
     return report;
 }
 
-namespace {
+std::optional<std::string> fewCasesWarning(std::int64_t nNormal, std::int64_t nAbnormal,
+                                           const std::string& where) {
+    std::vector<std::string> tiny;
+    for (const auto& [count, group] :
+         {std::pair{nNormal, "normal"}, std::pair{nAbnormal, "abnormal"}})
+        if (count <= 5) tiny.push_back(std::to_string(count) + " " + group);
+    if (tiny.empty()) return std::nullopt;
+    return "Only " + joinedWords(tiny) + " cases" + where +
+           " (5 or fewer in a group): every interval and test here rests on very few cases.";
+}
 
-std::string joined(const std::vector<std::string>& items) {
+bool waldClipped(double estimate, double se) {
+    const double half = z975() * se;
+    return se > 0 && std::isfinite(se) && (estimate - half < 0 || estimate + half > 1);
+}
+
+std::string joinedWords(const std::vector<std::string>& items) {
     std::string out;
     for (std::size_t i = 0; i < items.size(); ++i)
         out += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
     return out;
 }
 
-std::vector<std::string> warningsFor(const AnalysisReport& r, std::int64_t nN, std::int64_t nA) {
+namespace {
+
+std::vector<std::string> warningsFor(const AnalysisReport& r, std::int64_t nN, std::int64_t nA,
+                                     std::int64_t cutScoresInUse) {
     std::vector<std::string> warnings;
-    std::vector<std::string> tiny;
-    for (const auto& [count, group] : {std::pair{nN, "normal"}, std::pair{nA, "abnormal"}})
-        if (count <= 5) tiny.push_back(std::to_string(count) + " " + group);
-    if (!tiny.empty())
-        warnings.push_back("Only " + joined(tiny) +
-                           " cases (5 or fewer in a group): every "
-                           "interval and test here rests on very few cases.");
+    // Calculate's own warning, which the main window shows first.
+    if (cutScoresInUse <= messages::kMostCutScoresWarned)
+        warnings.push_back(std::to_string(cutScoresInUse) + messages::kFewCutpointsSuffix);
+    if (auto few = fewCasesWarning(nN, nA)) warnings.push_back(std::move(*few));
     if (r.area < 0.5)
         warnings.push_back("The area is below .5: the higher categories hold the more normal "
                            "cases, so the order of the categories may be reversed.");
@@ -292,7 +320,7 @@ std::vector<std::string> warningsFor(const AnalysisReport& r, std::int64_t nN, s
     if (const auto& fit = r.binormal.fit; fit && waldClipped(fit->az, fit->seAz))
         clipped.push_back("Az");
     if (!clipped.empty())
-        warnings.push_back("The Wald 95% interval for " + joined(clipped) +
+        warnings.push_back("The Wald 95% interval for " + joinedWords(clipped) +
                            " runs past 0 or 1 and is cut there; the logit interval for the "
                            "area stays inside.");
     if (r.bestCutYouden == 0)

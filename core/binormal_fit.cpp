@@ -344,24 +344,37 @@ ChiSquare pooledChiSquare(const Model& model, const Vector& p, const Vector& n, 
     return chi;
 }
 
-// A group whose cases all fall in one or two categories can be matched exactly by a normal
-// curve squeezed to nothing or spread without end: the likelihood climbs toward that limit and
-// has no maximum at any finite b. Empty when neither group is so confined.
-std::string confinedGroup(const Vector& n, const Vector& s) {
-    for (bool abnormal : {false, true}) {
-        const Vector& counts = abnormal ? s : n;
+// Where the likelihood climbs toward a limit of b without reaching it. As b grows without end
+// the abnormal curve narrows to a point of the normal one; thresholds drawn in around that point
+// then give the abnormal cases any shares of the categories from their lowest to their highest,
+// while the normal cases keep theirs, save in the categories strictly between, which shrink to
+// nothing. So wherever no normal case lies strictly between the lowest and the highest category
+// of the abnormal cases, the limit matches both groups' shares exactly, as no finite b can
+// (some category then holds cases of only one group): the likelihood has no maximum. The same
+// holds with the groups' roles exchanged as b goes to 0. Anywhere else every way out of the
+// parameters leaves some category with cases at a probability going to 0 (separated groups
+// are refused before this), so the likelihood has a maximum. Empty when it has.
+std::string boundaryLimit(const Vector& n, const Vector& s) {
+    for (bool abnormal : {true, false}) {
+        const Vector& group = abnormal ? s : n;
+        const Vector& other = abnormal ? n : s;
         std::vector<std::size_t> used;
-        for (std::size_t k = 0; k < counts.size(); ++k)
-            if (counts[k] > 0) used.push_back(k);
-        if (used.size() > 2) continue;
-        // Squeezing the abnormal curve (or the normal one between adjacent categories) sends
-        // b to infinity (or 0); a gap holding only the other group's cases turns that round.
-        const bool adjacent = used.size() == 1 || used[1] == used[0] + 1;
-        const bool toInfinity = abnormal == adjacent;
-        return std::string("the ") + (abnormal ? "abnormal" : "normal") + " cases fall in only " +
-               (used.size() == 1 ? "one category" : "two categories") +
+        for (std::size_t k = 0; k < group.size(); ++k)
+            if (group[k] > 0) used.push_back(k);
+        if (used.empty()) continue;
+        bool between = false;
+        for (std::size_t k = used.front() + 1; k < used.back(); ++k)
+            between = between || other[k] > 0;
+        if (between) continue;
+        const std::string cases = abnormal ? "abnormal" : "normal";
+        const std::string others = abnormal ? "normal" : "abnormal";
+        return (used.size() == 1 ? "the " + cases + " cases all fall in one category"
+                                 : "no " + others +
+                                       " case lies between the lowest and the highest category "
+                                       "of the " +
+                                       cases + " cases") +
                ", which the model matches ever more closely as b goes to " +
-               (toInfinity ? "infinity" : "0");
+               (abnormal ? "infinity" : "0");
     }
     return {};
 }
@@ -395,7 +408,7 @@ std::optional<BinormalResult> unfittable(const Vector& n, const Vector& s) {
         return BinormalResult{std::nullopt,
                               "The binormal curve cannot be fitted: no cut score gives both rates "
                               "between 0 and 1, as when the groups are perfectly separated."};
-    if (const std::string why = confinedGroup(n, s); !why.empty()) return noFitAtBoundary(why);
+    if (const std::string why = boundaryLimit(n, s); !why.empty()) return noFitAtBoundary(why);
     return std::nullopt;
 }
 
@@ -462,10 +475,8 @@ BinormalResult fitBinormal(const std::vector<std::int64_t>& normal,
     Vector p = startingValues(n, s);
     double ll = model.logLikelihood(p);
     const Outcome outcome = maximise(model, p, ll);
-    // b far outside anything a rating study shows means the climb ran along a ridge toward
-    // the edge of the model rather than to a summit.
-    if (!(p[1] > 1e-3 && p[1] < 1e3))
-        return noFitAtBoundary(std::string("b runs off toward ") + (p[1] < 1 ? "0" : "infinity"));
+    // The counts were checked to have a maximum, so a climb that stops short of one has lost
+    // its way rather than found the edge of the model.
     if (outcome != Outcome::Converged)
         return {std::nullopt, "The binormal fit did not converge for these data."};
 

@@ -38,7 +38,12 @@ struct BinormalResult {
     std::string error; // why there is no fit, in words
 };
 
-// Counts by category, category 0 the most normal. Both vectors have the same length.
+// Counts by category, category 0 the most normal. Both vectors have the same length. No fit,
+// with the reason, where the likelihood has no maximum: where no cut gives both rates between
+// 0 and 1 (the groups are separated), where no normal case lies strictly between the lowest and
+// the highest category of the abnormal cases (the likelihood climbs as b goes to infinity), or
+// no abnormal case between those of the normal cases (as b goes to 0); also with fewer than
+// three categories.
 BinormalResult fitBinormal(const std::vector<std::int64_t>& normal,
                            const std::vector<std::int64_t>& abnormal);
 

@@ -87,7 +87,7 @@ CalcOutcome calculate(AnalysisState& state, const CountTexts& fields) {
     if (stop) return stoppedWith(stop);
 
     std::optional<CalcMessage> warning;
-    if (c <= 4)
+    if (c <= messages::kMostCutScoresWarned)
         warning =
             CalcMessage{CalcMessage::Kind::Warning, integerText(c) + messages::kFewCutpointsSuffix};
     computeRocCurve(state, totals.normal, totals.abnormal);

@@ -54,6 +54,8 @@ inline constexpr const char* kHalfFilledPrefix =
 inline constexpr const char* kNoData = "No data. Enter data for cutscores.";
 inline constexpr const char* kInsufficient =
     "Insufficient data. Enter data for 3 or more cutscores.";
+// Calculate warns when this many cut scores or fewer are in use; the reports repeat it.
+inline constexpr int kMostCutScoresWarned = 4;
 inline constexpr const char* kFewCutpointsSuffix =
     " cutpoints may not reliably define a curve. Use 5 or more if possible.";
 inline constexpr const char* kNoNormalCases =

@@ -1,5 +1,6 @@
 #include "report_format.h"
 
+#include "method_notes.h"
 #include "number_text.h"
 #include "report_writing.h"
 
@@ -16,10 +17,6 @@ namespace {
 constexpr const char* kLogitNotDefined = "not defined (the area is 0 or 1)";
 constexpr const char* kRankTestNotDefined = "not defined (every case has the same rating)";
 constexpr const char* kNoBestCut = "none (no cut does better than chance)";
-
-std::string rankMethod(const RankTest& test) {
-    return test.exact ? "exact" : "normal approximation with tie correction";
-}
 
 std::string optionalInterval(const std::optional<Interval>& ci, bool fullPrecisionNumbers) {
     if (!ci) return "none";
@@ -138,20 +135,20 @@ std::vector<Field> reportFields(const AnalysisReport& r) {
         value("se_hanley_mcneil", r.seHanleyMcNeil),
         interval("ci95_hanley_mcneil", r.ciHanleyMcNeil, kIntervalNotDefined),
         number("z", r.z, kIntervalNotDefined),
-        number("p", r.p, kIntervalNotDefined),
         number("se_delong", r.seDeLong, kDeLongNotDefined),
         interval("ci95_delong", r.ciDeLong, deLongMissing),
         interval("ci95_delong_logit", r.ciDeLongLogit,
                  r.seDeLong ? kLogitNotDefined : kDeLongNotDefined),
         number("mann_whitney_z", rank ? std::optional(rank->z) : std::nullopt, kRankTestNotDefined),
         number("mann_whitney_p", rank ? std::optional(rank->p) : std::nullopt, kRankTestNotDefined),
-        text("mann_whitney_p_method", rank ? std::optional(rankMethod(*rank)) : std::nullopt,
+        text("mann_whitney_p_method", rank ? std::optional(rankTestMethod(*rank)) : std::nullopt,
              kRankTestNotDefined),
         cuts,
         r.bestCutYouden ? value("best_cut_youden", std::int64_t{r.bestCutYouden})
                         : Field{"best_cut_youden", std::nullopt, "none"},
         binormalField(r),
-        value("warnings", r.warnings)};
+        value("warnings", r.warnings),
+        value("methods", tableMethodNotes())};
 }
 
 template <class... F> struct Overloaded : F... { using F::operator()...; };
@@ -211,6 +208,10 @@ std::string jsonValue(const Field& field) {
 
 } // namespace
 
+std::string rankTestMethod(const RankTest& test) {
+    return test.exact ? "exact" : "normal approximation with tie correction";
+}
+
 std::string fullPrecision(double value) {
     std::array<char, 64> buffer;
     const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
@@ -234,8 +235,8 @@ std::vector<ReportLine> summaryLines(const AnalysisReport& r) {
     lines.push_back({"Abnormal counts", integers(r.abnormal)});
     lines.push_back({"Area (trapezoidal)", readable(r.area)});
     lines.push_back({"SE (Hanley-McNeil)", withCi(r.seHanleyMcNeil, r.ciHanleyMcNeil)});
-    lines.push_back({"z", r.z ? formatPicture(*r.z, "#0.000") : kIntervalNotDefined});
-    lines.push_back({"p", r.p ? reportPText(*r.p) : kIntervalNotDefined});
+    lines.push_back(
+        {"z (Hanley-McNeil SE)", r.z ? formatPicture(*r.z, "#0.000") : kIntervalNotDefined});
     lines.push_back(
         {"SE (DeLong)", r.seDeLong ? withCi(*r.seDeLong, r.ciDeLong) : kDeLongNotDefined});
     lines.push_back({"95% CI (DeLong, logit)", r.ciDeLongLogit ? readable(*r.ciDeLongLogit)
@@ -244,8 +245,9 @@ std::vector<ReportLine> summaryLines(const AnalysisReport& r) {
     const auto& rank = r.mannWhitney;
     lines.push_back(
         {"Mann-Whitney z", rank ? formatPicture(rank->z, "#0.000") : kRankTestNotDefined});
-    lines.push_back({"Mann-Whitney p", rank ? reportPText(rank->p) + " (" + rankMethod(*rank) + ")"
-                                            : kRankTestNotDefined});
+    lines.push_back(
+        {"Mann-Whitney p",
+         rank ? reportPText(rank->p) + " (" + rankTestMethod(*rank) + ")" : kRankTestNotDefined});
     lines.push_back({"Best cut score (Youden's J)",
                      r.bestCutYouden ? integerText(r.bestCutYouden) : kNoBestCut});
     return lines;
@@ -313,6 +315,13 @@ std::string reportText(const AnalysisReport& r) {
 
     out += "\nBinormal fit (maximum likelihood)\n";
     out += alignedLines(binormalLines(r));
+    return out + methodsText(tableMethodNotes());
+}
+
+std::string methodsText(const std::vector<std::string>& notes) {
+    std::string out = "\nMethods\n";
+    for (const std::string& note : notes)
+        out += "- " + note + "\n";
     return out;
 }
 

@@ -3,6 +3,7 @@
 #include "analysis_report.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace dalvira::core {
@@ -34,6 +35,12 @@ std::vector<std::vector<std::string>> reportCells(const AnalysisReport& report);
 // tab-separated text a spreadsheet takes from the clipboard.
 std::string reportDelimited(const AnalysisReport& report, char separator);
 std::string reportJson(const AnalysisReport& report);
+
+// How the rank test's p was found: "exact" or "normal approximation with tie correction".
+std::string rankTestMethod(const RankTest& test);
+
+// The notes on method under the heading "Methods", one "- " line each, after an empty line.
+std::string methodsText(const std::vector<std::string>& notes);
 
 // The shortest text that reads back as exactly `value`.
 std::string fullPrecision(double value);

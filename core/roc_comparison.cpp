@@ -14,18 +14,21 @@ namespace {
 
 // Each case's placement value under one test: for an abnormal case the share of normal cases
 // it outranks, for a normal case the share of abnormal cases that outrank it, ties counting
-// one half. Both average to the area.
+// one half. Both average to the area. Kept as whole numbers: each placement's distance from the
+// area times 2 nN nA, so that a variance which is 0 comes out 0 and the difference of two tests
+// read alike is exactly nothing.
 struct Placements {
-    std::vector<double> abnormal; // V10, one per abnormal case, in the cases' order
-    std::vector<double> normal;   // V01, one per normal case
+    std::vector<std::int64_t> abnormal; // one per abnormal case, in the cases' order
+    std::vector<std::int64_t> normal;   // one per normal case
+    std::int64_t twiceU = 0;
     double area = 0.0;
 };
 
 // How many scores of a sorted group lie below `score` and how many equal it.
-std::pair<std::size_t, std::size_t> belowAndTied(const std::vector<double>& sorted, double score) {
+std::pair<std::int64_t, std::int64_t> belowAndTied(const std::vector<double>& sorted,
+                                                   double score) {
     const auto [first, last] = std::equal_range(sorted.begin(), sorted.end(), score);
-    return {static_cast<std::size_t>(first - sorted.begin()),
-            static_cast<std::size_t>(last - first)};
+    return {first - sorted.begin(), last - first};
 }
 
 Placements placements(const ScoreColumn& column) {
@@ -40,40 +43,54 @@ Placements placements(const ScoreColumn& column) {
     };
     const std::vector<double> normal = sortedCopy(column.normal);
     const std::vector<double> abnormal = sortedCopy(column.abnormal);
-    const auto m = static_cast<double>(normal.size()), n = static_cast<double>(abnormal.size());
+    const auto m = static_cast<std::int64_t>(normal.size());
+    const auto n = static_cast<std::int64_t>(abnormal.size());
 
+    // Twice the normal cases an abnormal case outranks, and twice the abnormal cases that
+    // outrank a normal one: each sums to twice U over its group.
     Placements p;
     p.abnormal.reserve(abnormal.size());
-    double sum = 0;
     for (double score : column.abnormal) {
         const auto [below, tied] = belowAndTied(normal, sign * score);
-        p.abnormal.push_back((static_cast<double>(below) + 0.5 * static_cast<double>(tied)) / m);
-        sum += p.abnormal.back();
+        p.abnormal.push_back(2 * below + tied);
+        p.twiceU += p.abnormal.back();
     }
-    p.area = sum / n;
     p.normal.reserve(normal.size());
     for (double score : column.normal) {
         const auto [below, tied] = belowAndTied(abnormal, sign * score);
-        const double above = n - static_cast<double>(below + tied);
-        p.normal.push_back((above + 0.5 * static_cast<double>(tied)) / n);
+        p.normal.push_back(2 * (n - below - tied) + tied);
     }
+    for (std::int64_t& h : p.abnormal)
+        h = h * n - p.twiceU;
+    for (std::int64_t& g : p.normal)
+        g = g * m - p.twiceU;
+    p.area = areaFromTwiceU(p.twiceU, m, n);
     return p;
 }
 
-// The sample covariance of two tests' placement values over the same cases.
-double covariance(const std::vector<double>& x, double meanX, const std::vector<double>& y,
-                  double meanY) {
-    double sum = 0;
-    for (std::size_t i = 0; i < x.size(); ++i)
-        sum += (x[i] - meanX) * (y[i] - meanY);
-    return sum / static_cast<double>(x.size() - 1);
+// The covariance of two tests' areas from their placements over the same cases, each term a
+// product of the two tests' whole-number distances (or, for the variance of the difference,
+// the square of their difference).
+template <typename Term>
+double areaCovariance(const Placements& s, const Placements& t, Term term) {
+    const auto m = static_cast<double>(s.normal.size());
+    const auto n = static_cast<double>(s.abnormal.size());
+    double abnormal = 0, normal = 0;
+    for (std::size_t j = 0; j < s.abnormal.size(); ++j)
+        abnormal += term(s.abnormal[j], t.abnormal[j]);
+    for (std::size_t i = 0; i < s.normal.size(); ++i)
+        normal += term(s.normal[i], t.normal[i]);
+    const double scale = 2 * m * n;
+    return (abnormal / ((n - 1) * n) + normal / ((m - 1) * m)) / (scale * scale);
 }
 
-// The covariance of the two areas (the variance of one area when both are the same test).
-double areaCovariance(const Placements& s, const Placements& t) {
-    return covariance(s.abnormal, s.area, t.abnormal, t.area) /
-               static_cast<double>(s.abnormal.size()) +
-           covariance(s.normal, s.area, t.normal, t.area) / static_cast<double>(s.normal.size());
+double product(std::int64_t x, std::int64_t y) {
+    return static_cast<double>(x) * static_cast<double>(y);
+}
+
+double squaredDifference(std::int64_t x, std::int64_t y) {
+    const auto d = static_cast<double>(x - y);
+    return d * d;
 }
 
 // The difference, and with its variance its SE, interval, z and p: on the normal distribution,
@@ -81,7 +98,6 @@ double areaCovariance(const Placements& s, const Placements& t) {
 void testDifference(AreaComparison& c, std::optional<double> variance) {
     c.difference = c.tests[0].area - c.tests[1].area;
     if (!variance) return;
-    // Rounding can leave the variance of a difference that is truly 0 a hair either side.
     c.seDifference = *variance > 0 ? std::sqrt(*variance) : 0.0;
     if (!(*c.seDifference > 0)) {
         c.degreesOfFreedom.reset();
@@ -97,9 +113,10 @@ void testDifference(AreaComparison& c, std::optional<double> variance) {
         static const double z975 =
             boost::math::quantile(boost::math::normal_distribution<double>(), 0.975);
         quantile975 = z975;
-        c.p = twoTailedP(std::fabs(*c.z));
+        c.p = normalTwoSidedP(*c.z);
     }
     const double half = quantile975 * *c.seDifference;
+    c.ciDifferenceCut = c.difference - half < -1 || c.difference + half > 1;
     c.ciDifference =
         Interval{std::max(c.difference - half, -1.0), std::min(c.difference + half, 1.0)};
 }
@@ -116,7 +133,54 @@ void intervalsOfAreas(AreaComparison& c) {
         if (c.tests[t].seDeLong) c.ci[t] = wald95(c.tests[t].area, *c.tests[t].seDeLong);
 }
 
+// The single reports' warnings where they bear on the comparison, and the difference's own.
+std::vector<std::string> comparisonWarnings(const AreaComparison& c) {
+    static constexpr const char* kOrdinal[] = {"first", "second"};
+    std::vector<std::string> warnings;
+    for (std::size_t t = 0; t < (c.paired ? 1 : 2); ++t) {
+        const AreaEstimate& test = c.tests[t];
+        if (test.nNormal == 0 && test.nAbnormal == 0) continue;
+        const std::string where = c.paired ? "" : std::string(" in the ") + kOrdinal[t] + " sample";
+        if (auto few = fewCasesWarning(test.nNormal, test.nAbnormal, where))
+            warnings.push_back(std::move(*few));
+    }
+    std::vector<std::string> clipped, below;
+    for (std::size_t t = 0; t < 2; ++t) {
+        const AreaEstimate& test = c.tests[t];
+        if (test.seDeLong && waldClipped(test.area, *test.seDeLong)) clipped.push_back(kOrdinal[t]);
+        if (test.area < 0.5) below.push_back(kOrdinal[t]);
+    }
+    const auto tests = [](const std::vector<std::string>& which) {
+        return "the " + joinedWords(which) + (which.size() > 1 ? " tests" : " test");
+    };
+    if (!clipped.empty())
+        warnings.push_back("The Wald 95% interval (DeLong SE) for the area of " + tests(clipped) +
+                           " runs past 0 or 1 and is cut there.");
+    if (!below.empty())
+        warnings.push_back("The area of " + tests(below) +
+                           " is below .5: its more abnormal categories or scores hold the more "
+                           "normal cases, so its order may be reversed.");
+    if (c.ciDifferenceCut)
+        warnings.push_back("The 95% interval of the difference runs past -1 or 1 and is cut "
+                           "there.");
+    return warnings;
+}
+
 } // namespace
+
+AreaEstimate areaEstimate(const ScoreAnalysis& analysis) {
+    return {analysis.area, analysis.seDeLong, analysis.nNormal + analysis.nAbnormal,
+            analysis.nNormal, analysis.nAbnormal};
+}
+
+AreaEstimate areaEstimate(const AnalysisReport& report) {
+    std::int64_t nN = 0, nA = 0;
+    for (std::size_t k = 0; k < report.normal.size(); ++k) {
+        nN += report.normal[k];
+        nA += report.abnormal[k];
+    }
+    return {report.area, report.seDeLong, std::nullopt, nN, nA};
+}
 
 std::optional<AreaComparison> comparePaired(const ScoreColumn& first, const ScoreColumn& second) {
     if (first.normal.size() != second.normal.size() ||
@@ -128,21 +192,23 @@ std::optional<AreaComparison> comparePaired(const ScoreColumn& first, const Scor
 
     AreaComparison c;
     c.paired = true;
-    const auto cases = static_cast<std::int64_t>(first.normal.size() + first.abnormal.size());
-    c.tests = {AreaEstimate{a.area, std::nullopt, cases},
-               AreaEstimate{b.area, std::nullopt, cases}};
+    const auto nN = static_cast<std::int64_t>(first.normal.size());
+    const auto nA = static_cast<std::int64_t>(first.abnormal.size());
+    c.tests = {AreaEstimate{a.area, std::nullopt, nN + nA, nN, nA},
+               AreaEstimate{b.area, std::nullopt, nN + nA, nN, nA}};
     std::optional<double> variance;
-    if (first.normal.size() >= 2 && first.abnormal.size() >= 2) {
-        const double varA = areaCovariance(a, a), varB = areaCovariance(b, b);
-        c.covariance = areaCovariance(a, b);
+    if (nN >= 2 && nA >= 2) {
+        const double varA = areaCovariance(a, a, product), varB = areaCovariance(b, b, product);
+        c.covariance = areaCovariance(a, b, product);
         c.tests[0].seDeLong = std::sqrt(varA);
         c.tests[1].seDeLong = std::sqrt(varB);
         if (varA > 0 && varB > 0)
             c.correlation = std::clamp(*c.covariance / std::sqrt(varA * varB), -1.0, 1.0);
-        variance = varA + varB - 2 * *c.covariance;
+        variance = areaCovariance(a, b, squaredDifference);
     }
     intervalsOfAreas(c);
     testDifference(c, variance);
+    c.warnings = comparisonWarnings(c);
     return c;
 }
 
@@ -159,6 +225,7 @@ AreaComparison compareIndependent(const AreaEstimate& first, const AreaEstimate&
             c.degreesOfFreedom = welchDegreesOfFreedom(v1, *first.cases, v2, *second.cases);
     }
     testDifference(c, variance);
+    c.warnings = comparisonWarnings(c);
     return c;
 }
 

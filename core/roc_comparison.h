@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace dalvira::core {
@@ -16,17 +17,16 @@ struct AreaEstimate {
     double area = 0.0;
     std::optional<double> seDeLong;
     std::optional<std::int64_t> cases;
+    // The groups' sizes, for the warnings; 0 where not known.
+    std::int64_t nNormal = 0;
+    std::int64_t nAbnormal = 0;
 };
 
 // Raw scores carry their number of cases: two sets of them are compared on Student's t.
-inline AreaEstimate areaEstimate(const ScoreAnalysis& analysis) {
-    return {analysis.area, analysis.seDeLong, analysis.nNormal + analysis.nAbnormal};
-}
+AreaEstimate areaEstimate(const ScoreAnalysis& analysis);
 // A grouped table is compared on the normal distribution, as published comparisons of tables
 // are.
-inline AreaEstimate areaEstimate(const AnalysisReport& report) {
-    return {report.area, report.seDeLong, std::nullopt};
-}
+AreaEstimate areaEstimate(const AnalysisReport& report);
 
 // The test of the difference between two areas, first less second.
 struct AreaComparison {
@@ -38,11 +38,15 @@ struct AreaComparison {
     double difference = 0.0;
     std::optional<double> seDifference;   // none where an SE is not defined
     std::optional<Interval> ciDifference; // 95%, held to [-1, 1]; none where the SE is 0
+    bool ciDifferenceCut = false;         // it ran past -1 or 1
     std::optional<double> z;              // none where the SE of the difference is 0 or none
     std::optional<double> p;              // two-tailed
     // Unpaired with both sizes known: the degrees of freedom of the t that `z` is read against
     // (Welch-Satterthwaite, from the two variances and the cases); none where it is normal.
     std::optional<double> degreesOfFreedom;
+    // Sentences on what limits the numbers above, as the single reports give them; empty when
+    // nothing does.
+    std::vector<std::string> warnings;
 };
 
 // Two tests read on the same cases: `normal[i]` of the first and of the second are the same

@@ -1,5 +1,7 @@
 #include "roc_statistics.h"
 
+#include <boost/math/special_functions/erf.hpp>
+
 #include <algorithm>
 #include <cmath>
 
@@ -75,6 +77,29 @@ double twoTailedP(double x) {
     if (!(p > 0)) p = 0; // also catches not-a-number
     if (p == 1) p = 0.9999;
     return p;
+}
+
+double normalTwoSidedP(double z) {
+    // erfc(|z| / sqrt 2): the argument is formed in long double, since far out the p's relative
+    // error is about z^2 times the argument's, which in double would cost three or four digits.
+    constexpr long double kSqrtHalf = 0.707106781186547524400844362104849039L;
+    if (std::isnan(z)) return z;
+    return static_cast<double>(
+        boost::math::erfc(std::fabs(static_cast<long double>(z)) * kSqrtHalf));
+}
+
+std::int64_t twiceMannWhitneyU(const std::vector<std::int64_t>& normal,
+                               const std::vector<std::int64_t>& abnormal) {
+    std::int64_t twiceU = 0, normalBelow = 0;
+    for (std::size_t k = 0; k < normal.size() && k < abnormal.size(); ++k) {
+        twiceU += abnormal[k] * (2 * normalBelow + normal[k]);
+        normalBelow += normal[k];
+    }
+    return twiceU;
+}
+
+double areaFromTwiceU(std::int64_t twiceU, std::int64_t nNormal, std::int64_t nAbnormal) {
+    return static_cast<double>(twiceU) / static_cast<double>(2 * nNormal * nAbnormal);
 }
 
 } // namespace dalvira::core

@@ -28,24 +28,13 @@ void forEachDistinct(const std::vector<double>& normal, const std::vector<double
     }
 }
 
-// The share of (normal, abnormal) pairs ranked right, ties one half, counted in halves as an
-// integer: exact for any number of cases that fits in memory.
-double mannWhitney(const ScoreAnalysis& a) {
-    std::uint64_t halves = 0, normalBelow = 0;
-    for (std::size_t k = 0; k < a.thresholds.size(); ++k) {
-        const auto normalHere = static_cast<std::uint64_t>(a.normal[k]);
-        halves += static_cast<std::uint64_t>(a.abnormal[k]) * (2 * normalBelow + normalHere);
-        normalBelow += normalHere;
-    }
-    return static_cast<double>(halves) /
-           (2.0 * static_cast<double>(a.nNormal) * static_cast<double>(a.nAbnormal));
-}
-
-// The largest Youden J (compared on the counts, so equal J from different fractions tie) and
-// the thresholds at which sensitivity and specificity reach the fixed levels. Along the
-// thresholds sensitivity only falls and specificity only rises.
+// The largest Youden J (compared on the counts, so equal J from different fractions tie; none
+// unless above 0) and the thresholds at which sensitivity and specificity reach the fixed levels.
+// Along the thresholds sensitivity only falls and specificity only rises.
 void findThresholds(ScoreAnalysis& a) {
-    std::int64_t normalBelow = 0, abnormalBelow = 0, bestKey = -1;
+    // The most lenient threshold calls every case positive, J = 0: a best threshold must do
+    // better than that.
+    std::int64_t normalBelow = 0, abnormalBelow = 0, bestKey = a.nNormal * a.nAbnormal;
     for (std::size_t k = 0; k < a.thresholds.size(); ++k) {
         const std::int64_t truePositive = a.nAbnormal - abnormalBelow;
         const std::int64_t key = truePositive * a.nNormal + normalBelow * a.nAbnormal;
@@ -64,6 +53,28 @@ void findThresholds(ScoreAnalysis& a) {
         normalBelow += a.normal[k];
         abnormalBelow += a.abnormal[k];
     }
+}
+
+// The table report's warnings, where they apply to raw scores.
+std::vector<std::string> scoreWarnings(const ScoreAnalysis& a) {
+    std::vector<std::string> warnings;
+    if (auto few = fewCasesWarning(a.nNormal, a.nAbnormal)) warnings.push_back(std::move(*few));
+    if (a.area < 0.5)
+        warnings.push_back(std::string("The area is below .5: the ") +
+                           (a.higherIsAbnormal ? "higher" : "lower") +
+                           " scores belong more often to the normal cases, so the direction of "
+                           "the scores may be reversed.");
+    std::vector<std::string> clipped;
+    if (waldClipped(a.area, a.seHanleyMcNeil)) clipped.push_back("the area (Hanley-McNeil SE)");
+    if (a.seDeLong && waldClipped(a.area, *a.seDeLong)) clipped.push_back("the area (DeLong SE)");
+    if (!clipped.empty())
+        warnings.push_back("The Wald 95% interval for " + joinedWords(clipped) +
+                           " runs past 0 or 1 and is cut there; the logit interval for the "
+                           "area stays inside.");
+    if (!a.bestYouden)
+        warnings.push_back("No threshold does better than chance (Youden's J is 0 or less at "
+                           "every threshold), so there is no best threshold.");
+    return warnings;
 }
 
 void releaseMemory(std::vector<double>& scores) {
@@ -147,22 +158,22 @@ std::optional<ScoreAnalysis> analyseScores(std::vector<double> normal, std::vect
     releaseMemory(normal);
     releaseMemory(abnormal);
 
-    a.area = mannWhitney(a);
+    // The distinct scores are the categories of a table that loses nothing, so the area, the
+    // rank test and the placement values (a case's mid-rank among all cases less its mid-rank
+    // in its own group) come from the counts, in time and memory of the distinct scores.
+    a.area = areaFromTwiceU(twiceMannWhitneyU(a.normal, a.abnormal), a.nNormal, a.nAbnormal);
     a.seHanleyMcNeil = hanleyMcNeilSe(a.area, a.nNormal, a.nAbnormal);
     a.ciHanleyMcNeil = wald95(a.area, a.seHanleyMcNeil);
-    if (a.seHanleyMcNeil > 0) {
-        a.z = (a.area - 0.5) / a.seHanleyMcNeil;
-        a.p = twoTailedP(std::fabs(*a.z));
-    }
-    // The distinct scores are the categories of a table that loses nothing, so the placement
-    // values (a case's mid-rank among all cases less its mid-rank in its own group) come from
-    // the counts, in time and memory of the distinct scores.
+    if (a.seHanleyMcNeil > 0) a.z = (a.area - 0.5) / a.seHanleyMcNeil;
     const double deLong = deLongSe(a.normal, a.abnormal);
     if (!std::isnan(deLong)) {
         a.seDeLong = deLong;
         a.ciDeLong = wald95(a.area, deLong);
+        a.ciDeLongLogit = logit95(a.area, deLong);
     }
+    a.mannWhitney = mannWhitneyTest(a.normal, a.abnormal);
     findThresholds(a);
+    a.warnings = scoreWarnings(a);
     return a;
 }
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -38,21 +39,32 @@ struct ScoreAnalysis {
     std::vector<std::int64_t> normal;
     std::vector<std::int64_t> abnormal;
 
-    double area = 0.0; // Mann-Whitney: the share of pairs ranked right, ties counting one half
+    // The share of pairs ranked right, ties counting one half, from whole-number pair counts.
+    double area = 0.0;
     double seHanleyMcNeil = 0.0;
     std::optional<Interval> ciHanleyMcNeil; // none where the SE is 0
-    std::optional<double> z;                // (area - .5) / SE (Hanley-McNeil); none where it is 0
-    std::optional<double> p;                // two-tailed
-    std::optional<double> seDeLong;         // none with a single case in a group
-    std::optional<Interval> ciDeLong;       // none where DeLong's SE is 0 or not defined
+    // (area - .5) / the Hanley-McNeil SE at the observed area; none where the SE is 0. A
+    // distance from .5, not a test: the test of area .5 is mannWhitney.
+    std::optional<double> z;
+    std::optional<double> seDeLong;        // none with a single case in a group
+    std::optional<Interval> ciDeLong;      // none where DeLong's SE is 0 or not defined
+    std::optional<Interval> ciDeLongLogit; // on the logit scale, back-transformed
+    std::optional<RankTest> mannWhitney;   // none when every case has the same score
 
-    std::size_t bestYouden = 0; // index of the largest J, the most lenient threshold on a tie
+    // Index of the largest J, the most lenient threshold on a tie; none where no threshold
+    // does better than chance.
+    std::optional<std::size_t> bestYouden;
     // Index of the strictest threshold whose sensitivity reaches each level of kRateLevels,
     // and of the most lenient whose specificity does; none where no threshold reaches it.
     std::array<std::optional<std::size_t>, kRateLevels.size()> atSensitivity;
     std::array<std::optional<std::size_t>, kRateLevels.size()> atSpecificity;
 
-    double bestThresholdYouden() const { return thresholds[bestYouden]; }
+    // Sentences on what limits the numbers above; empty when nothing does.
+    std::vector<std::string> warnings;
+
+    std::optional<double> bestThresholdYouden() const {
+        return bestYouden ? std::optional(thresholds[*bestYouden]) : std::nullopt;
+    }
 };
 
 // The analysis of the scores of the normal and the abnormal cases, which must be finite

@@ -1,5 +1,6 @@
 #include "score_report_format.h"
 
+#include "method_notes.h"
 #include "number_text.h"
 #include "report_writing.h"
 
@@ -14,6 +15,9 @@ namespace {
 using Cells = std::vector<std::string>;
 
 constexpr const char* kNotReached = "not reached";
+constexpr const char* kNoBestThreshold = "none (no threshold does better than chance)";
+constexpr const char* kLogitNotDefined = "not defined (the area is 0 or 1)";
+constexpr const char* kRankTestNotDefined = "not defined (every case has the same score)";
 
 std::string unitsText(double score) {
     return fullPrecision(score);
@@ -86,16 +90,23 @@ std::string levelText(const std::optional<std::size_t>& index,
 }
 
 Cells cellsOf(const ThresholdRow& row) {
-    return {unitsText(row.threshold),
-            fullPrecision(row.sensitivity),
-            fullPrecision(row.sensitivityCi.low),
-            fullPrecision(row.sensitivityCi.high),
-            fullPrecision(row.specificity),
-            fullPrecision(row.specificityCi.low),
-            fullPrecision(row.specificityCi.high),
-            ratioText(row.lrPositive, true),
-            ratioText(row.lrNegative, true),
-            fullPrecision(row.youden)};
+    Cells cells{unitsText(row.threshold),
+                fullPrecision(row.sensitivity),
+                fullPrecision(row.sensitivityCi.low),
+                fullPrecision(row.sensitivityCi.high),
+                fullPrecision(row.specificity),
+                fullPrecision(row.specificityCi.low),
+                fullPrecision(row.specificityCi.high)};
+    for (const auto& [ratio, ci] : {std::pair{&row.lrPositive, &row.lrPositiveCi},
+                                    std::pair{&row.lrNegative, &row.lrNegativeCi}}) {
+        cells.push_back(ratioText(*ratio, true));
+        if (*ci)
+            cells.insert(cells.end(), {fullPrecision((*ci)->low), fullPrecision((*ci)->high)});
+        else
+            cells.insert(cells.end(), {"none", "none"});
+    }
+    cells.push_back(fullPrecision(row.youden));
+    return cells;
 }
 
 std::string jsonOf(const ThresholdRow& row) {
@@ -105,8 +116,26 @@ std::string jsonOf(const ThresholdRow& row) {
            ", \"specificity\": " + jsonNumber(row.specificity) +
            ", \"specificity_ci95\": " + jsonInterval(row.specificityCi) +
            ", \"lr_positive\": " + jsonRatio(row.lrPositive) +
+           ", \"lr_positive_ci95\": " + jsonInterval(row.lrPositiveCi) +
            ", \"lr_negative\": " + jsonRatio(row.lrNegative) +
+           ", \"lr_negative_ci95\": " + jsonInterval(row.lrNegativeCi) +
            ", \"youden\": " + jsonNumber(row.youden) + "}";
+}
+
+std::string optionalInterval(const std::optional<Interval>& ci) {
+    return ci ? readable(*ci) : "none";
+}
+
+std::string rankZText(const std::optional<RankTest>& rank) {
+    return rank ? zText(rank->z) : kRankTestNotDefined;
+}
+
+std::string rankPText(const std::optional<RankTest>& rank) {
+    return rank ? reportPText(rank->p) + " (" + rankTestMethod(*rank) + ")" : kRankTestNotDefined;
+}
+
+const char* logitMissing(const ScoreAnalysis& a) {
+    return a.seDeLong ? kLogitNotDefined : kDeLongNotDefined;
 }
 
 // The name/value cells of the analysis in full precision, the JSON keys as names.
@@ -116,6 +145,7 @@ std::vector<Cells> summaryCells(const ScoreAnalysis& a) {
         return ci ? Cells{key, fullPrecision(ci->low), fullPrecision(ci->high)}
                   : Cells{key, missing};
     };
+    const auto& rank = a.mannWhitney;
     std::vector<Cells> cells;
     cells.push_back({"n_normal", integerText(a.nNormal)});
     cells.push_back({"n_abnormal", integerText(a.nAbnormal)});
@@ -124,11 +154,15 @@ std::vector<Cells> summaryCells(const ScoreAnalysis& a) {
     cells.push_back({"se_hanley_mcneil", fullPrecision(a.seHanleyMcNeil)});
     cells.push_back(interval("ci95_hanley_mcneil", a.ciHanleyMcNeil, kIntervalNotDefined));
     cells.push_back({"z", a.z ? fullPrecision(*a.z) : kIntervalNotDefined});
-    cells.push_back({"p", a.p ? fullPrecision(*a.p) : kIntervalNotDefined});
     cells.push_back({"se_delong", a.seDeLong ? fullPrecision(*a.seDeLong) : kDeLongNotDefined});
     cells.push_back(
         interval("ci95_delong", a.ciDeLong, a.seDeLong ? kIntervalNotDefined : kDeLongNotDefined));
-    cells.push_back({"best_threshold_youden", unitsText(a.bestThresholdYouden())});
+    cells.push_back(interval("ci95_delong_logit", a.ciDeLongLogit, logitMissing(a)));
+    cells.push_back({"mann_whitney_z", rank ? fullPrecision(rank->z) : kRankTestNotDefined});
+    cells.push_back({"mann_whitney_p", rank ? fullPrecision(rank->p) : kRankTestNotDefined});
+    cells.push_back({"mann_whitney_p_method", rank ? rankTestMethod(*rank) : kRankTestNotDefined});
+    const auto best = a.bestThresholdYouden();
+    cells.push_back({"best_threshold_youden", best ? unitsText(*best) : "none"});
     for (std::size_t l = 0; l < kRateLevels.size(); ++l) {
         const std::string level = fullPrecision(kRateLevels[l].value());
         const auto& sens = a.atSensitivity[l];
@@ -138,7 +172,21 @@ std::vector<Cells> summaryCells(const ScoreAnalysis& a) {
         cells.push_back({"threshold_for_specificity_" + level,
                          specificity ? unitsText(a.thresholds[*specificity]) : kNotReached});
     }
+    Cells warnings{"warnings"};
+    warnings.insert(warnings.end(), a.warnings.begin(), a.warnings.end());
+    cells.push_back(std::move(warnings));
+    Cells methods{"methods"};
+    for (std::string& note : scoreMethodNotes())
+        methods.push_back(std::move(note));
+    cells.push_back(std::move(methods));
     return cells;
+}
+
+std::string jsonStrings(const std::vector<std::string>& texts) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        out += (i ? ", " : "") + jsonString(texts[i]);
+    return out + "]";
 }
 
 // The thresholds for the fixed levels as JSON: [{"level": 0.8, "threshold": 4}, ...].
@@ -167,9 +215,8 @@ std::string pair(const std::string& first, const std::string& second) {
 
 std::vector<ReportLine> scoreSummaryLines(const ScoreAnalysis& a) {
     std::vector<std::size_t> wanted = levelIndices(a);
-    wanted.push_back(a.bestYouden);
+    if (a.bestYouden) wanted.push_back(*a.bestYouden);
     const auto rows = rowsAt(a, wanted);
-    const ThresholdRow& best = rows.at(a.bestYouden);
     std::vector<ReportLine> lines;
     lines.push_back({"Cases", integerText(a.nNormal) + " normal, " + integerText(a.nAbnormal) +
                                   " abnormal, " +
@@ -177,14 +224,20 @@ std::vector<ReportLine> scoreSummaryLines(const ScoreAnalysis& a) {
                                   " distinct scores"});
     lines.push_back({"Area (Mann-Whitney)", readable(a.area)});
     lines.push_back({"SE (Hanley-McNeil)", withCi(a.seHanleyMcNeil, a.ciHanleyMcNeil)});
-    lines.push_back({"z", a.z ? zText(*a.z) : kIntervalNotDefined});
-    lines.push_back({"p", a.p ? pValueText(*a.p) : kIntervalNotDefined});
+    lines.push_back({"z (Hanley-McNeil SE)", a.z ? zText(*a.z) : kIntervalNotDefined});
     lines.push_back(
         {"SE (DeLong)", a.seDeLong ? withCi(*a.seDeLong, a.ciDeLong) : kDeLongNotDefined});
-    lines.push_back({"Best threshold (Youden's J)",
-                     unitsText(best.threshold) + "   (J " + readable(best.youden) +
-                         ", sensitivity " + readable(best.sensitivity) + ", specificity " +
-                         readable(best.specificity) + ")"});
+    lines.push_back(
+        {"95% CI (DeLong, logit)", a.ciDeLongLogit ? readable(*a.ciDeLongLogit) : logitMissing(a)});
+    lines.push_back({"Mann-Whitney z", rankZText(a.mannWhitney)});
+    lines.push_back({"Mann-Whitney p", rankPText(a.mannWhitney)});
+    std::string best = kNoBestThreshold;
+    if (a.bestYouden) {
+        const ThresholdRow& row = rows.at(*a.bestYouden);
+        best = unitsText(row.threshold) + "   (J " + readable(row.youden) + ", sensitivity " +
+               readable(row.sensitivity) + ", specificity " + readable(row.specificity) + ")";
+    }
+    lines.push_back({"Best threshold (Youden's J)", best});
     for (std::size_t l = 0; l < kRateLevels.size(); ++l)
         lines.push_back(
             {"Threshold for sensitivity " + formatPicture(kRateLevels[l].value(), ".00"),
@@ -205,7 +258,7 @@ std::vector<std::size_t> readableThresholds(const ScoreAnalysis& a, std::size_t 
         return indices;
     }
     indices = levelIndices(a);
-    indices.push_back(a.bestYouden);
+    if (a.bestYouden) indices.push_back(*a.bestYouden);
     std::sort(indices.begin(), indices.end());
     indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
     // The rest evenly spaced from the first threshold to the last.
@@ -218,8 +271,8 @@ std::vector<std::size_t> readableThresholds(const ScoreAnalysis& a, std::size_t 
 }
 
 std::vector<std::string> thresholdHeader() {
-    return {"Threshold", "Sensitivity", "95% CI", "Specificity",
-            "95% CI",    "LR+",         "LR-",    "Youden's J"};
+    return {"Threshold", "Sensitivity",  "95% CI", "Specificity",  "95% CI",
+            "LR+",       "95% CI (log)", "LR-",    "95% CI (log)", "Youden's J"};
 }
 
 std::vector<std::vector<std::string>> thresholdRows(const ScoreAnalysis& a,
@@ -231,7 +284,8 @@ std::vector<std::vector<std::string>> thresholdRows(const ScoreAnalysis& a,
         rows.push_back({unitsText(row.threshold) + (i == a.bestYouden ? " *" : ""),
                         readable(row.sensitivity), readable(row.sensitivityCi),
                         readable(row.specificity), readable(row.specificityCi),
-                        ratioText(row.lrPositive, false), ratioText(row.lrNegative, false),
+                        ratioText(row.lrPositive, false), optionalInterval(row.lrPositiveCi),
+                        ratioText(row.lrNegative, false), optionalInterval(row.lrNegativeCi),
                         readable(row.youden)});
     }
     return rows;
@@ -240,14 +294,20 @@ std::vector<std::vector<std::string>> thresholdRows(const ScoreAnalysis& a,
 std::string scoreReportText(const ScoreAnalysis& a) {
     std::string out =
         "ROC analysis of the scores, ungrouped\n\n" + alignedLines(scoreSummaryLines(a));
+    if (!a.warnings.empty()) {
+        out += "\nWarnings\n";
+        for (const std::string& warning : a.warnings)
+            out += "- " + warning + "\n";
+    }
     const std::vector<std::size_t> shown = readableThresholds(a);
     out += std::string("\nBy threshold (positive at a score of the threshold or ") +
            (a.higherIsAbnormal ? "above" : "below") + "; * best J";
     if (shown.size() < a.thresholds.size())
         out += "; " + integerText(static_cast<std::int64_t>(shown.size())) + " of " +
                integerText(static_cast<std::int64_t>(a.thresholds.size())) + " thresholds";
-    out += ")\n";
-    return out + alignedTable(thresholdHeader(), thresholdRows(a, shown));
+    out += ";\nexact intervals are Clopper-Pearson, log intervals by the log method)\n";
+    out += alignedTable(thresholdHeader(), thresholdRows(a, shown));
+    return out + methodsText(scoreMethodNotes());
 }
 
 void writeScoreDelimited(std::ostream& out, const ScoreAnalysis& a, char separator) {
@@ -256,7 +316,9 @@ void writeScoreDelimited(std::ostream& out, const ScoreAnalysis& a, char separat
     out << '\n'
         << delimitedLine({"threshold", "sensitivity", "sensitivity_ci95_low",
                           "sensitivity_ci95_high", "specificity", "specificity_ci95_low",
-                          "specificity_ci95_high", "lr_positive", "lr_negative", "youden"},
+                          "specificity_ci95_high", "lr_positive", "lr_positive_ci95_low",
+                          "lr_positive_ci95_high", "lr_negative", "lr_negative_ci95_low",
+                          "lr_negative_ci95_high", "youden"},
                          separator);
     ThresholdWalk walk(a);
     for (std::size_t i = 0; i < a.thresholds.size(); ++i)
@@ -271,6 +333,7 @@ std::string scoreReportDelimited(const ScoreAnalysis& a, char separator) {
 
 void writeScoreJson(std::ostream& out, const ScoreAnalysis& a, int indent,
                     const JsonMembersFirst& first) {
+    const auto& rank = a.mannWhitney;
     JsonMembers json(out, indent);
     for (const auto& [key, value] : first)
         json.add(key.c_str(), value);
@@ -281,12 +344,17 @@ void writeScoreJson(std::ostream& out, const ScoreAnalysis& a, int indent,
     json.add("se_hanley_mcneil", jsonNumber(a.seHanleyMcNeil));
     json.add("ci95_hanley_mcneil", jsonInterval(a.ciHanleyMcNeil));
     json.add("z", jsonNumber(a.z));
-    json.add("p", jsonNumber(a.p));
     json.add("se_delong", jsonNumber(a.seDeLong));
     json.add("ci95_delong", jsonInterval(a.ciDeLong));
+    json.add("ci95_delong_logit", jsonInterval(a.ciDeLongLogit));
+    json.add("mann_whitney_z", rank ? jsonNumber(rank->z) : "null");
+    json.add("mann_whitney_p", rank ? jsonNumber(rank->p) : "null");
+    json.add("mann_whitney_p_method", rank ? jsonString(rankTestMethod(*rank)) : "null");
     json.add("best_threshold_youden", jsonNumber(a.bestThresholdYouden()));
     json.add("thresholds_for_sensitivity", jsonLevels(a, a.atSensitivity));
     json.add("thresholds_for_specificity", jsonLevels(a, a.atSpecificity));
+    json.add("warnings", jsonStrings(a.warnings));
+    json.add("methods", jsonStrings(scoreMethodNotes()));
     std::ostream& rows = json.key("thresholds");
     rows << '[';
     ThresholdWalk walk(a);
@@ -324,7 +392,7 @@ std::vector<ReportLine> comparisonLines(const AreaComparison& c, const TestNames
     const std::string statistic =
         c.degreesOfFreedom ? "t (" + formatPicture(*c.degreesOfFreedom, "#0.0") + " df)" : "z";
     lines.push_back({statistic, c.z ? zText(*c.z) : std::string("no test: ") + noTestReason(c)});
-    lines.push_back({"p", c.p ? pValueText(*c.p) : std::string("no test: ") + noTestReason(c)});
+    lines.push_back({"p", c.p ? reportPText(*c.p) : std::string("no test: ") + noTestReason(c)});
     return lines;
 }
 
@@ -332,12 +400,18 @@ std::string comparisonSentence(const AreaComparison& c) {
     std::string text = "The areas differ by " + readable(c.difference);
     if (!c.p) return text + "; there is no test, as " + noTestReason(c) + ".";
     return text + ", 95% CI " + readable(c.ciDifference->low) + " to " +
-           readable(c.ciDifference->high) + ", p " + pValueText(*c.p) + ".";
+           readable(c.ciDifference->high) + ", p " + reportPText(*c.p) + ".";
 }
 
 std::string comparisonText(const AreaComparison& c, const TestNames& names) {
-    return "Comparison of two ROC areas\n\n" + alignedLines(comparisonLines(c, names)) + "\n" +
-           comparisonSentence(c) + "\n";
+    std::string out = "Comparison of two ROC areas\n\n" + alignedLines(comparisonLines(c, names)) +
+                      "\n" + comparisonSentence(c) + "\n";
+    if (!c.warnings.empty()) {
+        out += "\nWarnings\n";
+        for (const std::string& warning : c.warnings)
+            out += "- " + warning + "\n";
+    }
+    return out + methodsText(comparisonMethodNotes(c));
 }
 
 std::vector<std::vector<std::string>> comparisonCells(const AreaComparison& c) {
@@ -365,6 +439,13 @@ std::vector<std::vector<std::string>> comparisonCells(const AreaComparison& c) {
     cells.push_back({"z", optional(c.z, noTest)});
     cells.push_back({"p", optional(c.p, noTest)});
     cells.push_back({"degrees_of_freedom", optional(c.degreesOfFreedom, "normal")});
+    Cells warnings{"warnings"};
+    warnings.insert(warnings.end(), c.warnings.begin(), c.warnings.end());
+    cells.push_back(std::move(warnings));
+    Cells methods{"methods"};
+    for (std::string& note : comparisonMethodNotes(c))
+        methods.push_back(std::move(note));
+    cells.push_back(std::move(methods));
     return cells;
 }
 
@@ -392,6 +473,8 @@ std::string comparisonJson(const AreaComparison& c, int indent) {
     json.add("z", jsonNumber(c.z));
     json.add("p", jsonNumber(c.p));
     json.add("degrees_of_freedom", jsonNumber(c.degreesOfFreedom));
+    json.add("warnings", jsonStrings(c.warnings));
+    json.add("methods", jsonStrings(comparisonMethodNotes(c)));
     json.close();
     return out.str();
 }

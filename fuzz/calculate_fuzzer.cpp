@@ -202,7 +202,10 @@ void checkReport(const AnalysisState& state) {
     require(report.ciHanleyMcNeil.has_value() == (report.seHanleyMcNeil > 0));
     if (report.seDeLong) require(std::isfinite(*report.seDeLong) && *report.seDeLong >= 0);
     if (report.ciDeLong) checkInterval(*report.ciDeLong, report.area);
-    if (report.p) require(probability(*report.p));
+    // Separated groups give an area of exactly 0 or 1 and then no SE, no z and no interval.
+    require((report.area == 0 || report.area == 1) == (report.seHanleyMcNeil == 0));
+    require(report.z.has_value() == (report.seHanleyMcNeil > 0));
+    if (report.mannWhitney) require(probability(report.mannWhitney->p));
     require(report.cutScores.size() == report.normal.size());
     for (const CutScoreRow& row : report.cutScores) {
         require(probability(row.sensitivity) && probability(row.specificity));

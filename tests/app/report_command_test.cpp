@@ -83,8 +83,11 @@ TEST(ReportCommand, JsonIsValidWithTheDocumentedKeys) {
     EXPECT_NEAR(fit["az"].toDouble(), 0.911331, 5e-7);
     EXPECT_EQ(fit["df"].toInt(), 2);
     EXPECT_EQ(fit["thresholds"].toArray().size(), 4);
-    for (const char* key : {"area", "se_hanley_mcneil", "ci95_hanley_mcneil", "z", "p"})
+    for (const char* key : {"area", "se_hanley_mcneil", "ci95_hanley_mcneil", "z", "mann_whitney_z",
+                            "mann_whitney_p", "mann_whitney_p_method", "warnings", "methods"})
         EXPECT_TRUE(o.contains(key)) << key;
+    // The Wald z is a distance, not a test: no p is given for it.
+    EXPECT_FALSE(o.contains("p"));
 
     // Without a fit, the binormal object holds the sentence; an SE of 0 gives null intervals.
     const ReportRun separated = report("10,5,0,0\n0,0,4,6\n", "json");
@@ -445,6 +448,198 @@ TEST(ReportCommand, FileNamesCannotSpoilTheOutput) {
     EXPECT_EQ(dalvira::runReport(cases, "text", none, none1, message), 2);
     expectTrustworthy(message.str(), "message");
     EXPECT_NE(message.str().find("caf\xC3\xA9 \\x1b[2J.csv"), std::string::npos) << message.str();
+}
+
+} // namespace
+
+namespace {
+
+QJsonObject parsed(const std::string& json) {
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(json), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString() << json;
+    return doc.object();
+}
+
+ReportRun scoresReport(const std::string& cases, const std::string& format = "json",
+                       int categories = 0) {
+    std::istringstream in(cases);
+    std::ostringstream out, err;
+    const int status = dalvira::runScoresReport({"-", {}, categories}, format, in, out, err);
+    return {status, out.str(), err.str()};
+}
+
+// One case a line: `normal` cases at each score, then `abnormal` ones.
+std::string casesAt(const std::vector<std::pair<double, int>>& normal,
+                    const std::vector<std::pair<double, int>>& abnormal) {
+    std::string text = "status,score\n";
+    for (const auto& [status, groups] : {std::pair{"0", &normal}, std::pair{"1", &abnormal}})
+        for (const auto& [score, count] : *groups)
+            for (int i = 0; i < count; ++i)
+                text += std::string(status) + "," + QByteArray::number(score).toStdString() + "\n";
+    return text;
+}
+
+bool anyContains(const QJsonArray& texts, const char* words) {
+    for (const auto& text : texts)
+        if (text.toString().contains(words)) return true;
+    return false;
+}
+
+// The raw scores have the rank test of area .5: normal 3, 1, 0 and abnormal 0, 1, 3 cases at
+// scores 1, 2, 3 give the exact p 4 / 70, where the Wald z at the observed area's SE (6.726)
+// would claim p 1.7e-11. That z stays, named by its SE, with no p of its own.
+TEST(ReportReproductions, RawScoresHaveTheRankTest) {
+    const ReportRun run = scoresReport(casesAt({{1, 3}, {2, 1}}, {{2, 1}, {3, 3}}));
+    ASSERT_EQ(run.status, 0) << run.err;
+    const QJsonObject u = parsed(run.out)["ungrouped"].toObject();
+    EXPECT_DOUBLE_EQ(u["mann_whitney_p"].toDouble(), 4.0 / 70);
+    EXPECT_EQ(u["mann_whitney_p_method"].toString(), "exact");
+    EXPECT_NEAR(u["mann_whitney_z"].toDouble(), 2.2913, 5e-5);
+    EXPECT_NEAR(u["z"].toDouble(), 6.7259, 5e-5);
+    EXPECT_FALSE(u.contains("p"));
+    const std::string text = scoresReport(casesAt({{1, 3}, {2, 1}}, {{2, 1}, {3, 3}}), "text").out;
+    EXPECT_NE(text.find("Mann-Whitney p                  .0571 (exact)\n"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("z (Hanley-McNeil SE)            6.726\n"), std::string::npos);
+    const std::string csv = scoresReport(casesAt({{1, 3}, {2, 1}}, {{2, 1}, {3, 3}}), "csv").out;
+    EXPECT_NE(csv.find("\nmann_whitney_p,0.05714285714285714\nmann_whitney_p_method,exact\n"),
+              std::string::npos)
+        << csv;
+    // Two-sided by distance from the middle: normal 1, 1, 1 and abnormal 0, 0, 2 at scores 1, 2,
+    // 3 give .4, where twice the smaller tail would give .6.
+    const QJsonObject ties =
+        parsed(scoresReport(casesAt({{1, 1}, {2, 1}, {3, 1}}, {{3, 2}})).out)["ungrouped"]
+            .toObject();
+    EXPECT_DOUBLE_EQ(ties["mann_whitney_p"].toDouble(), 0.4);
+}
+
+// Separated groups give an area of 1 exactly and an SE of 0 exactly: no z, p or interval from
+// what rounding leaves over.
+TEST(ReportReproductions, SeparatedTablesHaveNoNumbersFromRounding) {
+    // One abnormal case above 13 normal ones: the trapezoids sum to .9999999999999999.
+    const ReportRun run = report("category,normal,abnormal\n1,10,0\n2,1,0\n3,2,0\n4,0,1\n", "json");
+    ASSERT_EQ(run.status, 0);
+    const QJsonObject o = parsed(run.out);
+    EXPECT_EQ(o["area"].toDouble(), 1.0);
+    EXPECT_EQ(o["se_hanley_mcneil"].toDouble(), 0.0);
+    EXPECT_TRUE(o["z"].isNull());
+    EXPECT_TRUE(o["ci95_hanley_mcneil"].isNull());
+    EXPECT_NEAR(o["mann_whitney_p"].toDouble(), 1.0 / 14, 1e-15);
+    const std::string text =
+        report("category,normal,abnormal\n1,10,0\n2,1,0\n3,2,0\n4,0,1\n", "text").out;
+    EXPECT_NE(text.find("z (Hanley-McNeil SE)          not defined (the SE is 0)\n"),
+              std::string::npos)
+        << text;
+    // DeLong's SE is 0 exactly, not 1.2e-16 with an interval [0.9999999999999998, 1].
+    const QJsonObject d = parsed(report("2,0,0,0\n0,7,2,1\n", "json").out);
+    EXPECT_EQ(d["se_delong"].toDouble(), 0.0);
+    EXPECT_TRUE(d["ci95_delong"].isNull());
+    EXPECT_TRUE(d["ci95_delong_logit"].isNull());
+}
+
+// The abnormal cases in categories 2 and 4 with normal cases between: the likelihood has a
+// maximum, and the report fits it.
+TEST(ReportReproductions, AGroupInTwoSeparateCategoriesIsFitted) {
+    const QJsonObject fit =
+        parsed(report("category,normal,abnormal\n1,10,0\n2,2,4\n3,10,0\n4,8,6\n", "json")
+                   .out)["binormal"]
+            .toObject();
+    EXPECT_FALSE(fit.contains("error")) << fit["error"].toString().toStdString();
+    EXPECT_NEAR(fit["a"].toDouble(), 0.7726, 5e-5);
+    EXPECT_NEAR(fit["b"].toDouble(), 1.1216, 5e-5);
+    EXPECT_NEAR(fit["az"].toDouble(), 0.6964, 5e-5);
+    EXPECT_NEAR(fit["se_az"].toDouble(), 0.1052, 5e-5);
+}
+
+// Every part carries its warnings: the table report the main window's "cutpoints" warning, the
+// raw scores theirs, and a comparison its own.
+TEST(ReportReproductions, WarningsInEveryPart) {
+    const QJsonArray table =
+        parsed(report("normal,5,1,0\nabnormal,1,2,6\n", "json").out)["warnings"].toArray();
+    EXPECT_TRUE(anyContains(
+        table, "3 cutpoints may not reliably define a curve. Use 5 or more if possible."));
+
+    // 3 abnormal cases high among 10,000 normal ones: DeLong's interval is cut at 1.
+    std::string cases = "status,score\n";
+    for (int i = 0; i < 10000; ++i)
+        cases += "0," + std::to_string(i) + "\n";
+    cases += "1,9990.5\n1,9995.5\n1,10005\n";
+    const QJsonObject u = parsed(scoresReport(cases).out)["ungrouped"].toObject();
+    EXPECT_TRUE(anyContains(u["warnings"].toArray(), "Only 3 abnormal cases"));
+    EXPECT_TRUE(anyContains(u["warnings"].toArray(),
+                            "The Wald 95% interval for the area (Hanley-McNeil SE) and the area "
+                            "(DeLong SE) runs past 0 or 1 and is cut there"));
+    EXPECT_EQ(u["ci95_delong"].toArray().last().toDouble(), 1.0);
+    ASSERT_EQ(u["ci95_delong_logit"].toArray().size(), 2);
+    EXPECT_LT(u["ci95_delong_logit"].toArray().last().toDouble(), 1.0);
+    ASSERT_GT(u["thresholds"].toArray().size(), 1);
+    EXPECT_EQ(u["thresholds"].toArray()[1].toObject()["lr_positive_ci95"].toArray().size(), 2);
+
+    // Below .5 with no best threshold.
+    const QJsonObject reversed =
+        parsed(scoresReport(casesAt({{3, 4}, {4, 4}}, {{1, 4}, {2, 4}})).out)["ungrouped"]
+            .toObject();
+    EXPECT_TRUE(reversed["best_threshold_youden"].isNull());
+    EXPECT_TRUE(anyContains(reversed["warnings"].toArray(), "so there is no best threshold"));
+    EXPECT_TRUE(anyContains(reversed["warnings"].toArray(), "The area is below .5"));
+
+    // Two small tables pointing opposite ways: the difference's interval runs past 1.
+    const std::filesystem::path dir = std::filesystem::temp_directory_path();
+    const std::string first = (dir / ("dalvira_first_" + std::to_string(getpid()) + ".csv"));
+    const std::string second = (dir / ("dalvira_second_" + std::to_string(getpid()) + ".csv"));
+    std::ofstream(first) << "normal,3,1,0\nabnormal,0,1,3\n";
+    std::ofstream(second) << "normal,0,1,3\nabnormal,3,1,0\n";
+    std::istringstream none;
+    std::ostringstream out, err;
+    EXPECT_EQ(dalvira::runCompareReport({first, second}, "json", none, out, err), 0) << err.str();
+    std::filesystem::remove(first);
+    std::filesystem::remove(second);
+    const QJsonArray compared = parsed(out.str())["comparison"].toObject()["warnings"].toArray();
+    EXPECT_TRUE(anyContains(
+        compared, "The 95% interval of the difference runs past -1 or 1 and is cut there."));
+    EXPECT_TRUE(anyContains(compared, "Only 4 normal and 4 abnormal cases in the first sample"));
+    EXPECT_TRUE(anyContains(compared, "The area of the second test is below .5"));
+}
+
+// Asked for a grouping that cannot be made, the report of the raw scores still comes, with the
+// reason where the grouped table would be.
+TEST(ReportReproductions, GroupingThatCannotBeMadeKeepsTheRawScores) {
+    const ReportRun run = scoresReport("status,score\n0,5\n1,5\n0,5\n1,5\n0,5\n", "json", 5);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "Insufficient data. Enter data for 3 or more cutscores.\n");
+    const QJsonObject o = parsed(run.out);
+    EXPECT_EQ(o["ungrouped"].toObject()["area"].toDouble(), 0.5);
+    EXPECT_TRUE(o["grouped"].isNull());
+    EXPECT_EQ(o["grouped_note"].toString(), "no grouped table: Calculate stops on it");
+}
+
+// The rules each part follows are stated in it.
+TEST(ReportReproductions, RulesAreStated) {
+    const auto stated = [](const QJsonArray& methods, const char* words) {
+        EXPECT_TRUE(anyContains(methods, words)) << words;
+    };
+    const QJsonObject table = parsed(report(kCt, "json").out);
+    const QJsonArray methods = table["methods"].toArray();
+    stated(methods, "z (Hanley-McNeil SE) is (area - .5) / SE with the Hanley-McNeil SE at the "
+                    "observed area");
+    stated(methods,
+           "whose U lies at least as far from nN nA / 2 as the observed U, on either side");
+    stated(methods, "on a tie the lowest (most lenient) cut score");
+    const QJsonArray scores =
+        parsed(scoresReport(casesAt({{1, 3}, {2, 1}}, {{2, 1}, {3, 3}})).out)["ungrouped"]
+            .toObject()["methods"]
+            .toArray();
+    stated(scores, "the strictest threshold whose sensitivity reaches the level");
+    stated(scores, "the most lenient threshold whose specificity reaches it");
+    stated(scores, "on a tie the most lenient threshold");
+    std::istringstream in("status,a,b\n0,1,2\n0,2,1\n0,3,3\n1,4,4\n1,5,6\n1,6,5\n0,2,\n");
+    std::ostringstream out, err;
+    dalvira::core::ImportRequest both;
+    both.scores = {"a", "b"};
+    ASSERT_EQ(dalvira::runScoresReport({"-", both, 0}, "json", in, out, err), 0) << err.str();
+    stated(parsed(out.str())["comparison"].toObject()["methods"].toArray(),
+           "Only complete cases count");
 }
 
 } // namespace

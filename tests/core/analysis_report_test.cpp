@@ -262,7 +262,8 @@ TEST(RankTest, ExactPEqualsEnumerationWithAndWithoutTies) {
 }
 
 TEST(RankTest, LargeGroupsUseTheTieCorrectedNormalApproximation) {
-    const Counts normal{33, 6, 6, 11, 2}, abnormal{3, 2, 2, 11, 33};
+    // The CT ratings three times over: 174 against 153 cases, too many to enumerate quickly.
+    const Counts normal{99, 18, 18, 33, 6}, abnormal{9, 6, 6, 33, 99};
     const auto test = mannWhitneyTest(normal, abnormal);
     ASSERT_TRUE(test);
     EXPECT_FALSE(test->exact);
@@ -274,10 +275,12 @@ TEST(RankTest, LargeGroupsUseTheTieCorrectedNormalApproximation) {
         const double t = static_cast<double>(normal[k] + abnormal[k]);
         ties += t * t * t - t;
     }
-    const double m = 58.0 * 51, n = 109;
+    const double m = 174.0 * 153, n = 327;
     const double z = (u - m / 2) / std::sqrt(m / 12 * (n + 1 - ties / (n * (n - 1))));
     EXPECT_NEAR(test->z, z, 1e-12);
     EXPECT_NEAR(test->p, std::erfc(z / std::sqrt(2.0)), 1e-15);
+    // The CT ratings once (58 against 51) are still enumerated.
+    EXPECT_TRUE(mannWhitneyTest(kCtNormal, kCtAbnormal)->exact);
 }
 
 TEST(RankTest, DefinedAtTheEndsSignedAndOneAtTheMiddle) {
@@ -291,15 +294,14 @@ TEST(RankTest, DefinedAtTheEndsSignedAndOneAtTheMiddle) {
     ASSERT_TRUE(low.z && low.mannWhitney);
     EXPECT_LT(*low.z, 0);
     EXPECT_LT(low.mannWhitney->z, 0);
-    EXPECT_NE(reportText(low).find("z                             -12.103"), std::string::npos);
-    // Area .5: p is 1 and reads 1.0000, in the report and in the rank test.
+    EXPECT_NE(reportText(low).find("z (Hanley-McNeil SE)          -12.103"), std::string::npos);
+    // Area .5: p is 1 and reads 1.0000.
     const AnalysisReport even = reportFor({2, 3, 2}, {2, 3, 2});
-    ASSERT_TRUE(even.p);
-    EXPECT_EQ(*even.p, 1.0);
     EXPECT_EQ(even.mannWhitney->p, 1.0);
     const std::string text = reportText(even);
-    EXPECT_NE(text.find("p                             1.0000\n"), std::string::npos) << text;
-    EXPECT_NE(reportJson(even).find("\"p\": 1,"), std::string::npos);
+    EXPECT_NE(text.find("Mann-Whitney p                1.0000 (exact)\n"), std::string::npos)
+        << text;
+    EXPECT_NE(reportJson(even).find("\"mann_whitney_p\": 1,"), std::string::npos);
 }
 
 TEST(ReportIntervals, LogitAndLikelihoodRatioIntervals) {
@@ -362,12 +364,15 @@ TEST(ReportWarnings, EmptyCategoriesChangeNothing) {
     EXPECT_DOUBLE_EQ(plain.mannWhitney->p, spread.mannWhitney->p);
     ASSERT_TRUE(plain.binormal.fit && spread.binormal.fit);
     EXPECT_NEAR(plain.binormal.fit->az, spread.binormal.fit->az, 1e-12);
-    EXPECT_EQ(plain.warnings, spread.warnings);
+    // But for the main window's warning, which counts the cut scores up to the highest in use.
+    EXPECT_EQ(plain.warnings.front(),
+              "4 cutpoints may not reliably define a curve. Use 5 or more if possible.");
+    EXPECT_EQ(std::vector(plain.warnings.begin() + 1, plain.warnings.end()), spread.warnings);
     // Two occupied categories: the same refusal of the fit wherever they sit.
     const AnalysisReport early = reportFor({20, 10, 0}, {8, 20, 0});
     const AnalysisReport late = reportFor({0, 0, 20, 0, 10}, {0, 0, 8, 0, 20});
     EXPECT_EQ(early.binormal.error, late.binormal.error);
-    EXPECT_EQ(early.warnings, late.warnings);
+    EXPECT_EQ(std::vector(early.warnings.begin() + 1, early.warnings.end()), late.warnings);
 }
 
 TEST(ReportJson, ValidUtf8AndRatiosToldApart) {

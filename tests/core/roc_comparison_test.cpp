@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <random>
@@ -189,6 +190,43 @@ TEST(RocComparison, AColumnWithItselfHasNoTest) {
     EXPECT_FALSE(c.p);
     EXPECT_FALSE(c.ciDifference);
     EXPECT_FALSE(c.degreesOfFreedom);
+}
+
+// The p of a difference far out on the normal curve to the last digits (z = .1 / .01 root 2 as
+// doubles give it, p from 40-digit arithmetic), and 1 where the areas are equal.
+TEST(RocComparison, PIsAccurateFarOutAndOneAtNoDifference) {
+    const AreaComparison far =
+        compareIndependent({0.9, 0.01, std::nullopt}, {0.8, 0.01, std::nullopt});
+    ASSERT_TRUE(far.z && far.p);
+    EXPECT_EQ(*far.z, 7.071067811865474);
+    EXPECT_NEAR(*far.p, 1.5374597944280516e-12, 1e-15 * 1.5374597944280516e-12);
+    const AreaComparison none =
+        compareIndependent({0.8, 0.03, std::nullopt}, {0.8, 0.04, std::nullopt});
+    EXPECT_EQ(none.p, 1.0);
+}
+
+// The single reports' warnings where they bear on a comparison, and the difference's own.
+TEST(RocComparison, WarningsOfTheComparison) {
+    const auto mentions = [](const AreaComparison& c, const std::string& words) {
+        return std::any_of(c.warnings.begin(), c.warnings.end(), [&](const std::string& w) {
+            return w.find(words) != std::string::npos;
+        });
+    };
+    // 4 normal and 3 abnormal cases read twice, the second test reversed.
+    const Scores normal{1, 2, 3, 4}, abnormal{3.5, 5, 6}, reversed{-3.5, -5, -6};
+    const AreaComparison c = *comparePaired({normal, abnormal, true}, {normal, reversed, true});
+    EXPECT_TRUE(mentions(c, "Only 4 normal and 3 abnormal cases (5 or fewer in a group)"));
+    EXPECT_TRUE(mentions(c, "The area of the second test is below .5"));
+    EXPECT_TRUE(mentions(c, "for the area of the first test runs past 0 or 1"));
+    EXPECT_TRUE(mentions(c, "The 95% interval of the difference runs past -1 or 1"));
+    ASSERT_TRUE(c.ciDifference);
+    EXPECT_EQ(c.ciDifference->high, 1.0);
+    // Unpaired, each sample named; large samples with areas inside say nothing.
+    AreaEstimate small{0.7, 0.1, 9, 4, 5}, big{0.6, 0.02, 400, 200, 200};
+    const AreaComparison u = compareIndependent(small, big);
+    EXPECT_TRUE(mentions(u, "Only 4 normal and 5 abnormal cases in the first sample"));
+    EXPECT_FALSE(mentions(u, "second sample"));
+    EXPECT_TRUE(compareIndependent(big, big).warnings.empty());
 }
 
 TEST(RocComparison, SingleCaseInAGroupAndMismatchedColumns) {

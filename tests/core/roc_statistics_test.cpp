@@ -141,6 +141,37 @@ TEST(TwoTailedP, AsymptoticRangeAndSpecialValues) {
     EXPECT_LT(twoTailedP(1e-9), 1.0);
 }
 
+// The reports' p: erfc(|z| / sqrt 2) to the last digits of a double, against values worked to
+// 40 digits (mpmath) at the exact binary values of these z.
+TEST(NormalTwoSidedP, FullPrecisionOverTheWholeRange) {
+    const struct {
+        double z, p;
+    } table[] = {
+        {0.5, 0.61707507745197379},
+        {1, 0.3173105078629141},
+        {1.959963984540054, 0.050000000000000022},
+        {3, 0.0026997960632601891},
+        {5, 5.7330314375838782e-7},
+        {6.4, 1.5537695163419625e-10},
+        {6.8, 1.0461915088289188e-11},
+        {6.9, 5.2002539312763327e-12},
+        {7, 2.55962508777167e-12},
+        {10, 1.5239706048321052e-23},
+        {20, 5.5072482372124674e-89},
+        {30, 9.8134278542963741e-198},
+        {37.5, 9.2107060191639097e-308},
+    };
+    for (const auto& t : table) {
+        EXPECT_NEAR(normalTwoSidedP(t.z), t.p, 4e-16 * t.p) << t.z;
+        EXPECT_EQ(normalTwoSidedP(-t.z), normalTwoSidedP(t.z)) << t.z;
+    }
+    EXPECT_EQ(normalTwoSidedP(0.0), 1.0);
+    EXPECT_EQ(normalTwoSidedP(-0.0), 1.0);
+    EXPECT_LT(normalTwoSidedP(1e-9), 1.0);
+    EXPECT_EQ(normalTwoSidedP(INFINITY), 0.0);
+    EXPECT_TRUE(std::isnan(normalTwoSidedP(NAN)));
+}
+
 TEST(TwoTailedP, BothRangesShowTheFloorAroundTheSeam) {
     for (const double x : {6.8, std::nextafter(6.8, 7.0)})
         EXPECT_LT(twoTailedP(x), 0.0001) << x;

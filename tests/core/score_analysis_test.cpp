@@ -107,7 +107,6 @@ TEST(ScoreAnalysis, PerfectSeparationHasNoZ) {
     EXPECT_EQ(a.area, 1.0);
     EXPECT_EQ(a.seHanleyMcNeil, 0.0);
     EXPECT_FALSE(a.z);
-    EXPECT_FALSE(a.p);
     EXPECT_EQ(a.bestThresholdYouden(), 4.0);
 }
 
@@ -129,7 +128,7 @@ TEST(ScoreAnalysis, CtCasesEqualTheGroupedReport) {
     const ScoreAnalysis a = analysed(normalScores, abnormalScores);
 
     EXPECT_NEAR(a.area, 0.8931711, 5e-8);
-    ASSERT_TRUE(a.seDeLong && a.ciDeLong && a.z && a.p);
+    ASSERT_TRUE(a.seDeLong && a.ciDeLong && a.z && a.mannWhitney);
     EXPECT_NEAR(*a.seDeLong, 0.030724, 5e-7);
     EXPECT_NEAR(a.ciDeLong->low, 0.832953, 1e-6);
     EXPECT_NEAR(a.ciDeLong->high, 0.953389, 1e-6);
@@ -141,10 +140,13 @@ TEST(ScoreAnalysis, CtCasesEqualTheGroupedReport) {
     EXPECT_NEAR(a.ciDeLong->low, grouped.ciDeLong->low, tight);
     EXPECT_NEAR(std::fabs(*a.z), *grouped.z, 1e-12);
     EXPECT_GT(*a.z, 0);
-    EXPECT_NEAR(*a.p, *grouped.p, 1e-15);
+    EXPECT_EQ(a.mannWhitney->z, grouped.mannWhitney->z);
+    EXPECT_EQ(a.mannWhitney->p, grouped.mannWhitney->p);
+    EXPECT_EQ(a.ciDeLongLogit->low, grouped.ciDeLongLogit->low);
     EXPECT_EQ(a.normal, normal);
     EXPECT_EQ(a.abnormal, abnormal);
     EXPECT_EQ(a.bestThresholdYouden(), grouped.bestCutYouden);
+    EXPECT_EQ(a.area, grouped.area);
     ASSERT_EQ(a.thresholds.size(), grouped.cutScores.size());
     ThresholdWalk walk(a);
     for (std::size_t k = 0; k < a.thresholds.size(); ++k) {
@@ -157,6 +159,10 @@ TEST(ScoreAnalysis, CtCasesEqualTheGroupedReport) {
         EXPECT_EQ(row.lrPositive.kind, cut.lrPositive.kind);
         EXPECT_EQ(row.lrPositive.value, cut.lrPositive.value);
         EXPECT_EQ(row.lrNegative.kind, cut.lrNegative.kind);
+        EXPECT_EQ(row.lrPositiveCi.has_value(), cut.lrPositiveCi.has_value());
+        if (row.lrPositiveCi) {
+            EXPECT_EQ(row.lrPositiveCi->low, cut.lrPositiveCi->low);
+        }
         EXPECT_EQ(row.youden, cut.youden);
     }
 }
@@ -174,8 +180,9 @@ TEST(ScoreAnalysis, RatesAtEveryThresholdMatchADirectCount) {
             return higher ? score >= t : score <= t;
         };
         ThresholdWalk walk(a);
-        double bestJ = -2;
-        std::size_t best = 0;
+        // A best threshold must do better than chance, J > 0.
+        double bestJ = 0;
+        std::optional<std::size_t> best;
         for (std::size_t k = 0; k < a.thresholds.size(); ++k) {
             const ThresholdRow row = walk.row(k);
             if (k > 0) {
@@ -206,7 +213,10 @@ TEST(ScoreAnalysis, RatesAtEveryThresholdMatchADirectCount) {
             }
         }
         EXPECT_EQ(a.bestYouden, best);
-        EXPECT_EQ(a.thresholds[best], a.bestThresholdYouden());
+        EXPECT_EQ(best.has_value(), higher) << "the lower scores are not the abnormal ones";
+        if (best) {
+            EXPECT_EQ(a.thresholds[*best], a.bestThresholdYouden());
+        }
         for (std::size_t l = 0; l < kRateLevels.size(); ++l) {
             ASSERT_TRUE(a.atSensitivity[l] && a.atSpecificity[l]);
             EXPECT_GE(thresholdRow(a, *a.atSensitivity[l]).sensitivity, kRateLevels[l].value());
@@ -217,8 +227,8 @@ TEST(ScoreAnalysis, RatesAtEveryThresholdMatchADirectCount) {
 
 TEST(ScoreAnalysis, LowerIsAbnormalMirrorsNegatedScores) {
     std::mt19937 random(11);
-    const Scores normal = randomScores(random, 30, 0, 12),
-                 abnormal = randomScores(random, 20, 4, 16);
+    const Scores normal = randomScores(random, 30, 4, 16),
+                 abnormal = randomScores(random, 20, 0, 12);
     Scores negNormal, negAbnormal;
     for (double s : normal)
         negNormal.push_back(-s);
@@ -228,7 +238,10 @@ TEST(ScoreAnalysis, LowerIsAbnormalMirrorsNegatedScores) {
     const ScoreAnalysis negated = analysed(negNormal, negAbnormal, true);
     EXPECT_EQ(lower.area, negated.area);
     EXPECT_EQ(lower.seDeLong, negated.seDeLong);
-    EXPECT_EQ(lower.bestThresholdYouden(), -negated.bestThresholdYouden());
+    ASSERT_TRUE(lower.bestThresholdYouden());
+    EXPECT_EQ(lower.bestThresholdYouden(), -negated.bestThresholdYouden().value());
+    EXPECT_EQ(lower.mannWhitney->p, negated.mannWhitney->p);
+    EXPECT_EQ(lower.warnings, negated.warnings);
     EXPECT_EQ(lower.atSensitivity, negated.atSensitivity);
     for (std::size_t k = 0; k < lower.thresholds.size(); ++k)
         EXPECT_EQ(lower.thresholds[k], -negated.thresholds[k]);

@@ -37,7 +37,7 @@ TEST(ScoreReportFormat, TextShowsAboutTwentyFiveThresholdsIncludingTheNamedOnes)
     for (const auto* levels : {&a.atSensitivity, &a.atSpecificity})
         for (const auto& index : *levels)
             EXPECT_TRUE(std::binary_search(shown.begin(), shown.end(), *index));
-    EXPECT_TRUE(std::binary_search(shown.begin(), shown.end(), a.bestYouden));
+    EXPECT_TRUE(std::binary_search(shown.begin(), shown.end(), a.bestYouden.value()));
 
     // J is .5 from 301 to 601: the most lenient of them is the best.
     EXPECT_EQ(a.bestThresholdYouden(), 301.0);
@@ -58,8 +58,9 @@ TEST(ScoreReportFormat, CsvAndJsonCarryEveryThreshold) {
 
     const std::string json = scoreReportJson(a, 2);
     EXPECT_EQ(countOf(json, "{\"threshold\": "), a.thresholds.size());
-    for (const char* key : {"n_normal", "n_abnormal", "area", "se_delong", "ci95_delong",
-                            "se_hanley_mcneil", "z", "p", "best_threshold_youden", "thresholds"})
+    for (const char* key :
+         {"n_normal", "n_abnormal", "area", "se_delong", "ci95_delong", "se_hanley_mcneil", "z",
+          "mann_whitney_p", "best_threshold_youden", "warnings", "methods", "thresholds"})
         EXPECT_NE(json.find("\n    \"" + std::string(key) + "\": "), std::string::npos) << key;
     EXPECT_EQ(json.front(), '{');
     EXPECT_EQ(json.substr(json.size() - 4), "\n  }");

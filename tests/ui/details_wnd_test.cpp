@@ -3,6 +3,7 @@
 #include "support/worked_examples.h"
 
 #include "core/analysis_report.h"
+#include "core/method_notes.h"
 #include "core/report_format.h"
 #include "platform/file_saving.h"
 #include "ui/common/app_context.h"
@@ -193,6 +194,12 @@ private slots:
         QVERIFY2(scores.contains("The raw scores, ungrouped") && scores.contains("marker"),
                  qPrintable(scores));
         QVERIFY2(scores.contains("Best threshold (Youden"), qPrintable(scores));
+        // The raw scores' own test of area .5, and their warnings.
+        QVERIFY2(scores.contains("Mann-Whitney p") && scores.contains("(exact)"),
+                 qPrintable(scores));
+        for (const std::string& warning : App()->importedScores->analysis.warnings)
+            QVERIFY2(scores.contains(QString::fromStdString(warning).toHtmlEscaped()),
+                     warning.c_str());
         QVERIFY(details()->ThresholdTable->isVisibleTo(details()));
         QVERIFY(details()->ThresholdTable->rowCount() > 5);
         details()->CopyBtn->click();
@@ -291,7 +298,9 @@ private slots:
         QVERIFY(text.startsWith("title\tCT\nnormal\t33\t6\t6\t11\t2\n"));
         QVERIFY(text.contains("\nse_delong\t0.0307244"));
         QVERIFY(text.contains("\ncut\tsensitivity\t"));
-        QVERIFY(!text.contains(','));
+        // Tabs, not commas, between the cells: only the sentences on method have commas.
+        for (const QString& line : text.split('\n'))
+            QVERIFY2(line.startsWith("methods\t") || !line.contains(','), qPrintable(line));
         // The same quiet note as the graph's Copy, nothing to dismiss.
         QCOMPARE(messages().texts, QStringList());
         QCOMPARE(QToolTip::text(), QString("Copied to clipboard"));
@@ -544,6 +553,8 @@ private slots:
         const QString running = printed.join("");
         for (const std::string& warning : report.warnings)
             QVERIFY2(running.count(bare(QString::fromStdString(warning))) == 1, warning.c_str());
+        for (const std::string& note : core::tableMethodNotes())
+            QVERIFY2(running.count(bare(QString::fromStdString(note))) == 1, note.c_str());
         QCOMPARE(running.count("1-Specificity"), 1);
 
         // The plot is drawn, not pasted in as a picture: no raster image in the file, and its

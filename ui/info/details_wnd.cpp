@@ -34,6 +34,14 @@ QString linesAsTable(const std::vector<core::ReportLine>& lines) {
     return html + "</table>";
 }
 
+// The warnings under their heading, or nothing when there are none.
+QString warningList(const std::vector<std::string>& warnings) {
+    QString items;
+    for (const std::string& warning : warnings)
+        items += "<li>" + QString::fromStdString(warning).toHtmlEscaped() + "</li>";
+    return items.isEmpty() ? QString() : "<b>Warnings</b><ul>" + items + "</ul>";
+}
+
 QLabel* newLabel(const char* name, QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setObjectName(name);
@@ -247,7 +255,8 @@ void DetailsWnd::showScores() {
     }
     lines.push_back({"Categories (scores)", ranges.join("; ").toStdString()});
     ScoresFld->setText("<b>The raw scores, ungrouped</b>" + linesAsTable(lines) +
-                       linesAsTable(core::scoreSummaryLines(scores_->analysis)));
+                       linesAsTable(core::scoreSummaryLines(scores_->analysis)) +
+                       warningList(scores_->analysis.warnings));
 
     const core::ScoreAnalysis& analysis = scores_->analysis;
     fillTable(ThresholdTable, core::thresholdHeader(),
@@ -262,13 +271,8 @@ std::string DetailsWnd::delimited(char separator) const {
 
 void DetailsWnd::showReport() {
     QString title = QString::fromStdString(report_.title).toHtmlEscaped();
-    QString warnings;
-    for (const std::string& warning : report_.warnings)
-        warnings += "<li>" + QString::fromStdString(warning).toHtmlEscaped() + "</li>";
-    SummaryFld->setText(
-        (title.isEmpty() ? QString() : "<b>" + title + "</b>") +
-        linesAsTable(core::summaryLines(report_)) +
-        (warnings.isEmpty() ? QString() : "<b>Warnings</b><ul>" + warnings + "</ul>"));
+    SummaryFld->setText((title.isEmpty() ? QString() : "<b>" + title + "</b>") +
+                        linesAsTable(core::summaryLines(report_)) + warningList(report_.warnings));
     SummaryFld->setWordWrap(!report_.warnings.empty());
     BinormalFld->setText("<b>Binormal fit (maximum likelihood)</b>" +
                          linesAsTable(core::binormalLines(report_)));

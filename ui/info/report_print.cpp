@@ -1,5 +1,6 @@
 #include "report_print.h"
 
+#include "core/method_notes.h"
 #include "core/report_format.h"
 #include "platform/drawing_surface.h"
 #include "printed_document.h"
@@ -149,12 +150,15 @@ std::unique_ptr<QTextDocument> printedReport(const core::AnalysisReport& report)
     addBlock(cursor, {}, text, {}, false, 12);
     cursor.insertText(QString(QChar::ObjectReplacementCharacter), plot);
 
-    if (!report.warnings.empty()) {
-        addBlock(cursor, "Warnings", printFont(kTextSize, true), {}, false, 12);
-        for (const std::string& warning : report.warnings)
-            addBlock(cursor, QString::fromUtf8("\u2013 ") + QString::fromStdString(warning), text,
-                     {}, true);
-    }
+    const auto addList = [&](const char* heading, const std::vector<std::string>& items) {
+        if (items.empty()) return;
+        addBlock(cursor, heading, printFont(kTextSize, true), {}, false, 12);
+        for (const std::string& item : items)
+            addBlock(cursor, QString::fromUtf8("\u2013 ") + QString::fromStdString(item), text, {},
+                     true);
+    };
+    addList("Warnings", report.warnings);
+    addList("Methods", core::tableMethodNotes());
     return document;
 }
 
