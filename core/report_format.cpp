@@ -74,7 +74,8 @@ std::string asUtf8(std::string_view s) {
     return out;
 }
 
-// A JSON string of valid UTF-8 with every control character (C0, DEL and C1) escaped.
+} // namespace
+
 std::string jsonString(std::string_view raw) {
     static const char kHex[] = "0123456789abcdef";
     const std::string s = asUtf8(raw);
@@ -96,6 +97,8 @@ std::string jsonString(std::string_view raw) {
     }
     return out + "\"";
 }
+
+namespace {
 
 template <typename T, typename F> std::string jsonList(const std::vector<T>& values, F item) {
     std::string out = "[";

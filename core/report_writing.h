@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace dalvira::core {
@@ -26,6 +27,10 @@ std::string alignedTable(const std::vector<std::string>& header,
 // One line of cells; with ',' a cell holding the separator, a quote, a line break or an outer
 // blank is quoted, with '\t' such characters become blanks (a paste knows no quoting).
 std::string delimitedLine(const std::vector<std::string>& cells, char separator);
+
+// A JSON string of valid UTF-8 (text that is not UTF-8 read as Windows-1252) with every control
+// character (C0, DEL and C1) escaped.
+std::string jsonString(std::string_view raw);
 
 // JSON values: a number in full precision, null where it is missing or not finite; an interval
 // as [low, high]; a ratio divided by 0 as "infinite", 0 / 0 as null.
