@@ -576,6 +576,24 @@ StudyFile readReaderStudy(ByteSource& source, const std::string& fileName,
     return StudyReader(fileName, request, progress, expectedBytes).read(source);
 }
 
+bool looksLikeReaderStudy(std::string_view firstBytes) {
+    const DecodedText decoded = decodeText(firstBytes);
+    if (!decoded.problem.empty()) return false;
+    CsvSplitter splitter(guessSeparator(decoded.text));
+    CsvRecord header;
+    std::size_t pos = 0;
+    // The piece may end inside a later line: only the first record is wanted.
+    if (splitter.next(decoded.text, pos, true, header) != CsvSplitter::Step::Record) return false;
+    for (const StudyColumn column : {StudyColumn::Reader, StudyColumn::Test, StudyColumn::Case}) {
+        const auto& names = kColumnRows[indexOf(column)].headers;
+        if (std::none_of(header.cells.begin(), header.cells.end(), [&](std::string_view cell) {
+                return std::find(names.begin(), names.end(), lower(cell)) != names.end();
+            }))
+            return false;
+    }
+    return true;
+}
+
 ReaderStudy studyOfScoreColumns(const ScoreCases& cases, const std::vector<std::string>& names,
                                 bool higherIsAbnormal) {
     ReaderStudy study;

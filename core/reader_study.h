@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Reading a reader study: several readers rate the same cases once with each test, one line a
@@ -100,6 +101,10 @@ using StudyProgress = std::function<bool(double done)>;
 StudyFile readReaderStudy(ByteSource& source, const std::string& fileName,
                           const StudyRequest& request, const StudyProgress& progress = {},
                           std::uint64_t expectedBytes = 0);
+
+// Whether the first bytes of a file begin with a header naming a reader, a test and a case
+// column, as a reader study's does (a table or a file of scores has none of them).
+bool looksLikeReaderStudy(std::string_view firstBytes);
 
 // The columns of a score file compared as tests of one reader on the same cases: one test per
 // column, named by `names`, higher scores the more abnormal unless `higherIsAbnormal` says

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <numeric>
 
@@ -348,6 +349,36 @@ std::string covarianceName(StudyCovariance method) {
 
 std::string covarianceLabel(StudyCovariance method) {
     return method == StudyCovariance::DeLong ? "DeLong" : "jackknife";
+}
+
+std::vector<RocPoint> studyCurve(const ReaderStudy& study, std::size_t test,
+                                 std::optional<std::size_t> reader) {
+    std::vector<double> normal, abnormal;
+    for (std::size_t j = 0; j < study.readers.size(); ++j) {
+        if (reader && j != *reader) continue;
+        const auto ratings = study.ratingsOf(test, j);
+        normal.insert(normal.end(), ratings.begin(),
+                      ratings.begin() + static_cast<std::ptrdiff_t>(study.nNormal));
+        abnormal.insert(abnormal.end(),
+                        ratings.begin() + static_cast<std::ptrdiff_t>(study.nNormal),
+                        ratings.end());
+    }
+    // Highest first: a case is positive at a rating when rated there or higher.
+    std::sort(normal.begin(), normal.end(), std::greater<>());
+    std::sort(abnormal.begin(), abnormal.end(), std::greater<>());
+    const auto n0 = static_cast<double>(normal.size()), n1 = static_cast<double>(abnormal.size());
+    std::vector<RocPoint> curve{{0, 0}};
+    std::size_t fp = 0, tp = 0;
+    while (fp < normal.size() || tp < abnormal.size()) {
+        const double next = std::max(fp < normal.size() ? normal[fp] : -kInfinite,
+                                     tp < abnormal.size() ? abnormal[tp] : -kInfinite);
+        while (fp < normal.size() && normal[fp] == next)
+            ++fp;
+        while (tp < abnormal.size() && abnormal[tp] == next)
+            ++tp;
+        curve.push_back({static_cast<double>(fp) / n0, static_cast<double>(tp) / n1});
+    }
+    return curve;
 }
 
 std::vector<double> holmAdjusted(const std::vector<double>& p) {

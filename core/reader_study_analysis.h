@@ -2,6 +2,7 @@
 
 #include "analysis_report.h"
 #include "reader_study.h"
+#include "table_report.h"
 
 #include <cstddef>
 #include <optional>
@@ -121,6 +122,12 @@ struct ReaderStudyAnalysis {
 // readReaderStudy makes sure. Higher ratings are the more abnormal.
 ReaderStudyAnalysis analyseReaderStudy(const ReaderStudy& study,
                                        StudyCovariance method = StudyCovariance::DeLong);
+
+// The empirical ROC curve of one reader's ratings with one test, or, without a reader, of all
+// the readers' ratings with that test pooled as one sample: from (0, 0) through every distinct
+// rating, the strictest first, to (1, 1).
+std::vector<RocPoint> studyCurve(const ReaderStudy& study, std::size_t test,
+                                 std::optional<std::size_t> reader = std::nullopt);
 
 // Holm's step-down adjustment of p values for the family they form, in their order.
 std::vector<double> holmAdjusted(const std::vector<double>& p);

@@ -322,6 +322,29 @@ TEST(ReaderStudy, OneReaderComparesThreeTestsByDeLong) {
     }
 }
 
+// Each distinct rating is a point; the pooled curve takes every reader's ratings as one sample.
+TEST(ReaderStudy, CurvesOfOneReaderAndOfAllPooled) {
+    const std::string text = studyText(2, 2, 3, 5, [](int t, int r, int c) {
+        const int normal[2][3] = {{1, 2, 2}, {1, 1, 3}}, abnormal[2][2] = {{2, 3}, {3, 3}};
+        return t == 0 ? (c < 3 ? normal[r][c] : abnormal[r][c - 3]) : c;
+    });
+    const StudyFile read = readText(text);
+    ASSERT_TRUE(read.study) << read.problem;
+    const auto points = [](const std::vector<RocPoint>& curve) {
+        std::vector<std::pair<double, double>> out;
+        for (const RocPoint& p : curve)
+            out.emplace_back(p.fpr, p.tpr);
+        return out;
+    };
+    using Points = std::vector<std::pair<double, double>>;
+    EXPECT_EQ(points(studyCurve(*read.study, 0, 0)),
+              (Points{{0, 0}, {0, 0.5}, {2 / 3.0, 1}, {1, 1}}));
+    EXPECT_EQ(points(studyCurve(*read.study, 0, 1)), (Points{{0, 0}, {1 / 3.0, 1}, {1, 1}}));
+    // Pooled: normal 1, 2, 2, 1, 1, 3 and abnormal 2, 3, 3, 3.
+    EXPECT_EQ(points(studyCurve(*read.study, 0)),
+              (Points{{0, 0}, {1 / 6.0, 0.75}, {0.5, 1}, {1, 1}}));
+}
+
 TEST(ReaderStudy, HolmAdjustment) {
     const std::vector<double> adjusted = holmAdjusted({0.01, 0.04, 0.03, 0.5});
     const std::vector<double> expected = {0.04, 0.09, 0.09, 0.5};
@@ -478,6 +501,14 @@ TEST(ReaderStudy, AsksForTheCodingAndTakesItWhenGiven) {
     request.abnormal = "yes";
     EXPECT_EQ(readText(text, request).problem,
               "the truth column \"truth\" holds \"no\" and \"sure\", not \"yes\"");
+}
+
+TEST(ReaderStudy, TellsAStudyByItsHeader) {
+    EXPECT_TRUE(looksLikeReaderStudy("Reader;Modality;Case;Truth;Rating\r\n1;A;x;0;1"));
+    EXPECT_TRUE(looksLikeReaderStudy("case,treatment,reader,truth,score\n1,1,1,0,"));
+    EXPECT_FALSE(looksLikeReaderStudy("category,normal,abnormal\n1,33,3\n"));
+    EXPECT_FALSE(looksLikeReaderStudy("status,test_a,test_b\n0,1,2\n"));
+    EXPECT_FALSE(looksLikeReaderStudy(""));
 }
 
 TEST(ReaderStudy, ScoreColumnsBecomeTestsOfOneReader) {

@@ -5,12 +5,10 @@
 #include "printed_document.h"
 #include "report_plot.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTextObjectInterface>
 
 #include <algorithm>
 
@@ -22,31 +20,6 @@ constexpr int kLargestTableSize = 9;
 constexpr int kSmallestTableSize = 5;
 constexpr double kColumnGap = 8;
 constexpr int kPlotSide = 260;
-constexpr int kPlotObject = QTextFormat::UserObject + 1;
-
-// The plot inside the document: the text layout asks it for its size and has it drawn where
-// its line falls on a page.
-class PlotObject final : public QObject, public QTextObjectInterface {
-    Q_OBJECT
-    Q_INTERFACES(QTextObjectInterface)
-
-public:
-    PlotObject(const core::AnalysisReport& report, QObject* parent)
-        : QObject(parent), figure_(reportPlotFigure(report, kPlotSide)) {}
-    QSizeF intrinsicSize(QTextDocument*, int, const QTextFormat&) override {
-        return QSizeF(figure_.size);
-    }
-    void drawObject(QPainter* painter, const QRectF& rect, QTextDocument*, int,
-                    const QTextFormat&) override {
-        painter->save();
-        painter->translate(rect.topLeft());
-        figure_.paint(*painter);
-        painter->restore();
-    }
-
-private:
-    platform::Figure figure_;
-};
 
 QFont printFont(int size, bool bold = false) {
     QFont font = platform::fontForFamily("Helvetica");
@@ -123,8 +96,6 @@ std::unique_ptr<QTextDocument> printedReport(const core::AnalysisReport& report)
     auto document = std::make_unique<QTextDocument>();
     document->setDocumentMargin(0);
     document->setTextWidth(kPrintWidth);
-    document->documentLayout()->registerHandler(kPlotObject,
-                                                new PlotObject(report, document.get()));
     QTextCursor cursor(document.get());
     const QFont heading = printFont(kTextSize + 2, true);
     const QFont text = printFont(kTextSize);
@@ -144,10 +115,8 @@ std::unique_ptr<QTextDocument> printedReport(const core::AnalysisReport& report)
              12);
     addLines(cursor, core::binormalLines(report));
 
-    QTextCharFormat plot;
-    plot.setObjectType(kPlotObject);
     addBlock(cursor, {}, text, {}, false, 12);
-    cursor.insertText(QString(QChar::ObjectReplacementCharacter), plot);
+    insertFigure(cursor, reportPlotFigure(report, kPlotSide));
 
     if (!report.warnings.empty()) {
         addBlock(cursor, "Warnings", printFont(kTextSize, true), {}, false, 12);
@@ -159,5 +128,3 @@ std::unique_ptr<QTextDocument> printedReport(const core::AnalysisReport& report)
 }
 
 } // namespace dalvira
-
-#include "report_print.moc"
