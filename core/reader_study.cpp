@@ -84,15 +84,23 @@ private:
 class Names {
 public:
     std::uint32_t add(std::string_view name) {
-        const auto [at, added] =
-            index_.try_emplace(std::string(name), static_cast<std::uint32_t>(names_.size()));
-        if (added) names_.emplace_back(name);
-        return at->second;
+        // Looked up as it stands in the line: a name is copied only when it is new.
+        if (const auto at = index_.find(name); at != index_.end()) return at->second;
+        const auto number = static_cast<std::uint32_t>(names_.size());
+        index_.emplace(std::string(name), number);
+        names_.emplace_back(name);
+        return number;
     }
     const std::vector<std::string>& names() const { return names_; }
 
 private:
-    std::unordered_map<std::string, std::uint32_t> index_;
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const {
+            return std::hash<std::string_view>()(s);
+        }
+    };
+    std::unordered_map<std::string, std::uint32_t, Hash, std::equal_to<>> index_;
     std::vector<std::string> names_;
 };
 
@@ -292,18 +300,19 @@ void StudyReader::decideColumns() {
 }
 
 void StudyReader::readLine(const CsvRecord& record) {
-    const auto cell = [&](StudyColumn c) {
-        const auto k = static_cast<std::size_t>(out_.columns[indexOf(c)]);
-        std::string_view text = k < record.cells.size() ? record.cells[k] : std::string_view();
-        return isMissingMark(text) ? std::string_view() : text;
-    };
     const auto unreadable = [&](const std::string& why) {
         lines_.unreadable.add("line " + integerText(record.line) + ": " + why);
     };
     if (!record.problem.empty()) return unreadable(record.problem);
-    for (const StudyColumn c : {StudyColumn::Reader, StudyColumn::Test, StudyColumn::Case,
-                                StudyColumn::Status, StudyColumn::Rating})
-        if (cell(c).empty()) return unreadable("no " + std::string(kColumnRows[indexOf(c)].name));
+    // The line's cell of each column, empty where it is missing or marked missing.
+    std::array<std::string_view, kStudyColumns> cells;
+    for (std::size_t c = 0; c < kStudyColumns; ++c) {
+        const auto k = static_cast<std::size_t>(out_.columns[c]);
+        cells[c] = k < record.cells.size() ? record.cells[k] : std::string_view();
+        if (isMissingMark(cells[c])) cells[c] = {};
+        if (cells[c].empty()) return unreadable(std::string("no ") + kColumnRows[c].name);
+    }
+    const auto cell = [&](StudyColumn c) { return cells[indexOf(c)]; };
     double rating = 0;
     if (!parseNumber(cell(StudyColumn::Rating), rating, decimalComma_))
         return unreadable("the rating " + quotedForMessage(cell(StudyColumn::Rating)) +
