@@ -154,6 +154,47 @@ private slots:
         }
     }
 
+    // One reader, three tests: no analysis of variance, but DeLong's test of the three areas and
+    // every pair with Holm's p; the figure keys three tests.
+    void aStudyOfOneReaderIsComparedByDeLong() {
+        QByteArray text = "Reader;Modality;Case;Status;Score\n";
+        for (int c = 0; c < 40; ++c)
+            for (const char* test : {"CT", "MRI", "US"})
+                text += QByteArray("R1;") + test + ";" + QByteArray::number(c) + ";" +
+                        (c % 2 ? "1" : "0") + ";" +
+                        QByteArray::number((c * (test[0] == 'C'   ? 7
+                                                 : test[0] == 'M' ? 5
+                                                                  : 3) +
+                                            (c % 2) * 9) %
+                                           13) +
+                        ",5\n";
+        ReaderStudyWnd* w = ReaderStudyWnd::shared();
+        w->openFile(write("one reader.csv", text));
+        QTRY_VERIFY(w->isReady() && w->analysis());
+        QCOMPARE(w->AreasTable->rowCount(), 1);
+        QCOMPARE(w->AreasTable->horizontalHeaderItem(3)->text(), QString("US"));
+        const QString tests = w->TestFld->text();
+        QVERIFY2(tests.contains("One reader") && tests.contains("\u03c7\u00b2(2) = ") &&
+                     tests.contains("p (Holm)") && tests.contains("CT - MRI") &&
+                     !tests.contains("Random readers"),
+                 qPrintable(tests));
+        QVERIFY(w->ComponentsBtn->isHidden());
+        const QString svg = folder.filePath("one reader.svg");
+        saveDialog().next = platform::SaveChoice{svg, "svg", 96};
+        QTest::mouseClick(w->SaveFigureBtn, Qt::LeftButton);
+        const QByteArray drawing = readFile(svg);
+        QVERIFY(drawing.contains(">CT<") && drawing.contains(">US<"));
+        QVERIFY(!drawing.contains("pooled") && !drawing.contains("Each reader"));
+        keep(svg, "one-reader-three-tests-figure.svg");
+        if (!qEnvironmentVariable("DALVIRA_KEEP_FIGURES").isEmpty()) {
+            w->resize(1000, 720);
+            QTest::qWait(50);
+            const QString shot = folder.filePath("one.png");
+            w->grab().save(shot);
+            keep(shot, QString("one-reader-three-tests-scale%1.png").arg(w->devicePixelRatio()));
+        }
+    }
+
     void asksForWhatTheFileDoesNotName() {
         // The case column named "id": asked for, and the study shown once it is chosen.
         fileDialog().openPath = write("named.csv", smallStudy("reader,test,id,truth,rating"));

@@ -112,10 +112,17 @@ void markCurve(QPainter& painter, const TestStyle& style, const QPolygonF& line,
                                          (kMarkedAlong + 1))]);
 }
 
-QString keyName(const QString& test) {
+// With one reader a test's pooled curve is that reader's own: there is nothing to pool and no
+// thin curve to draw beside it.
+bool pooled(const StudyPlotCurves& curves) {
+    return std::any_of(curves.begin(), curves.end(),
+                       [](const StudyPlotTest& test) { return test.readers.size() > 1; });
+}
+
+QString keyName(const QString& test, bool pooled) {
     bool number = false;
     test.toDouble(&number);
-    return (number ? "Test " + test : test) + ", readers pooled";
+    return (number ? "Test " + test : test) + (pooled ? ", readers pooled" : "");
 }
 
 // The key, in the square's lower right where ROC curves leave the most room: a row for each
@@ -127,8 +134,9 @@ void drawKey(QPainter& painter, const QRectF& square, const StudyPlotCurves& cur
     const double most = square.width() - kSample - 4 * kPad;
     QStringList names;
     for (const StudyPlotTest& test : curves)
-        names << metrics.elidedText(keyName(test.name), Qt::ElideMiddle, static_cast<int>(most));
-    names << "Each reader (thin)";
+        names << metrics.elidedText(keyName(test.name, pooled(curves)), Qt::ElideMiddle,
+                                    static_cast<int>(most));
+    if (pooled(curves)) names << "Each reader (thin)";
     double textWidth = 0;
     for (const QString& name : names)
         textWidth = std::max<double>(textWidth, metrics.horizontalAdvance(name));
@@ -195,7 +203,7 @@ void drawStudyPlot(QPainter& painter, const QRect& area, const StudyPlotCurves& 
     drawRocAxes(painter, square, textHeight);
     painter.setBrush(Qt::NoBrush);
     // The readers first, so that the pooled curves lie over them.
-    for (std::size_t t = 0; t < curves.size(); ++t) {
+    for (std::size_t t = 0; t < curves.size() && pooled(curves); ++t) {
         painter.setPen(curvePen(styleOf(t), kReaderWidth, 150));
         for (const auto& reader : curves[t].readers)
             painter.drawPolyline(inSquare(reader, square));

@@ -25,7 +25,7 @@ using StudyPlotCurves = std::vector<StudyPlotTest>;
 // Every test's pooled curve, and its readers' curves thin beside it in the same dash and
 // colour, on one square with the chance diagonal and the axes' titles. Tests are told apart by
 // dash and marker (so in print and by readers who do not see colour) and by colour; a key in
-// the lower right names them.
+// the lower right names them. With one reader, each test's one curve is drawn alone.
 void drawStudyPlot(QPainter& painter, const QRect& area, const StudyPlotCurves& curves);
 // The plot as drawn in an area of `size` units, without the room around its picture, to save
 // or print at any resolution.

@@ -231,7 +231,8 @@ void ReaderStudyWnd::buildControls() {
     AreasTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     AreasTable->verticalHeader()->setDefaultSectionSize(AreasTable->fontMetrics().height() + 6);
     AreasTable->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
-    AreasTable->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Maximum);
+    AreasTable->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    AreasTable->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     TestFld = newLabel("TestFld", content);
     ComponentsBtn = new QCheckBox("Show the variance &components", content);
     ComponentsBtn->setObjectName("ComponentsBtn");
@@ -263,9 +264,7 @@ void ReaderStudyWnd::buildControls() {
     auto* numbers = new QWidget;
     auto* inner = new QVBoxLayout(numbers);
     inner->setContentsMargins(0, 0, 0, 0);
-    auto* areasHeading = new QLabel("<b>Areas</b> (empirical, ties counted half): each reader "
-                                    "with each test, and each test's mean",
-                                    numbers);
+    auto* areasHeading = new QLabel(numbers);
     areasHeading->setObjectName("AreasHeading");
     areasHeading->setWordWrap(true);
     inner->addWidget(areasHeading);
@@ -533,8 +532,17 @@ void ReaderStudyWnd::showStudy(const Outcome& outcome) {
             }
             AreasTable->setItem(static_cast<int>(r), static_cast<int>(c), item);
         }
+    // As high as its rows: the numbers below follow at once.
+    AreasTable->setFixedHeight(AreasTable->horizontalHeader()->sizeHint().height() +
+                               AreasTable->verticalHeader()->length() +
+                               2 * AreasTable->frameWidth());
     AreasTable->show();
-    findChild<QLabel*>("AreasHeading")->show();
+    auto* heading = findChild<QLabel*>("AreasHeading");
+    heading->setText(a.readers.size() > 1
+                         ? "<b>Areas</b> (empirical, ties counted half): each reader with each "
+                           "test, and each test's mean"
+                         : "<b>Areas</b> (empirical, ties counted half) of the one reader");
+    heading->show();
 
     QString tests = QString("<p>%1 normal and %2 abnormal cases; covariance of the areas: %3.</p>")
                         .arg(a.nNormal)
