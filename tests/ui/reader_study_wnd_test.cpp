@@ -265,10 +265,12 @@ private slots:
         QTRY_VERIFY(w->isReady());
         QCOMPARE(w->NoteFld->text(), QString("Reading \u201cbig.csv\u201d was cancelled."));
         QVERIFY(w->Progress->isHidden());
-        // Read to the end, it is the study it holds.
+        // Read to the end, it is the study it holds, analysed as chosen while it was read.
         w->openFile(path);
-        QTRY_VERIFY_WITH_TIMEOUT(w->analysis(), 30000);
+        w->CovarianceChoice->setCurrentIndex(1);
+        QTRY_VERIFY_WITH_TIMEOUT(w->isReady() && w->analysis(), 30000);
         QCOMPARE(w->analysis()->nNormal + w->analysis()->nAbnormal, 60000u);
+        QCOMPARE(w->analysis()->covariance, core::StudyCovariance::Jackknife);
         // Closed while reading, the window waits for the reading to stop.
         w->openFile(path);
         w->close();

@@ -316,10 +316,7 @@ void ReaderStudyWnd::openFile(const QString& path) {
     study_.reset();
     FileFld->setText(shownName(path));
     ColumnsBox->hide();
-    start({path, columns_,
-           CovarianceChoice->currentIndex() == 1 ? core::StudyCovariance::Jackknife
-                                                 : core::StudyCovariance::DeLong,
-           nullptr});
+    start({path, columns_, covariance(), nullptr});
 }
 
 void ReaderStudyWnd::start(Job job) {
@@ -472,18 +469,17 @@ void ReaderStudyWnd::Column_Change() {
     // The user's choice is asked for until every column has one.
     for (const QComboBox* combo : ColumnChoice)
         if (combo->currentIndex() < 0) return;
-    start({path_, columns_,
-           CovarianceChoice->currentIndex() == 1 ? core::StudyCovariance::Jackknife
-                                                 : core::StudyCovariance::DeLong,
-           nullptr});
+    start({path_, columns_, covariance(), nullptr});
+}
+
+core::StudyCovariance ReaderStudyWnd::covariance() const {
+    return CovarianceChoice->currentIndex() == 1 ? core::StudyCovariance::Jackknife
+                                                 : core::StudyCovariance::DeLong;
 }
 
 void ReaderStudyWnd::Covariance_Change() {
     if (!study_) return;
-    start({path_, columns_,
-           CovarianceChoice->currentIndex() == 1 ? core::StudyCovariance::Jackknife
-                                                 : core::StudyCovariance::DeLong,
-           study_});
+    start({path_, columns_, covariance(), study_});
 }
 
 // --- Showing ---------------------------------------------------------------------------------
@@ -571,6 +567,8 @@ void ReaderStudyWnd::showStudy(const Outcome& outcome) {
     Plot->show();
     for (QPushButton* button : {CopyBtn, SaveBtn, SaveFigureBtn})
         button->setEnabled(true);
+    // The covariance was changed while the file was being read: the analysis follows it.
+    if (a.covariance != covariance()) Covariance_Change();
 }
 
 // --- Copy, Save, Save Figure, Print

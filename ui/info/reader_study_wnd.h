@@ -89,6 +89,7 @@ private:
     void askForColumns(const core::StudyFile& file);
     void Column_Change();
     void Covariance_Change();
+    core::StudyCovariance covariance() const; // as chosen
     void withdraw(const QString& note);
     QString studyName() const;
     std::string delimited(char separator) const;
