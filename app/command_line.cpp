@@ -116,7 +116,7 @@ void checkInputs(Request& request) {
         return refuse(request, "option '--format' goes with --report");
     if (request.score.size() > 1 && request.categories != 0)
         return refuse(request,
-                      "--score columns compared are compared ungrouped: --categories does not "
+                      "--score columns compared together are not grouped: --categories does not "
                       "apply");
     if (!request.arguments.empty() && !request.compare) request.table = request.arguments.front();
 }
