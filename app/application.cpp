@@ -13,6 +13,7 @@
 #include "ui/info/compare_wnd.h"
 #include "ui/info/description_wnd.h"
 #include "ui/info/details_wnd.h"
+#include "ui/info/reader_study_wnd.h"
 #include "ui/main/control_wnd.h"
 
 #include <QDir>
@@ -88,6 +89,15 @@ void Application::setUp(platform::Services services) {
     setWindowFactory(WindowKind::Compare, createAndShow<CompareWnd>());
     menu().addSharedItem(
         "WindowCompare", [] { return true; }, [this] { showInFront(shared(WindowKind::Compare)); });
+    // A reader study needs no analysis on screen: it brings its own file.
+    setWindowFactory(WindowKind::ReaderStudy, createAndShow<ReaderStudyWnd>());
+    menu().addSharedItem(
+        "FileOpenReaderStudy", [] { return true; },
+        [this] {
+            auto* window = static_cast<ReaderStudyWnd*>(shared(WindowKind::ReaderStudy));
+            showInFront(window);
+            window->OpenBtn_Action();
+        });
     QObject::connect(&analysisEvents(), &AnalysisEvents::changed, this,
                      [this] { menu().refreshSharedItems(); });
 }
@@ -120,6 +130,12 @@ void Application::openDefaultWindow() {
     // While the splash waits for its click, get the main window's fonts ready so that the
     // window appears at once when the splash is dismissed.
     QTimer::singleShot(0, this, [] { ControlWnd::prepareFonts(); });
+}
+
+void Application::openReaderStudy(const QString& path) {
+    auto* window = static_cast<ReaderStudyWnd*>(shared(WindowKind::ReaderStudy));
+    showInFront(window);
+    window->openFile(path);
 }
 
 bool Application::event(QEvent* event) {

@@ -22,6 +22,7 @@ public:
     void openDefaultWindow();
     // The table file to open in the main window once it comes up after the splash.
     void openTableAfterSplash(const QString& path) { pendingTable_ = path; }
+    void openReaderStudy(const QString& path) override;
 
 protected:
     bool event(QEvent* event) override;

@@ -82,7 +82,7 @@ bool given(const Request& request, std::string_view option) {
 // Exactly one thing to read, and options only where they mean something.
 void checkInputs(Request& request) {
     const bool reportFile = request.report && !request.report->empty();
-    const bool report = request.report || request.scores || request.compare;
+    const bool report = request.report || request.scores || request.compare || request.readers;
     if (request.compare) {
         if (request.report || request.scores)
             return refuse(request,
@@ -90,22 +90,34 @@ void checkInputs(Request& request) {
         if (request.arguments.size() != 1)
             return refuse(request, "--compare needs two files: --compare FIRST SECOND");
     }
-    if (request.report && !reportFile && !request.scores)
-        return refuse(request, "option '--report' needs a file (or --scores FILE)");
+    if (request.report && !reportFile && !request.scores && !request.readers)
+        return refuse(request,
+                      "option '--report' needs a file (or --scores FILE, or --readers FILE)");
     if (reportFile && request.scores)
         return refuse(request, "give the table (--report FILE) or the scores (--report --scores "
                                "FILE), not both");
+    if (request.readers && (reportFile || request.scores || request.compare))
+        return refuse(request, "--readers reads a reader study of its own, without a table or "
+                               "scores");
     if (!request.compare && !request.arguments.empty() && (report || request.arguments.size() > 1))
         return refuse(request, "unexpected argument '" + request.arguments[report ? 0 : 1] +
                                    "': one file is read at a time");
-    for (const char* option : {"--status", "--score", "--abnormal", "--higher", "--categories"})
+    for (const char* option : {"--score", "--higher", "--categories"})
         if (given(request, option) && !request.scores)
             return refuse(request, std::string("option '") + option + "' goes with --scores FILE");
+    for (const char* option : {"--status", "--abnormal"})
+        if (given(request, option) && !request.scores && !request.readers)
+            return refuse(request, std::string("option '") + option +
+                                       "' goes with --scores FILE or --readers FILE");
+    for (const char* option : {"--reader", "--test", "--case", "--rating", "--covariance"})
+        if (given(request, option) && !request.readers)
+            return refuse(request, std::string("option '") + option + "' goes with --readers FILE");
     if (given(request, "--format") && !report)
         return refuse(request, "option '--format' goes with --report");
     if (request.score.size() > 1 && request.categories != 0)
         return refuse(request,
-                      "two --score columns are compared ungrouped: --categories does not apply");
+                      "--score columns compared together are not grouped: --categories does not "
+                      "apply");
     if (!request.arguments.empty() && !request.compare) request.table = request.arguments.front();
 }
 
@@ -144,11 +156,12 @@ const std::vector<Option>& options() {
          }},
         {"--scores", "FILE", "report on raw scores (one case a line), grouped into a table",
          [](Request& r, std::string_view file) { r.scores = std::string(file); }},
-        {"--status", "COLUMN", "the status column of --scores (a header name or number)",
+        {"--status", "COLUMN",
+         "the status (truth) column of --scores or --readers (a name or number)",
          [](Request& r, std::string_view column) { r.status = std::string(column); }},
-        {"--score", "COLUMN", "the score column of --scores (twice: two tests compared)",
+        {"--score", "COLUMN", "the score column of --scores (more than once: tests compared)",
          [](Request& r, std::string_view column) { r.score.emplace_back(column); }},
-        {"--abnormal", "VALUE", "the status value of the abnormal cases for --scores",
+        {"--abnormal", "VALUE", "the status value of the abnormal cases for --scores or --readers",
          [](Request& r, std::string_view value) { r.abnormal = std::string(value); }},
         {"--higher", "WHICH", "higher scores are more 'abnormal' (the default) or 'normal'",
          [](Request& r, std::string_view which) {
@@ -156,6 +169,24 @@ const std::vector<Option>& options() {
                  r.higherIsAbnormal = which == "abnormal";
              else
                  refuse(r, "--higher takes 'abnormal' or 'normal'");
+         }},
+        {"--readers", "FILE",
+         "report on a reader study: one reading a line, every reader every case",
+         [](Request& r, std::string_view file) { r.readers = std::string(file); }},
+        {"--reader", "COLUMN", "the reader column of --readers (a header name or number)",
+         [](Request& r, std::string_view column) { r.reader = std::string(column); }},
+        {"--test", "COLUMN", "the test (treatment, modality) column of --readers",
+         [](Request& r, std::string_view column) { r.test = std::string(column); }},
+        {"--case", "COLUMN", "the case column of --readers",
+         [](Request& r, std::string_view column) { r.caseColumn = std::string(column); }},
+        {"--rating", "COLUMN", "the rating column of --readers",
+         [](Request& r, std::string_view column) { r.rating = std::string(column); }},
+        {"--covariance", "METHOD", "the areas' covariance for --readers: delong or jackknife",
+         [](Request& r, std::string_view method) {
+             if (method == "delong" || method == "jackknife")
+                 r.covariance = std::string(method);
+             else
+                 refuse(r, "--covariance takes 'delong' or 'jackknife'");
          }},
         {"--categories", "N", "the number of categories (5 to 10) for --scores",
          [](Request& r, std::string_view n) {
@@ -192,13 +223,12 @@ std::string usage() {
 
 namespace {
 
-// Notes `name` as given; false (and the request refused) when it was given before, beyond the
-// two --score columns a comparison takes.
+// Notes `name` as given; false (and the request refused) when it was given before: only
+// --score may come again, one column for each test compared.
 bool noteGiven(Request& request, std::string_view name) {
     const auto times = std::count(request.given.begin(), request.given.end(), name);
-    if (times > 0 && !(name == "--score" && times < 2)) {
-        refuse(request, "option '" + std::string(name) + "' is given more than " +
-                            (name == "--score" ? "twice" : "once"));
+    if (times > 0 && name != "--score") {
+        refuse(request, "option '" + std::string(name) + "' is given more than once");
         return false;
     }
     request.given.emplace_back(name);

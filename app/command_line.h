@@ -24,13 +24,19 @@ struct Request {
     std::string format = "text";          // --format of that report
     std::optional<std::string> scores;    // --scores FILE: the report of raw scores, grouped
     int categories = 0;                   // --categories N for that grouping; 0 picks for itself
-    std::string status;                   // --status COLUMN of the scores
-    std::vector<std::string> score;       // --score COLUMN, once or twice
+    std::string status;                   // --status COLUMN of the scores or the study
+    std::vector<std::string> score;       // --score COLUMN, once, or more to compare tests
     std::string abnormal;                 // --abnormal VALUE of the status
     std::optional<bool> higherIsAbnormal; // --higher abnormal|normal
     std::optional<std::string> compare;   // --compare FIRST SECOND: the first; the second is
                                           // the one argument
-    std::string table;                    // a table file to open in the main window
+    std::optional<std::string> readers;   // --readers FILE: the report of a reader study
+    std::string reader;                   // its --reader, --test, --case, --rating COLUMNs
+    std::string test;
+    std::string caseColumn;
+    std::string rating;
+    std::string covariance = "delong"; // --covariance of the areas: delong or jackknife
+    std::string table;                 // a table file to open in the main window
 
     std::vector<std::string> given; // the options given, once each, for checks across them
 

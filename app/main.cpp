@@ -1,5 +1,6 @@
 #include "application.h"
 #include "command_line.h"
+#include "reader_report.h"
 #include "report_command.h"
 
 #include <QTimer>
@@ -22,6 +23,17 @@ int main(int argc, char** argv) {
         scores.categories = request.categories;
         scores.import = {request.status, request.score, request.abnormal, request.higherIsAbnormal};
         return dalvira::runScoresReport(scores, request.format, std::cin, std::cout, std::cerr);
+    }
+    if (request.readers) {
+        dalvira::ReaderStudyReportRequest study;
+        study.file = *request.readers;
+        study.columns.columns = {request.reader, request.test, request.caseColumn, request.status,
+                                 request.rating};
+        study.columns.abnormal = request.abnormal;
+        study.covariance = request.covariance == "jackknife"
+                               ? dalvira::core::StudyCovariance::Jackknife
+                               : dalvira::core::StudyCovariance::DeLong;
+        return dalvira::runReaderStudyReport(study, request.format, std::cin, std::cout, std::cerr);
     }
     if (request.compare)
         return dalvira::runCompareReport({*request.compare, request.arguments.front()},

@@ -1,5 +1,7 @@
 #include "report_command.h"
 
+#include "reader_report.h"
+
 #include "core/analysis_report.h"
 #include "core/report_format.h"
 #include "core/report_writing.h"
@@ -322,6 +324,8 @@ int runScores(const ScoresReportRequest& request, const std::string& format, std
     const std::string source =
         sourceBlock(scoresSource(file, sheet, decision.choice, cases), format, kScoresHeading);
     const bool higher = decision.choice.higherIsAbnormal;
+    if (cases.columns.size() > 2)
+        return writeScoreTests(shown, sheet, decision.choice, cases, format, out, err);
     if (cases.columns.size() == 2) {
         const auto name = [&](int k) {
             const auto& column = sheet.columns[static_cast<std::size_t>(k)];

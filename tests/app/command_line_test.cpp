@@ -70,6 +70,24 @@ const Case kCases[] = {
      nullptr, "option '--format' is given more than once"},
     {"a direction that is neither", {"--scores", "s.csv", "--higher", "up"}, true, 2, nullptr,
      "--higher takes 'abnormal' or 'normal'"},
+    {"three score columns compared", {"--scores", "s.csv", "--score", "a", "--score", "b", "--score", "c"},
+     false, 0, nullptr, nullptr},
+    {"a reader study with its columns",
+     {"--report", "--readers", "r.csv", "--reader", "who", "--test", "2", "--case", "id",
+      "--status", "truth", "--rating", "5", "--abnormal", "yes", "--covariance", "jackknife"},
+     false, 0, nullptr, nullptr},
+    {"a covariance that is neither", {"--readers", "r.csv", "--covariance", "bootstrap"}, true, 2,
+     nullptr, "--covariance takes 'delong' or 'jackknife'"},
+    {"a study's column without a study", {"--scores", "s.csv", "--reader", "who"}, true, 2,
+     nullptr, "option '--reader' goes with --readers FILE"},
+    {"a covariance without a study", {"--report", "t.csv", "--covariance", "delong"}, true, 2,
+     nullptr, "option '--covariance' goes with --readers FILE"},
+    {"a study and scores", {"--readers", "r.csv", "--scores", "s.csv"}, true, 2, nullptr,
+     "--readers reads a reader study of its own"},
+    {"a study and a table", {"--report", "t.csv", "--readers", "r.csv"}, true, 2, nullptr,
+     "--readers reads a reader study of its own"},
+    {"a rating twice", {"--readers", "r.csv", "--rating", "4", "--rating", "5"}, true, 2,
+     nullptr, "option '--rating' is given more than once"},
 };
 // clang-format on
 
@@ -109,6 +127,16 @@ TEST(CommandLine, ReportTakesItsFileAndFormat) {
     EXPECT_EQ(scores.scores, "s.csv");
     EXPECT_EQ(scores.categories, 6);
     EXPECT_EQ(parseWords({"table.csv"}).table, "table.csv");
+    const Request study = parseWords({"--report", "--readers", "r.csv", "--case=id", "--test",
+                                      "modality", "--reader", "1", "--rating", "score"});
+    EXPECT_EQ(study.readers, "r.csv");
+    EXPECT_EQ(study.caseColumn, "id");
+    EXPECT_EQ(study.test, "modality");
+    EXPECT_EQ(study.reader, "1");
+    EXPECT_EQ(study.rating, "score");
+    EXPECT_EQ(study.covariance, "delong");
+    EXPECT_EQ(parseWords({"--scores", "s", "--score", "a", "--score", "b", "--score", "c"}).score,
+              (std::vector<std::string>{"a", "b", "c"}));
 }
 
 TEST(CommandLine, UsageListsEveryOption) {

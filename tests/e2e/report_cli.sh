@@ -41,6 +41,8 @@ for path in /dev/zero "$work" "$work/fifo"; do
     check "refused $path" 2 $?
     timeout 5 "$exe" --report --scores "$path" >/dev/null 2>"$work/err"
     check "refused scores $path" 2 $?
+    timeout 5 "$exe" --report --readers "$path" >/dev/null 2>"$work/err"
+    check "refused reader study $path" 2 $?
 done
 head -c 2000000 /dev/zero | tr '\0' '\n' >"$work/big.csv"
 timeout 5 "$exe" --report "$work/big.csv" >/dev/null 2>"$work/err"
@@ -98,4 +100,9 @@ check "unknown coding" 2 $?
 grep -q -- '--abnormal VALUE' "$work/err" || { echo "FAIL: unknown coding message: $(cat "$work/err")"; fail=1; }
 "$exe" --report --scores "$work/coded.csv" --abnormal B >/dev/null 2>"$work/err"
 check "coding given" 0 $?
+# A reader study: the published one, by the jackknife.
+study="$(dirname "$0")/../data/reader-study.csv"
+"$exe" --report --readers "$study" --covariance jackknife >"$work/study" 2>"$work/err"
+check "reader study" 0 $?
+grep -q 'F(1, 15.26) = 4.46, p = .0517' "$work/study" || { echo "FAIL: reader study: $(cat "$work/study" "$work/err")"; fail=1; }
 exit $fail

@@ -112,8 +112,8 @@ RecordingBeep& beeps() {
 
 void resetApplication() {
     for (auto kind :
-         {WindowKind::Compare, WindowKind::Details, WindowKind::Graph, WindowKind::Caution,
-          WindowKind::Description, WindowKind::Control, WindowKind::About})
+         {WindowKind::ReaderStudy, WindowKind::Compare, WindowKind::Details, WindowKind::Graph,
+          WindowKind::Caution, WindowKind::Description, WindowKind::Control, WindowKind::About})
         delete App()->existing(kind);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     core::resetAnalysis(*App());

@@ -115,10 +115,10 @@ private slots:
     }
 
     void documentShape() {
-        QCOMPARE(text.size(), 15675);
-        QCOMPARE(text.count("\r\n"), 141);
-        QCOMPARE(text.count('\n'), 141); // no bare line feeds
-        QCOMPARE(text.count('\r'), 141);
+        QCOMPARE(text.size(), 19053);
+        QCOMPARE(text.count("\r\n"), 151);
+        QCOMPARE(text.count('\n'), 151); // no bare line feeds
+        QCOMPARE(text.count('\r'), 151);
         QVERIFY(!text.contains('\t'));
         for (QChar c : text)
             QVERIFY(c.unicode() < 128);
@@ -126,7 +126,7 @@ private slots:
         QCOMPARE(lines[0].size(), DescriptionWnd::kTitleLength);
         QVERIFY(lines[1].isEmpty());
 
-        // Seven paragraphs, one blank line apart, then the four sections in order.
+        // Seven paragraphs, one blank line apart, then the five sections in order.
         const qsizetype program = lines.indexOf("Program");
         int intro = 0;
         for (qsizetype i = 2; i < program - 1; ++i) {
@@ -138,7 +138,11 @@ private slots:
         const struct {
             const char* heading;
             int paragraphs;
-        } sections[] = {{"Program", 1}, {"Data Entry", 2}, {"Output", 1}, {"Accuracy", 1}};
+        } sections[] = {{"Program", 1},
+                        {"Data Entry", 2},
+                        {"Output", 1},
+                        {"Reader Studies", 2},
+                        {"Accuracy", 1}};
         qsizetype at = program;
         for (const auto& section : sections) {
             QCOMPARE(lines[at], QString(section.heading));
@@ -160,7 +164,7 @@ private slots:
                 references << lines[i];
             }
         }
-        QCOMPARE(references.size(), 25);
+        QCOMPARE(references.size(), 28);
         QStringList sorted = references;
         sorted.sort();
         QCOMPARE(references, sorted);

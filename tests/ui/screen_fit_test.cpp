@@ -62,9 +62,9 @@ private slots:
         ControlWnd* main = launchToMainWindow();
         calculateSecondExample(main);
         QStringList problems;
-        for (WindowKind kind :
-             {WindowKind::About, WindowKind::Control, WindowKind::Description, WindowKind::Details,
-              WindowKind::Graph, WindowKind::Caution, WindowKind::Compare}) {
+        for (WindowKind kind : {WindowKind::About, WindowKind::Control, WindowKind::Description,
+                                WindowKind::Details, WindowKind::Graph, WindowKind::Caution,
+                                WindowKind::Compare, WindowKind::ReaderStudy}) {
             QWidget* window = App()->shared(kind);
             showInFront(window); // the splash was put away at launch
             QVERIFY2(QTest::qWaitForWindowExposed(window), qPrintable(window->objectName()));

@@ -191,10 +191,12 @@ private slots:
         QCOMPARE(titles, (QStringList{"", "File", "Edit", "Window", ""}));
         QCOMPARE(names, (QStringList{"UntitledMenu3", "UntitledMenu2", "UntitledMenu0",
                                      "WindowMenu", "UntitledMenu4"}));
-        QCOMPARE(itemTexts(menuOf(main, "UntitledMenu2")),
-                 (QStringList{QString::fromUtf8("Open Table\u2026"), "Save Table",
-                              QString::fromUtf8("Save Table As\u2026"),
-                              QString::fromUtf8("Import Scores\u2026"), "-", "Print", "Quit", ""}));
+        QCOMPARE(
+            itemTexts(menuOf(main, "UntitledMenu2")),
+            (QStringList{QString::fromUtf8("Open Table\u2026"), "Save Table",
+                         QString::fromUtf8("Save Table As\u2026"),
+                         QString::fromUtf8("Import Scores\u2026"),
+                         QString::fromUtf8("Open Reader Study\u2026"), "-", "Print", "Quit", ""}));
         QCOMPARE(itemTexts(menuOf(main, "UntitledMenu0")),
                  (QStringList{"Undo", "-", "Cut", "Copy", "Paste", "", ""}));
         QCOMPARE(

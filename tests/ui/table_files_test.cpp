@@ -139,9 +139,9 @@ private slots:
         QStringList texts;
         for (QAction* a : App()->menu().topMenus()[1].items)
             texts << (a->isSeparator() ? "-" : a->text());
-        QCOMPARE(texts.mid(0, 6),
+        QCOMPARE(texts.mid(0, 7),
                  (QStringList{"Open Table\u2026", "Save Table", "Save Table As\u2026",
-                              "Import Scores\u2026", "-", "Print"}));
+                              "Import Scores\u2026", "Open Reader Study\u2026", "-", "Print"}));
         QCOMPARE(App()->menu().item("FileOpenTable")->shortcut(), QKeySequence("Ctrl+O"));
         QCOMPARE(App()->menu().item("FileSaveTable")->shortcut(), QKeySequence("Ctrl+S"));
         QCOMPARE(App()->menu().item("FileSaveTableAs")->shortcut(), QKeySequence("Ctrl+Shift+S"));

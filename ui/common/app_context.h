@@ -17,8 +17,17 @@ namespace dalvira {
 
 class Menu;
 
-enum class WindowKind { Control, Graph, Caution, About, Description, Details, Compare };
-inline constexpr std::size_t kWindowKinds = 7;
+enum class WindowKind {
+    Control,
+    Graph,
+    Caution,
+    About,
+    Description,
+    Details,
+    Compare,
+    ReaderStudy
+};
+inline constexpr std::size_t kWindowKinds = 8;
 
 // Tells windows and menus that the analysis state was just replaced (a Calculate, successful
 // or not, or a Clear) and when the main window withdrew the results it showed (an edited count,
@@ -84,6 +93,10 @@ public:
     QImage picture(const QString& fileName);
     // Forgets the kept pictures, as when the picture files are served from somewhere new.
     void forgetPictures() { pictures_ = {}; }
+
+    // Opens a reader-study file in its window, brought to the front (a file dropped on the
+    // main window that is a reader study rather than a table).
+    virtual void openReaderStudy(const QString& path) = 0;
 
     Menu& menu() { return *menu_; }
     AnalysisEvents& analysisEvents() { return analysisEvents_; }

@@ -42,6 +42,7 @@ const MenuRow kMenus[] = {
          {"FileSaveTable", "Save Table", "Ctrl+S"},
          {"FileSaveTableAs", "Save Table As\u2026", "Ctrl+Shift+S"},
          {"FileImportScores", "Import Scores\u2026", "Ctrl+I"},
+         {"FileOpenReaderStudy", "Open Reader Study\u2026", ""},
          {"UntitledMenu9", "-", ""},
          {"FilePrint", "Print", ""},
          {"FileQuit", "Quit", "Ctrl+Q", ItemClass::Quit},

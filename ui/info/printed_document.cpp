@@ -1,16 +1,53 @@
 #include "printed_document.h"
 
+#include "platform/figure_file.h"
 #include "platform/services.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QPainter>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QTextObjectInterface>
 
 #include <algorithm>
 
 namespace dalvira {
 namespace {
+
+constexpr int kFigureObject = QTextFormat::UserObject + 1;
+constexpr int kFigureIndex = QTextFormat::UserProperty + 1;
+
+// The figures inside one document: the text layout asks each for its size and has it drawn
+// where its line falls on a page.
+class FigureObjects final : public QObject, public QTextObjectInterface {
+    Q_OBJECT
+    Q_INTERFACES(QTextObjectInterface)
+
+public:
+    using QObject::QObject;
+    int add(const platform::Figure& figure) {
+        figures_.push_back(figure);
+        return static_cast<int>(figures_.size()) - 1;
+    }
+    QSizeF intrinsicSize(QTextDocument*, int, const QTextFormat& format) override {
+        return QSizeF(figureOf(format).size);
+    }
+    void drawObject(QPainter* painter, const QRectF& rect, QTextDocument*, int,
+                    const QTextFormat& format) override {
+        painter->save();
+        painter->translate(rect.topLeft());
+        figureOf(format).paint(*painter);
+        painter->restore();
+    }
+
+private:
+    const platform::Figure& figureOf(const QTextFormat& format) const {
+        return figures_.at(static_cast<std::size_t>(format.intProperty(kFigureIndex)));
+    }
+    std::vector<platform::Figure> figures_;
+};
 
 // Every laid-out line of the document in reading order, with its block's layout.
 template <class Visit> void forEachLine(QTextDocument& document, Visit visit) {
@@ -22,6 +59,19 @@ template <class Visit> void forEachLine(QTextDocument& document, Visit visit) {
 }
 
 } // namespace
+
+void insertFigure(QTextCursor& cursor, const platform::Figure& figure) {
+    QTextDocument* document = cursor.document();
+    auto* figures = document->findChild<FigureObjects*>();
+    if (!figures) {
+        figures = new FigureObjects(document);
+        document->documentLayout()->registerHandler(kFigureObject, figures);
+    }
+    QTextCharFormat format;
+    format.setObjectType(kFigureObject);
+    format.setProperty(kFigureIndex, figures->add(figure));
+    cursor.insertText(QString(QChar::ObjectReplacementCharacter), format);
+}
 
 std::vector<PrintBlock> printBlocks(QTextDocument& document, double pageHeight) {
     struct Line {
@@ -75,3 +125,5 @@ std::optional<platform::PrintFailure> printDocument(platform::PrintJob& job,
 }
 
 } // namespace dalvira
+
+#include "printed_document.moc"

@@ -7,6 +7,7 @@
 #include <vector>
 
 class QPainter;
+class QTextCursor;
 class QTextDocument;
 
 namespace dalvira {
@@ -14,6 +15,7 @@ namespace dalvira {
 namespace platform {
 class PrintJob;
 struct PrintFailure;
+struct Figure;
 } // namespace platform
 
 // Page layout of a printed document, in points from the printable area's top-left corner: a
@@ -36,6 +38,10 @@ std::vector<PrintBlock> printBlocks(QTextDocument& document, double pageHeight);
 
 // Draws the lines of one block on a page, from the page layout's top-left corner.
 void drawPrintBlock(QPainter& painter, QTextDocument& document, const PrintBlock& block);
+
+// Puts `figure` into the document at the cursor as one character as large as the figure, drawn
+// as lines and text wherever its line falls on a page (sizes in points on paper).
+void insertFigure(QTextCursor& cursor, const platform::Figure& figure);
 
 // Prints `document`, laid out to the printed width, on as many pages as it needs, each line on
 // one page only; ends the job and returns why it failed, if it did.

@@ -176,7 +176,9 @@ QPolygonF onScreen(const std::vector<core::RocPoint>& points,
     return line;
 }
 
-void drawAxes(QPainter& painter, const QRectF& square, int textHeight) {
+} // namespace
+
+void drawRocAxes(QPainter& painter, const QRectF& square, int textHeight) {
     painter.setPen(QPen(QColor(kDiagonalColour), 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(square);
@@ -206,6 +208,8 @@ void drawAxes(QPainter& painter, const QRectF& square, int textHeight) {
                      Qt::AlignCenter, "Sensitivity");
     painter.restore();
 }
+
+namespace {
 
 // The key, in the square's lower right where ROC curves leave the most room.
 void drawKey(QPainter& painter, const QRectF& square, const PlotCurves& curves, int textHeight) {
@@ -260,7 +264,7 @@ void drawComparisonPlot(QPainter& painter, const QRect& area, const PlotCurves& 
         return QPointF(square.left() + fpr * square.width(),
                        square.bottom() - tpr * square.height());
     };
-    drawAxes(painter, square, textHeight);
+    drawRocAxes(painter, square, textHeight);
     for (std::size_t k = 0; k < curves.size(); ++k) {
         if (curves[k].points.empty()) continue;
         const QPolygonF line = onScreen(curves[k].points, at);

@@ -55,6 +55,11 @@ private:
     std::vector<std::pair<double, double>> ungrouped_;
 };
 
+// The frame of the unit square `square`, the chance diagonal, ticks every .2 with their numbers
+// and the axes' titles ("1 - Specificity", "Sensitivity"), in grey and black, in the painter's
+// font, whose lines are `textHeight` high: what every plot of curves compared stands on.
+void drawRocAxes(QPainter& painter, const QRectF& square, int textHeight);
+
 // One of two curves compared, and how the key calls it.
 struct PlotCurve {
     std::vector<core::RocPoint> points;

@@ -6,12 +6,10 @@
 #include "printed_document.h"
 #include "report_plot.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTextObjectInterface>
 
 #include <algorithm>
 
@@ -23,31 +21,6 @@ constexpr int kLargestTableSize = 9;
 constexpr int kSmallestTableSize = 5;
 constexpr double kColumnGap = 8;
 constexpr int kPlotSide = 260;
-constexpr int kPlotObject = QTextFormat::UserObject + 1;
-
-// The plot inside the document: the text layout asks it for its size and has it drawn where
-// its line falls on a page.
-class PlotObject final : public QObject, public QTextObjectInterface {
-    Q_OBJECT
-    Q_INTERFACES(QTextObjectInterface)
-
-public:
-    PlotObject(const core::AnalysisReport& report, QObject* parent)
-        : QObject(parent), figure_(reportPlotFigure(report, kPlotSide)) {}
-    QSizeF intrinsicSize(QTextDocument*, int, const QTextFormat&) override {
-        return QSizeF(figure_.size);
-    }
-    void drawObject(QPainter* painter, const QRectF& rect, QTextDocument*, int,
-                    const QTextFormat&) override {
-        painter->save();
-        painter->translate(rect.topLeft());
-        figure_.paint(*painter);
-        painter->restore();
-    }
-
-private:
-    platform::Figure figure_;
-};
 
 QFont printFont(int size, bool bold = false) {
     QFont font = platform::fontForFamily("Helvetica");
@@ -124,8 +97,6 @@ std::unique_ptr<QTextDocument> printedReport(const core::AnalysisReport& report)
     auto document = std::make_unique<QTextDocument>();
     document->setDocumentMargin(0);
     document->setTextWidth(kPrintWidth);
-    document->documentLayout()->registerHandler(kPlotObject,
-                                                new PlotObject(report, document.get()));
     QTextCursor cursor(document.get());
     const QFont heading = printFont(kTextSize + 2, true);
     const QFont text = printFont(kTextSize);
@@ -145,10 +116,8 @@ std::unique_ptr<QTextDocument> printedReport(const core::AnalysisReport& report)
              12);
     addLines(cursor, core::binormalLines(report));
 
-    QTextCharFormat plot;
-    plot.setObjectType(kPlotObject);
     addBlock(cursor, {}, text, {}, false, 12);
-    cursor.insertText(QString(QChar::ObjectReplacementCharacter), plot);
+    insertFigure(cursor, reportPlotFigure(report, kPlotSide));
 
     const auto addList = [&](const char* heading, const std::vector<std::string>& items) {
         if (items.empty()) return;
@@ -163,5 +132,3 @@ std::unique_ptr<QTextDocument> printedReport(const core::AnalysisReport& report)
 }
 
 } // namespace dalvira
-
-#include "report_print.moc"

@@ -5,6 +5,7 @@
 #include "controls.h"
 #include "core/data_file.h"
 #include "core/number_text.h"
+#include "core/reader_study.h"
 #include "core/score_import.h"
 #include "core/table_file.h"
 #include "import_scores_dlg.h"
@@ -52,6 +53,13 @@ std::optional<QByteArray> readWhole(const QString& path, QString& error) {
 
 QString shownName(const QString& path) {
     return QFileInfo(path).fileName();
+}
+
+bool isReaderStudy(const QString& path) {
+    std::istringstream none;
+    core::ByteSource source(QFile::encodeName(path).toStdString(), none);
+    std::string head;
+    return source.read(head, 64 * 1024) && core::looksLikeReaderStudy(head);
 }
 
 } // namespace
@@ -334,9 +342,15 @@ void ControlWnd::dropEvent(QDropEvent* event) {
     const QList<QUrl> urls = event->mimeData()->urls();
     if (urls.size() != 1 || !urls.front().isLocalFile()) return;
     event->acceptProposedAction();
-    // Opened once the drop is over, so that no question or message waits inside the drag.
+    // Opened once the drop is over, so that no question or message waits inside the drag. A
+    // reader study opens in its own window.
     const QString path = urls.front().toLocalFile();
-    QTimer::singleShot(0, this, [this, path] { openTable(path); });
+    QTimer::singleShot(0, this, [this, path] {
+        if (isReaderStudy(path))
+            App()->openReaderStudy(path);
+        else
+            openTable(path);
+    });
 }
 
 } // namespace dalvira
