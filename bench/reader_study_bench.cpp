@@ -48,7 +48,7 @@ ReaderStudy largeStudy(bool fivePoint) {
         for (std::size_t c = odd; c < kCases; c += 2)
             order.push_back(c);
     for (const std::size_t c : order)
-        study.cases.push_back("c" + std::to_string(c));
+        study.cases.push_back(std::string("c").append(std::to_string(c)));
     study.nNormal = kCases / 2;
     for (std::size_t t = 0; t < kTests; ++t)
         for (std::size_t r = 0; r < kReaders; ++r)
