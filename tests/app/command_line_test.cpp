@@ -70,6 +70,17 @@ const Case kCases[] = {
      nullptr, "option '--format' is given more than once"},
     {"a direction that is neither", {"--scores", "s.csv", "--higher", "up"}, true, 2, nullptr,
      "--higher takes 'abnormal' or 'normal'"},
+    {"a decimal mark and other lines left out",
+     {"--report", "--scores", "s.csv", "--decimal", "comma", "--leave-out-other"}, false, 0,
+     nullptr, nullptr},
+    {"a decimal mark for a comparison", {"--compare", "a.csv", "b.csv", "--decimal=point"}, false,
+     0, nullptr, nullptr},
+    {"a decimal mark that is neither", {"--scores", "s.csv", "--decimal", "dot"}, true, 2, nullptr,
+     "--decimal takes 'point' or 'comma'"},
+    {"a decimal mark without scores", {"--report", "t.csv", "--decimal", "comma"}, true, 2,
+     nullptr, "option '--decimal' goes with --scores FILE or --compare"},
+    {"other lines left out without scores", {"--leave-out-other", "t.csv"}, true, 2, nullptr,
+     "option '--leave-out-other' goes with --scores FILE or --compare"},
 };
 // clang-format on
 
@@ -108,6 +119,12 @@ TEST(CommandLine, ReportTakesItsFileAndFormat) {
     const Request scores = parseWords({"--report", "--scores", "s.csv", "--categories=6"});
     EXPECT_EQ(scores.scores, "s.csv");
     EXPECT_EQ(scores.categories, 6);
+    EXPECT_EQ(scores.decimal, "");
+    EXPECT_FALSE(scores.leaveOutOther);
+    const Request marked =
+        parseWords({"--report", "--scores", "s.csv", "--decimal", "comma", "--leave-out-other"});
+    EXPECT_EQ(marked.decimal, "comma");
+    EXPECT_TRUE(marked.leaveOutOther);
     EXPECT_EQ(parseWords({"table.csv"}).table, "table.csv");
 }
 
