@@ -328,6 +328,12 @@ void ImportScoresDlg::showSheet() {
     PreviewNote->setText(
         tr("The preview shows the first %1 of %2 columns.").arg(shown).arg(countText(columns)));
     PreviewNote->setVisible(shown < columns);
+    // Sized to fit every name, a list of thousands is measured anew at every choice.
+    if (shown < columns)
+        for (QComboBox* combo : {StatusColumn, ScoreColumn}) {
+            combo->setMinimumContentsLength(24);
+            combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        }
     Preview->setRowCount(static_cast<int>(sheet_.preview.size()));
     QStringList names;
     const QSignalBlocker blockStatus(StatusColumn), blockScore(ScoreColumn);
