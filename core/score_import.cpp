@@ -299,17 +299,15 @@ void decideScores(const ScoreSheet& sheet, const ImportRequest& request, ImportD
                                "no column holds scores (a number on every line)");
 }
 
-// The values of a status column with their counts, for messages: "\"A\" (3 lines)".
-std::string valuesWithCounts(const ColumnSummary& status, const std::vector<int>& which) {
+// Values of a status column with their lines, for messages: "\"A\" (3 lines, the first on
+// line 2)".
+std::string valuesWithCounts(const std::vector<StatusValueCount>& values) {
     std::string out;
-    for (std::size_t k = 0; k < which.size(); ++k) {
-        const auto v = static_cast<std::size_t>(which[k]);
-        const std::int64_t count = status.valueCounts[v];
-        out += (k ? (k + 1 == which.size() ? " and " : ", ") : "") +
-               quotedForMessage(status.values[v]) + " (" + integerText(count) +
-               (count == 1 ? " line, line " : " lines, the first on line ") +
-               integerText(status.valueLines[v]) + ")";
-    }
+    for (std::size_t k = 0; k < values.size(); ++k)
+        out += (k ? (k + 1 == values.size() ? " and " : ", ") : "") +
+               quotedForMessage(values[k].text) + " (" + integerText(values[k].lines) +
+               (values[k].lines == 1 ? " line, line " : " lines, the first on line ") +
+               integerText(values[k].firstLine) + ")";
     return out;
 }
 
@@ -331,24 +329,19 @@ void decideCoding(const ScoreSheet& sheet, const ImportRequest& request, ImportD
     const auto values = statusValues(status);
     if (!values) {
         d.refused = true;
-        std::vector<int> all(status.values.size());
-        for (std::size_t v = 0; v < all.size(); ++v)
-            all[v] = static_cast<int>(v);
+        const std::string all = valuesWithCounts(valueCounts(status));
         d.problem = "the status column " + column + " holds " +
-                    (status.moreValues ? "more than " + integerText(kKeptValues) + " values (" +
-                                             valuesWithCounts(status, all) + ", ...)"
-                                       : integerText(static_cast<std::int64_t>(all.size())) +
-                                             " values (" + valuesWithCounts(status, all) + ")") +
+                    (status.moreValues
+                         ? "more than " + integerText(kKeptValues) + " values (" + all + ", ...)"
+                         : integerText(static_cast<std::int64_t>(status.values.size())) +
+                               " values (" + all + ")") +
                     "; a status is one of two";
         return;
     }
     const std::string& a = status.values[static_cast<std::size_t>(values->first)];
     const std::string& b = status.values[static_cast<std::size_t>(values->second)];
     const std::string pair = quoted(values->first) + " and " + quoted(values->second);
-    for (const int other : values->others)
-        d.otherStatus.push_back({status.values[static_cast<std::size_t>(other)],
-                                 status.valueCounts[static_cast<std::size_t>(other)],
-                                 status.valueLines[static_cast<std::size_t>(other)]});
+    d.otherStatus = valuesBeside(status);
     if (!request.abnormal.empty()) {
         const int given = status.valueIndex(request.abnormal);
         if (given != values->first && given != values->second) {
@@ -370,12 +363,12 @@ void decideCoding(const ScoreSheet& sheet, const ImportRequest& request, ImportD
                     "; give --abnormal VALUE to say which marks the abnormal cases";
         return;
     }
-    if (values->others.empty()) return;
+    if (d.otherStatus.empty()) return;
     c.leaveOutOther = request.leaveOutOther;
     if (c.leaveOutOther) return;
     d.missing = ImportDecision::Missing::OtherStatus;
     d.problem = "the status column " + column + " holds " + pair + ", and beside them " +
-                valuesWithCounts(status, values->others) +
+                valuesWithCounts(d.otherStatus) +
                 "; give --leave-out-other to leave those lines out";
 }
 
@@ -502,6 +495,23 @@ std::optional<StatusValues> statusValues(const ColumnSummary& column) {
         if (static_cast<int>(v) != found.first && static_cast<int>(v) != found.second)
             found.others.push_back(static_cast<int>(v));
     return found;
+}
+
+std::vector<StatusValueCount> valueCounts(const ColumnSummary& column) {
+    std::vector<StatusValueCount> out;
+    for (std::size_t v = 0; v < column.values.size(); ++v)
+        out.push_back({column.values[v], column.valueCounts[v], column.valueLines[v]});
+    return out;
+}
+
+std::vector<StatusValueCount> valuesBeside(const ColumnSummary& column) {
+    std::vector<StatusValueCount> out;
+    if (const auto values = statusValues(column))
+        for (const int other : values->others) {
+            const auto v = static_cast<std::size_t>(other);
+            out.push_back({column.values[v], column.valueCounts[v], column.valueLines[v]});
+        }
+    return out;
 }
 
 void NumberLayout::add(const NumberReadings& readings, std::string_view text, int line) {

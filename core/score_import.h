@@ -108,6 +108,18 @@ struct StatusValues {
 };
 std::optional<StatusValues> statusValues(const ColumnSummary& column);
 
+// A status value with the number of lines that hold it and the first of them.
+struct StatusValueCount {
+    std::string text;
+    std::int64_t lines = 0;
+    int firstLine = 0;
+};
+// The values a status column holds beside the two of its coding: what the command line and the
+// import dialog ask about before their lines are left out.
+std::vector<StatusValueCount> valuesBeside(const ColumnSummary& column);
+// All the values a column holds (as far as they are kept), each with its lines.
+std::vector<StatusValueCount> valueCounts(const ColumnSummary& column);
+
 // A file of cases looked over.
 struct ScoreSheet {
     TextEncoding encoding = TextEncoding::Utf8;
@@ -182,12 +194,7 @@ struct ImportDecision {
     bool refused = false; // what was given cannot be used (a column that is not there...)
 
     // The values beside the two, for OtherStatus: each with its count and first line.
-    struct OtherValue {
-        std::string text;
-        std::int64_t lines = 0;
-        int firstLine = 0;
-    };
-    std::vector<OtherValue> otherStatus;
+    std::vector<StatusValueCount> otherStatus;
     // The column and the cells read two ways, for Decimal.
     int twoWaysColumn = -1;
     std::vector<NumberLayout::Example> twoWays;

@@ -418,9 +418,9 @@ void ImportScoresDlg::Choice_Change() {
 
     // Values beside the two: named, and their lines left out only when the user says so.
     std::int64_t otherLines = 0;
-    if (coding)
-        for (const int other : coding->others)
-            otherLines += column->valueCounts[static_cast<std::size_t>(other)];
+    if (column)
+        for (const core::StatusValueCount& other : core::valuesBeside(*column))
+            otherLines += other.lines;
     LeaveOutOther->setText(
         tr("&Leave out the %1 lines with other status values").arg(countText(otherLines)));
     showFormRow(LeaveOutOther, otherLines > 0);
@@ -489,35 +489,29 @@ void ImportScoresDlg::Choice_Change() {
 // values than a coding, or values beside the two of its coding, each with its lines.
 QString ImportScoresDlg::statusQuestion(const std::vector<std::string>& values) const {
     const core::ColumnSummary& column = sheet_.columns[static_cast<std::size_t>(choice_.status)];
-    const auto named = [&](const std::vector<int>& which) {
+    const auto named = [&](const std::vector<core::StatusValueCount>& counted) {
         QStringList out;
-        for (const int v : which) {
-            const auto k = static_cast<std::size_t>(v);
-            out << (column.valueCounts[k] == 1
-                        ? tr("\u201c%1\u201d (1 line, line %2)")
-                              .arg(text(column.values[k]))
-                              .arg(column.valueLines[k])
-                        : tr("\u201c%1\u201d (%2 lines, the first on line %3)")
-                              .arg(text(column.values[k]), countText(column.valueCounts[k]))
-                              .arg(column.valueLines[k]));
-        }
+        for (const core::StatusValueCount& value : counted)
+            out << (value.lines == 1 ? tr("\u201c%1\u201d (1 line, line %2)")
+                                           .arg(text(value.text))
+                                           .arg(value.firstLine)
+                                     : tr("\u201c%1\u201d (%2 lines, the first on line %3)")
+                                           .arg(text(value.text), countText(value.lines))
+                                           .arg(value.firstLine));
         return out.join(", ");
     };
     if (values.size() < 2)
         return tr("The status column holds fewer than two values; a status is one of two.");
-    if (const auto coding = core::statusValues(column); coding && values.size() == 2)
+    if (const auto beside = core::valuesBeside(column); !beside.empty() && values.size() == 2)
         return tr("Besides \u201c%1\u201d and \u201c%2\u201d the status column holds %3. Leave "
                   "those lines out to import the others, or choose another column.")
-            .arg(text(values[0]), text(values[1]), named(coding->others));
-    std::vector<int> all(column.values.size());
-    for (std::size_t v = 0; v < all.size(); ++v)
-        all[v] = static_cast<int>(v);
-    return (column.moreValues ? tr("The status column holds more than %1 values: %2, \u2026")
-                                    .arg(column.values.size())
-                                    .arg(named(all))
-                              : tr("The status column holds %1 values: %2.")
-                                    .arg(column.values.size())
-                                    .arg(named(all))) +
+            .arg(text(values[0]), text(values[1]), named(beside));
+    const QString all = named(core::valueCounts(column));
+    return (column.moreValues
+                ? tr("The status column holds more than %1 values: %2, \u2026")
+                      .arg(column.values.size())
+                      .arg(all)
+                : tr("The status column holds %1 values: %2.").arg(column.values.size()).arg(all)) +
            " " + tr("A status is one of two. Choose another column.");
 }
 
