@@ -516,7 +516,7 @@ QString ImportScoresDlg::statusQuestion(const std::vector<std::string>& values) 
 }
 
 // The score column's numbers that read two ways, as the file writes them.
-QString ImportScoresDlg::numbersQuestion() {
+QString ImportScoresDlg::numbersQuestion() const {
     const int k = choice_.scores.front();
     const core::ColumnSummary& column = sheet_.columns[static_cast<std::size_t>(k)];
     QStringList cells;

@@ -74,7 +74,7 @@ private:
     void showChoice(const core::ImportDecision& decision);
     void Choice_Change();
     QString statusQuestion(const std::vector<std::string>& values) const;
-    QString numbersQuestion();
+    QString numbersQuestion() const;
     void showFormRow(QWidget* field, bool shown);
     void regroup();
     void showCategories();
