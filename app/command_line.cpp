@@ -112,6 +112,10 @@ void checkInputs(Request& request) {
     for (const char* option : {"--reader", "--test", "--case", "--rating", "--covariance"})
         if (given(request, option) && !request.readers)
             return refuse(request, std::string("option '") + option + "' goes with --readers FILE");
+    for (const char* option : {"--decimal", "--leave-out-other"})
+        if (given(request, option) && !request.scores && !request.compare)
+            return refuse(request, std::string("option '") + option +
+                                       "' goes with --scores FILE or --compare");
     if (given(request, "--format") && !report)
         return refuse(request, "option '--format' goes with --report");
     if (request.score.size() > 1 && request.categories != 0)
@@ -188,6 +192,15 @@ const std::vector<Option>& options() {
              else
                  refuse(r, "--covariance takes 'delong' or 'jackknife'");
          }},
+        {"--decimal", "MARK", "the decimal mark of scores that read two ways: 'point' or 'comma'",
+         [](Request& r, std::string_view mark) {
+             if (mark == "point" || mark == "comma")
+                 r.decimal = std::string(mark);
+             else
+                 refuse(r, "--decimal takes 'point' or 'comma'");
+         }},
+        {"--leave-out-other", "", "leave out the lines whose status is neither of the two values",
+         [](Request& r, std::string_view) { r.leaveOutOther = true; }},
         {"--categories", "N", "the number of categories (5 to 10) for --scores",
          [](Request& r, std::string_view n) {
              const bool valid =

@@ -28,6 +28,8 @@ struct Request {
     std::vector<std::string> score;       // --score COLUMN, once, or more to compare tests
     std::string abnormal;                 // --abnormal VALUE of the status
     std::optional<bool> higherIsAbnormal; // --higher abnormal|normal
+    std::string decimal;                  // --decimal point|comma of the scores
+    bool leaveOutOther = false;           // --leave-out-other: lines of other status values
     std::optional<std::string> compare;   // --compare FIRST SECOND: the first; the second is
                                           // the one argument
     std::optional<std::string> readers;   // --readers FILE: the report of a reader study

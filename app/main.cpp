@@ -17,11 +17,20 @@ int main(int argc, char** argv) {
         std::fputs(request.err.c_str(), stderr);
         return request.exitCode;
     }
+    dalvira::core::ImportRequest import;
+    import.status = request.status;
+    import.scores = request.score;
+    import.abnormal = request.abnormal;
+    import.higherIsAbnormal = request.higherIsAbnormal;
+    if (!request.decimal.empty())
+        import.decimal = request.decimal == "comma" ? dalvira::core::DecimalMark::Comma
+                                                    : dalvira::core::DecimalMark::Point;
+    import.leaveOutOther = request.leaveOutOther;
     if (request.scores) {
         dalvira::ScoresReportRequest scores;
         scores.file = *request.scores;
         scores.categories = request.categories;
-        scores.import = {request.status, request.score, request.abnormal, request.higherIsAbnormal};
+        scores.import = import;
         return dalvira::runScoresReport(scores, request.format, std::cin, std::cout, std::cerr);
     }
     if (request.readers) {
@@ -37,7 +46,7 @@ int main(int argc, char** argv) {
     }
     if (request.compare)
         return dalvira::runCompareReport({*request.compare, request.arguments.front()},
-                                         request.format, std::cin, std::cout, std::cerr);
+                                         request.format, std::cin, std::cout, std::cerr, import);
     if (request.report)
         return dalvira::runReport(*request.report, request.format, std::cin, std::cout, std::cerr);
     const std::string noDisplay = dalvira::cli::missingDisplay(request, [](const char* name) {

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <iostream>
@@ -259,32 +260,36 @@ std::optional<ImportedCases> importCases(const ScoresReportRequest& request, std
     const std::string& file = request.file;
     const std::string shown = named(file);
     status = kReportUnreadable;
-    // Standard input can be read only once: it is kept for the second reading.
-    std::string kept;
-    const auto source = [&]() {
-        return file == "-" ? std::make_unique<core::ByteSource>(kept)
-                           : std::make_unique<core::ByteSource>(file, in);
-    };
+    ImportedCases got;
+    // Standard input can be read only once: the survey reads it as it comes, refusing it at the
+    // first sign that it is no text, and keeps a copy in a temporary file for the second reading.
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> copy(nullptr, &std::fclose);
     if (file == "-") {
-        core::ByteSource stdinSource("-", in);
-        std::string piece;
-        while (stdinSource.read(piece, 1 << 20)) {
-            kept += piece;
-            if (kept.size() > core::kScoreFileMaxBytes) {
-                unreadable(err, file, "is larger than 4 GB, more than Dalvira reads");
-                return std::nullopt;
-            }
-        }
-        if (!stdinSource.error().empty() || kept.empty()) {
+        copy.reset(std::tmpfile());
+        if (!copy) {
             unreadable(err, file,
-                       kept.empty() ? "is empty: nothing was given on it" : stdinSource.error());
+                       std::string("cannot be kept for its second reading: ") +
+                           (errno ? std::strerror(errno) : "no temporary file"));
             return std::nullopt;
         }
+        core::ByteSource stdinSource("-", in);
+        stdinSource.copyTo(copy.get());
+        got.sheet = core::surveyScores(stdinSource);
+        if (got.sheet.error.empty() && std::fflush(copy.get()) != 0)
+            got.sheet.error =
+                std::string("could not be kept for its second reading: ") + std::strerror(errno);
+        if (got.sheet.error == "is empty") got.sheet.error = "is empty: nothing was given on it";
+    } else {
+        core::ByteSource source(file, in);
+        got.sheet = core::surveyScores(source);
     }
-    ImportedCases got;
-    got.sheet = core::surveyScores(*source());
+    const auto source = [&]() {
+        return copy ? std::make_unique<core::ByteSource>(copy.get())
+                    : std::make_unique<core::ByteSource>(file, in);
+    };
     if (!got.sheet.error.empty()) {
         unreadable(err, file, got.sheet.error);
+        if (got.sheet.changed) status = kReportTableStops;
         return std::nullopt;
     }
     got.decision = core::decideImport(got.sheet, request.import);
@@ -417,8 +422,9 @@ struct Side {
     core::AreaEstimate estimate;
     ReportWriter report;
 };
-std::optional<Side> compareSide(const std::string& file, const std::string& format,
-                                std::istream& in, std::ostream& err, int& status) {
+std::optional<Side> compareSide(const std::string& file, const core::ImportRequest& scoreOptions,
+                                const std::string& format, std::istream& in, std::ostream& err,
+                                int& status) {
     const core::WholeFile whole = core::readWholeFile(file, in, core::kTableFileMaxBytes);
     const core::TableFileResult table =
         whole.error.empty() ? core::readTable(whole.bytes) : core::TableFileResult{};
@@ -436,7 +442,7 @@ std::optional<Side> compareSide(const std::string& file, const std::string& form
         status = kReportUnreadable;
         return std::nullopt;
     }
-    auto imported = importCases({file, {}, 0}, in, err, status);
+    auto imported = importCases({file, scoreOptions, 0}, in, err, status);
     if (!imported) return std::nullopt;
     const auto source =
         scoresSource(file, imported->sheet, imported->decision.choice, imported->cases);
@@ -452,12 +458,12 @@ std::optional<Side> compareSide(const std::string& file, const std::string& form
     return Side{estimate, writerOf(std::move(*analysis), format, source)};
 }
 
-int runCompare(const std::array<std::string, 2>& files, const std::string& format, std::istream& in,
-               std::ostream& out, std::ostream& err) {
+int runCompare(const std::array<std::string, 2>& files, const core::ImportRequest& scoreOptions,
+               const std::string& format, std::istream& in, std::ostream& out, std::ostream& err) {
     std::array<Side, 2> sides;
     for (std::size_t k = 0; k < 2; ++k) {
         int status = 0;
-        auto side = compareSide(files[k], format, in, err, status);
+        auto side = compareSide(files[k], scoreOptions, format, in, err, status);
         if (!side) return status;
         sides[k] = std::move(*side);
     }
@@ -509,8 +515,10 @@ int runScoresReport(const ScoresReportRequest& request, const std::string& forma
 }
 
 int runCompareReport(const std::array<std::string, 2>& files, const std::string& format,
-                     std::istream& in, std::ostream& out, std::ostream& err) {
-    return guarded(files[0], err, [&] { return runCompare(files, format, in, out, err); });
+                     std::istream& in, std::ostream& out, std::ostream& err,
+                     const core::ImportRequest& scoreOptions) {
+    return guarded(files[0], err,
+                   [&] { return runCompare(files, scoreOptions, format, in, out, err); });
 }
 
 } // namespace dalvira

@@ -31,8 +31,10 @@ struct ScoresReportRequest {
 int runScoresReport(const ScoresReportRequest& request, const std::string& format, std::istream& in,
                     std::ostream& out, std::ostream& err);
 
-// Two tables or two score files (or one of each) compared as independent samples.
+// Two tables or two score files (or one of each) compared as independent samples; a score file
+// is read with `scoreOptions` (its decimal mark, the lines of other status values left out).
 int runCompareReport(const std::array<std::string, 2>& files, const std::string& format,
-                     std::istream& in, std::ostream& out, std::ostream& err);
+                     std::istream& in, std::ostream& out, std::ostream& err,
+                     const core::ImportRequest& scoreOptions = {});
 
 } // namespace dalvira

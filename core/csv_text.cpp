@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 namespace dalvira::core {
 namespace {
@@ -282,6 +283,7 @@ CsvSplitter::Step CsvSplitter::next(std::string_view text, std::size_t& pos, boo
         record.cells.clear();
         record.owned.clear();
         record.problem.clear();
+        record.unclosedQuote = false;
         if (pos >= text.size()) return atEnd ? Step::End : Step::NeedMore;
         record.line = line_ + 1;
         const auto needMore = [&] {
@@ -324,6 +326,7 @@ CsvSplitter::Step CsvSplitter::next(std::string_view text, std::size_t& pos, boo
                 if (!closed) {
                     if (!atEnd) return needMore();
                     record.problem = "a quote is not closed";
+                    record.unclosedQuote = true;
                     pos = text.size();
                     return Step::Record;
                 }
@@ -429,6 +432,148 @@ bool parseNumber(std::string_view text, double& value, bool decimalComma) {
         return false;
     value = parsed;
     return true;
+}
+
+namespace {
+
+bool allDigits(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The digits before a decimal mark, grouped by `group` or not: the digits alone, or nothing
+// when a grouping is not one a spreadsheet writes.
+std::optional<std::string> integerDigits(std::string_view part, char group, bool& grouped) {
+    grouped = part.find(group) != std::string_view::npos;
+    if (!grouped) return std::string(part);
+    std::string digits;
+    std::size_t at = 0;
+    for (bool first = true;; first = false) {
+        const std::size_t end = std::min(part.find(group, at), part.size());
+        const std::string_view block = part.substr(at, end - at);
+        const bool fits =
+            first ? !block.empty() && block.size() <= 3 && block.front() != '0' : block.size() == 3;
+        if (!fits) return std::nullopt;
+        digits += block;
+        if (end == part.size()) return digits;
+        at = end + 1;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A number's text taken apart: its sign, the digits and marks before any exponent, the exponent.
+struct NumberParts {
+    bool negative = false;
+    std::string_view mantissa;
+    std::string_view exponent;
+};
+
+std::optional<NumberParts> numberParts(std::string_view text, char blankSeparator) {
+    text = trimmed(text, blankSeparator);
+    NumberParts parts;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        parts.negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty() || text.size() > 64) return std::nullopt;
+    parts.mantissa = text;
+    if (const std::size_t e = text.find_first_of("eE"); e != std::string_view::npos) {
+        parts.mantissa = text.substr(0, e);
+        parts.exponent = text.substr(e + 1);
+        std::string_view digits = parts.exponent;
+        if (!digits.empty() && (digits.front() == '+' || digits.front() == '-'))
+            digits.remove_prefix(1);
+        if (digits.empty() || !allDigits(digits)) return std::nullopt;
+    }
+    if (parts.mantissa.find_first_not_of("0123456789.,") != std::string_view::npos)
+        return std::nullopt;
+    return parts;
+}
+
+NumberReading readWith(const NumberParts& parts, DecimalMark mark) {
+    NumberReading reading;
+    const char decimal = mark == DecimalMark::Point ? '.' : ',';
+    const char group = mark == DecimalMark::Point ? ',' : '.';
+    const std::string_view mantissa = parts.mantissa;
+    const std::size_t at = mantissa.find(decimal);
+    if (at != std::string_view::npos && mantissa.find(decimal, at + 1) != std::string_view::npos)
+        return reading;
+    const std::string_view whole = mantissa.substr(0, at);
+    const std::string_view fraction =
+        at == std::string_view::npos ? std::string_view() : mantissa.substr(at + 1);
+    if (!allDigits(fraction) || (whole.empty() && fraction.empty())) return reading;
+    const auto digits = integerDigits(whole, group, reading.grouped);
+    if (!digits || (reading.grouped && !parts.exponent.empty())) return reading;
+    std::string plain = (parts.negative ? "-" : "") + (digits->empty() ? "0" : *digits);
+    if (!fraction.empty()) plain += "." + std::string(fraction);
+    if (!parts.exponent.empty()) plain += "e" + std::string(parts.exponent);
+    const auto [end, error] =
+        std::from_chars(plain.data(), plain.data() + plain.size(), reading.value);
+    if (error != std::errc() || end != plain.data() + plain.size() || !std::isfinite(reading.value))
+        return reading;
+    reading.valid = true;
+    reading.integerDigits = static_cast<int>(digits->size());
+    reading.decimals = static_cast<int>(fraction.size());
+    reading.trailingZero = !fraction.empty() && fraction.back() == '0';
+    return reading;
+}
+
+} // namespace
+
+NumberReadings numberReadings(std::string_view text) {
+    NumberReadings readings;
+    const auto parts = numberParts(text, ',');
+    if (!parts) return readings;
+    readings.by[0] = readWith(*parts, DecimalMark::Point);
+    // Without a mark the two readings are one.
+    readings.by[1] = parts->mantissa.find_first_of(".,") == std::string_view::npos
+                         ? readings.by[0]
+                         : readWith(*parts, DecimalMark::Comma);
+    return readings;
+}
+
+bool parseNumber(std::string_view text, double& value, DecimalMark mark) {
+    const auto parts = numberParts(text, ',');
+    if (!parts) return false;
+    const NumberReading reading = readWith(*parts, mark);
+    if (reading.valid) value = reading.value;
+    return reading.valid;
+}
+
+std::string caseFolded(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        if (lead < 0x80) {
+            out += static_cast<char>(lead >= 'A' && lead <= 'Z' ? lead + 0x20 : lead);
+            ++i;
+            continue;
+        }
+        const int length = utf8SequenceLength(text.substr(i));
+        if (length != 2) { // beyond the two-byte letters: kept as written
+            const std::size_t n = length > 0 ? static_cast<std::size_t>(length) : 1;
+            out.append(text.substr(i, n));
+            i += n;
+            continue;
+        }
+        char32_t cp = (static_cast<char32_t>(lead & 0x1F) << 6) |
+                      (static_cast<unsigned char>(text[i + 1]) & 0x3F);
+        if ((cp >= 0xC0 && cp <= 0xDE && cp != 0xD7) || (cp >= 0x391 && cp <= 0x3AB) ||
+            (cp >= 0x410 && cp <= 0x42F))
+            cp += 0x20;
+        else if (cp >= 0x400 && cp <= 0x40F)
+            cp += 0x50;
+        else if (((cp >= 0x100 && cp <= 0x137) || (cp >= 0x14A && cp <= 0x177)) && cp % 2 == 0)
+            cp += 1;
+        else if (((cp >= 0x139 && cp <= 0x148) || (cp >= 0x179 && cp <= 0x17E)) && cp % 2 == 1)
+            cp += 1;
+        appendUtf8(out, cp);
+        i += 2;
+    }
+    return out;
 }
 
 } // namespace dalvira::core

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <deque>
 #include <string>
@@ -59,8 +60,9 @@ char guessSeparator(std::string_view text);
 struct CsvRecord {
     int line = 0; // the line it starts on, from 1
     std::vector<std::string_view> cells;
-    std::string problem;  // a quote left open, or text after a closing quote
-    std::string_view raw; // the record's text as it stands, without its line end
+    std::string problem;        // a quote left open, or text after a closing quote
+    bool unclosedQuote = false; // a quote left open: the record ran to the end of the text
+    std::string_view raw;       // the record's text as it stands, without its line end
 
     std::deque<std::string> owned; // cells that had to be unescaped
 };
@@ -92,5 +94,40 @@ std::string quotedForMessage(std::string_view text);
 // A number in a cell: blanks around it allowed, a leading '+', and with `decimalComma` one
 // comma standing for the decimal point. Only finite numbers.
 bool parseNumber(std::string_view text, double& value, bool decimalComma = false);
+
+// The mark that separates a number's decimals; the other one may group its thousands.
+enum class DecimalMark { Point, Comma };
+
+// The two ways a cell may be read as a number: with a decimal point (commas grouping thousands,
+// "1,200.5") and with a decimal comma (points grouping thousands, "1.200,5"). "1,200" is 1200
+// one way and 1.2 the other; "0,5" reads only with a decimal comma; "950" reads alike both ways.
+// A grouping is taken only as spreadsheets write it: one to three digits, not starting with 0,
+// then groups of three, and no exponent.
+struct NumberReading {
+    bool valid = false;
+    double value = 0;
+    bool grouped = false;      // the thousands are grouped
+    int integerDigits = 0;     // digits before the decimal mark
+    int decimals = 0;          // digits after it
+    bool trailingZero = false; // the decimals end in 0, as a fixed number of decimals writes them
+};
+struct NumberReadings {
+    std::array<NumberReading, 2> by; // by DecimalMark
+
+    const NumberReading& operator[](DecimalMark mark) const {
+        return by[static_cast<std::size_t>(mark)];
+    }
+    bool any() const { return by[0].valid || by[1].valid; }
+    // Both marks read it, as different numbers.
+    bool twoWays() const { return by[0].valid && by[1].valid && by[0].value != by[1].value; }
+};
+NumberReadings numberReadings(std::string_view text);
+
+// A number read with `mark` for its decimals (and the other mark grouping its thousands).
+bool parseNumber(std::string_view text, double& value, DecimalMark mark);
+
+// Text with letter case set aside, so that "YES", "Yes" and "yes" compare equal: ASCII and the
+// Latin, Greek and Cyrillic letters of Europe's languages.
+std::string caseFolded(std::string_view text);
 
 } // namespace dalvira::core

@@ -29,6 +29,10 @@ std::string notARegularFile(const std::string& path) {
     }
 }
 
+ByteSource::ByteSource(std::FILE* file) : cfile_(file) {
+    std::rewind(file);
+}
+
 ByteSource::ByteSource(const std::string& path, std::istream& standardInput) {
     if (path == "-") {
         stream_ = &standardInput;
@@ -46,6 +50,18 @@ ByteSource::ByteSource(const std::string& path, std::istream& standardInput) {
         return;
     }
     stream_ = file_.get();
+    path_ = path;
+}
+
+std::optional<FileStamp> ByteSource::stamp() const {
+    if (path_.empty()) return std::nullopt;
+    namespace fs = std::filesystem;
+    std::error_code error;
+    FileStamp stamp;
+    stamp.size = fs::file_size(path_, error);
+    if (error) return FileStamp{}; // gone: unlike any file that was there
+    stamp.modified = fs::last_write_time(path_, error).time_since_epoch().count();
+    return stamp;
 }
 
 ByteSource::~ByteSource() = default;
@@ -57,18 +73,31 @@ bool ByteSource::read(std::string& out, std::size_t size) {
         total_ += out.size();
         return !out.empty();
     }
-    if (!stream_ || !error_.empty()) {
+    if ((!stream_ && !cfile_) || !error_.empty()) {
         out.clear();
         return false;
     }
     // Kept at its size between pieces, so that a buffer is not cleared for every piece.
     if (out.size() != size) out.resize(size);
-    stream_->read(out.data(), static_cast<std::streamsize>(size));
-    out.resize(static_cast<std::size_t>(stream_->gcount()));
+    errno = 0;
+    bool failed = false;
+    if (cfile_) {
+        out.resize(std::fread(out.data(), 1, size, cfile_));
+        failed = std::ferror(cfile_) != 0;
+    } else {
+        stream_->read(out.data(), static_cast<std::streamsize>(size));
+        out.resize(static_cast<std::size_t>(stream_->gcount()));
+        failed = stream_->bad();
+    }
     total_ += out.size();
-    if (stream_->bad()) {
+    if (failed) {
         error_ = std::string("could not be read to its end: ") +
                  (errno ? std::strerror(errno) : "a read failed");
+        return false;
+    }
+    if (copy_ && !out.empty() && std::fwrite(out.data(), 1, out.size(), copy_) != out.size()) {
+        error_ = std::string("could not be kept for its second reading: ") +
+                 (errno ? std::strerror(errno) : "a temporary file refused it");
         return false;
     }
     return !out.empty();

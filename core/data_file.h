@@ -2,9 +2,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +18,13 @@ namespace dalvira::core {
 // when it is a regular file or does not exist (opening it then says why).
 std::string notARegularFile(const std::string& path);
 
+// What tells a file that changed from the file as it was: its size and its modification time.
+struct FileStamp {
+    std::uint64_t size = 0;
+    std::int64_t modified = 0; // in the file system's own ticks
+    bool operator==(const FileStamp&) const = default;
+};
+
 // A data file's bytes piece by piece, from a file or from a stream (standard input).
 class ByteSource {
 public:
@@ -23,6 +32,8 @@ public:
     ByteSource(const std::string& path, std::istream& standardInput);
     // Reads bytes already in memory, which must outlive it.
     explicit ByteSource(std::string_view memory) : memory_(memory), inMemory_(true) {}
+    // Reads an open file from its start (a temporary file), which must outlive it.
+    explicit ByteSource(std::FILE* file);
     ~ByteSource();
     ByteSource(const ByteSource&) = delete;
     ByteSource& operator=(const ByteSource&) = delete;
@@ -32,8 +43,16 @@ public:
     bool read(std::string& out, std::size_t size);
     const std::string& error() const { return error_; }
     std::uint64_t bytesRead() const { return total_; }
+    // The file's size and modification time now; none for standard input and memory.
+    std::optional<FileStamp> stamp() const;
+    // Each piece read is also written to `copy` (standard input kept for a second reading);
+    // a piece that cannot be written there is an error of the reading.
+    void copyTo(std::FILE* copy) { copy_ = copy; }
 
 private:
+    std::string path_;
+    std::FILE* cfile_ = nullptr;
+    std::FILE* copy_ = nullptr;
     std::unique_ptr<std::ifstream> file_;
     std::istream* stream_ = nullptr;
     std::string_view memory_;

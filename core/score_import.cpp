@@ -1,6 +1,7 @@
 #include "score_import.h"
 
 #include "number_text.h"
+#include "report_format.h"
 
 #include <algorithm>
 #include <cctype>
@@ -11,7 +12,6 @@ namespace dalvira::core {
 namespace {
 
 constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
-constexpr std::int64_t kSampledLines = 10000; // enough lines to tell numbers from words
 constexpr std::size_t kSkippedKept = 5;
 
 std::string lower(std::string_view text) {
@@ -71,15 +71,23 @@ const std::initializer_list<std::string_view> kScoreWords = {
 const std::initializer_list<std::string_view> kNotScoreWords = {
     "p", "pval", "pvalue", "id", "identifier", "no", "number", "class", "status"};
 
-// Runs `onRecord` over every record of `source`. Returns why the file could not be read, or
-// nothing; `reading` is filled from the first piece when it comes empty.
+// Runs `onRecord` over every record of `source`, until it returns why it cannot go on. Returns
+// why the file could not be read, or nothing; `reading` is filled from the first piece when it
+// comes empty, and `extent` with the bytes and lines read.
 struct Reading {
     TextEncoding encoding = TextEncoding::Utf8;
     char separator = ',';
 };
+struct Extent {
+    std::uint64_t bytes = 0;
+    std::int64_t lines = 0;
+};
+constexpr std::string_view kNotText = "holds NUL bytes, so it is not a text file";
+
 template <class OnRecord>
 std::string eachRecord(ByteSource& source, std::optional<Reading>& reading,
-                       const ReadProgress& progress, bool& cancelled, OnRecord&& onRecord) {
+                       const ReadProgress& progress, bool& cancelled, Extent& extent,
+                       OnRecord&& onRecord) {
     std::string bytes, text;
     if (!source.read(bytes, kPieceBytes))
         return source.error().empty() ? "is empty" : source.error();
@@ -87,6 +95,9 @@ std::string eachRecord(ByteSource& source, std::optional<Reading>& reading,
     if (!guess.problem.empty()) return guess.problem;
     Utf8Decoder decoder(guess.encoding);
     decoder.decode(std::string_view(bytes).substr(guess.markLength), text);
+    // A NUL character is no part of any text, wherever it stands: the file is refused as soon
+    // as one comes, not read on as cells.
+    if (text.find('\0') != std::string::npos) return std::string(kNotText);
     if (!reading) reading = Reading{guess.encoding, guessSeparator(text)};
     CsvSplitter splitter(reading->separator);
     CsvRecord record;
@@ -95,21 +106,29 @@ std::string eachRecord(ByteSource& source, std::optional<Reading>& reading,
     while (true) {
         const CsvSplitter::Step step = splitter.next(text, pos, atEnd, record);
         if (step == CsvSplitter::Step::Record) {
-            onRecord(record);
+            if (std::string why = onRecord(record); !why.empty()) return why;
             continue;
         }
-        if (step == CsvSplitter::Step::End) return {};
+        if (step == CsvSplitter::Step::End) {
+            extent = {source.bytesRead(), splitter.linesRead()};
+            return {};
+        }
         text.erase(0, pos);
         pos = 0;
-        if (text.size() > kScoreLineMaxBytes)
-            return "has a line longer than 1 MB (line " + integerText(splitter.linesRead() + 1) +
-                   "), so it is not a file of cases";
+        if (text.size() > kScoreLineMaxBytes) {
+            const std::string line = integerText(splitter.linesRead() + 1);
+            // A record running over line ends does so only inside quotes.
+            if (text.find_first_of("\r\n") != std::string::npos)
+                return "has a quote on line " + line + " that is not closed within 1 MB";
+            return "has a line longer than 1 MB (line " + line + "), so it is not a file of cases";
+        }
         if (source.bytesRead() > kScoreFileMaxBytes)
             return "is larger than 4 GB, more than Dalvira reads";
         if (progress && !progress(source.bytesRead())) {
             cancelled = true;
             return {};
         }
+        const std::size_t before = text.size();
         if (source.read(bytes, kPieceBytes)) {
             decoder.decode(bytes, text);
         } else {
@@ -117,6 +136,7 @@ std::string eachRecord(ByteSource& source, std::optional<Reading>& reading,
             decoder.finish(text);
             atEnd = true;
         }
+        if (text.find('\0', before) != std::string::npos) return std::string(kNotText);
     }
 }
 
@@ -197,15 +217,32 @@ void decideStatus(const ScoreSheet& sheet, const ImportRequest& request, ImportD
         c.statusHow = "given";
         return;
     }
-    const auto twoValued = [&](int k) {
-        return sheet.columns[static_cast<std::size_t>(k)].twoValued();
+    const auto column = [&](int k) -> const ColumnSummary& {
+        return sheet.columns[static_cast<std::size_t>(k)];
     };
-    c.status = byName(sheet, kStatusNames, kStatusWords, kNotStatusWords, twoValued);
+    // A column named as the status may hold a few values beside the two of its coding: those
+    // are asked about, never a reason to take another column in its place.
+    c.status = byName(sheet, kStatusNames, kStatusWords, kNotStatusWords,
+                      [&](int k) { return statusValues(column(k)).has_value(); });
     if (c.status >= 0) {
-        c.statusHow = "named, and holds two values";
+        c.statusHow = column(c.status).twoValued() ? "named, and holds two values" : "named";
         return;
     }
-    const std::vector<int> found = byContent(sheet, kNotStatusWords, twoValued);
+    std::vector<int> found =
+        byContent(sheet, kNotStatusWords, [&](int k) { return column(k).twoValued(); });
+    // Else a known coding with a few stray values beside it, one line in twenty at most.
+    if (found.empty())
+        found = byContent(sheet, kNotStatusWords, [&](int k) {
+            const ColumnSummary& s = column(k);
+            const auto values = statusValues(s);
+            if (!values || !knownCoding(s.values[static_cast<std::size_t>(values->first)],
+                                        s.values[static_cast<std::size_t>(values->second)]))
+                return false;
+            std::int64_t stray = 0;
+            for (const int other : values->others)
+                stray += s.valueCounts[static_cast<std::size_t>(other)];
+            return stray * 20 <= s.filled;
+        });
     if (found.size() == 1) {
         c.status = found.front();
         c.statusHow = "the only column with two values";
@@ -262,54 +299,145 @@ void decideScores(const ScoreSheet& sheet, const ImportRequest& request, ImportD
                                "no column holds scores (a number on every line)");
 }
 
+// Values of a status column with their lines, for messages: "\"A\" (3 lines, the first on
+// line 2)".
+std::string valuesWithCounts(const std::vector<StatusValueCount>& values) {
+    std::string out;
+    for (std::size_t k = 0; k < values.size(); ++k)
+        out += (k ? (k + 1 == values.size() ? " and " : ", ") : "") +
+               quotedForMessage(values[k].text) + " (" + integerText(values[k].lines) +
+               (values[k].lines == 1 ? " line, line " : " lines, the first on line ") +
+               integerText(values[k].firstLine) + ")";
+    return out;
+}
+
 void decideCoding(const ScoreSheet& sheet, const ImportRequest& request, ImportDecision& d) {
     ImportChoice& c = d.choice;
     const ColumnSummary& status = sheet.columns[static_cast<std::size_t>(c.status)];
     const std::string column = status.shownName(c.status);
-    const auto valuesText = [&] {
-        std::string out;
-        for (std::size_t k = 0; k < status.values.size(); ++k)
-            out += (k ? (k + 1 == status.values.size() ? " and " : ", ") : "") +
-                   quotedForMessage(status.values[k]);
-        return out;
+    const auto quoted = [&](int v) {
+        return quotedForMessage(status.values[static_cast<std::size_t>(v)]);
     };
     if (status.values.size() < 2) {
         d.refused = true;
         d.problem = status.values.empty()
                         ? "the status column " + column + " is empty"
-                        : "the status column " + column + " holds only " + valuesText() +
+                        : "the status column " + column + " holds only " + quoted(0) +
                               ": both normal and abnormal cases are needed";
         return;
     }
-    if (status.values.size() > 2) {
+    const auto values = statusValues(status);
+    if (!values) {
         d.refused = true;
-        d.problem = "the status column " + column + " holds more than two values (" + valuesText() +
-                    ", ...); a status is one of two";
+        const std::string all = valuesWithCounts(valueCounts(status));
+        d.problem = "the status column " + column + " holds " +
+                    (status.moreValues
+                         ? "more than " + integerText(kKeptValues) + " values (" + all + ", ...)"
+                         : integerText(static_cast<std::int64_t>(status.values.size())) +
+                               " values (" + all + ")") +
+                    "; a status is one of two";
         return;
     }
-    const std::string& a = status.values[0];
-    const std::string& b = status.values[1];
+    const std::string& a = status.values[static_cast<std::size_t>(values->first)];
+    const std::string& b = status.values[static_cast<std::size_t>(values->second)];
+    const std::string pair = quoted(values->first) + " and " + quoted(values->second);
+    d.otherStatus = valuesBeside(status);
     if (!request.abnormal.empty()) {
-        if (request.abnormal != a && request.abnormal != b) {
+        const int given = status.valueIndex(request.abnormal);
+        if (given != values->first && given != values->second) {
             d.refused = true;
-            d.problem = "the status column " + column + " holds " + valuesText() + ", not " +
+            d.problem = "the status column " + column + " holds " + pair + ", not " +
                         quotedForMessage(request.abnormal);
             return;
         }
-        c.abnormal = request.abnormal;
-        c.normal = request.abnormal == a ? b : a;
+        c.abnormal = given == values->first ? a : b;
+        c.normal = given == values->first ? b : a;
         c.codingHow = "given";
-        return;
-    }
-    if (const auto known = knownCoding(a, b)) {
+    } else if (const auto known = knownCoding(a, b)) {
         c.abnormal = known->first;
         c.normal = known->second;
         c.codingHow = "a coding Dalvira knows";
+    } else {
+        d.missing = ImportDecision::Missing::Coding;
+        d.problem = "the status column " + column + " holds " + pair +
+                    "; give --abnormal VALUE to say which marks the abnormal cases";
         return;
     }
-    d.missing = ImportDecision::Missing::Coding;
-    d.problem = "the status column " + column + " holds " + valuesText() +
-                "; give --abnormal VALUE to say which marks the abnormal cases";
+    if (d.otherStatus.empty()) return;
+    c.leaveOutOther = request.leaveOutOther;
+    if (c.leaveOutOther) return;
+    d.missing = ImportDecision::Missing::OtherStatus;
+    d.problem = "the status column " + column + " holds " + pair + ", and beside them " +
+                valuesWithCounts(d.otherStatus) +
+                "; give --leave-out-other to leave those lines out";
+}
+
+// How each score column's numbers are read: as the column settles it, or with the mark given.
+void decideNumbers(const ScoreSheet& sheet, const ImportRequest& request, ImportDecision& d) {
+    ImportChoice& c = d.choice;
+    for (const int k : c.scores) {
+        const ColumnSummary& column = sheet.columns[static_cast<std::size_t>(k)];
+        ColumnNumbers reading = column.reading;
+        if (request.decimal) {
+            reading.mark = *request.decimal;
+            reading.settled = true;
+            reading.grouped = column.layout.layout[static_cast<std::size_t>(reading.mark)].grouped;
+            reading.how = "given";
+        }
+        c.readings.push_back(reading);
+        if (reading.settled || d.missing != ImportDecision::Missing::Nothing) continue;
+        d.missing = ImportDecision::Missing::Decimal;
+        d.twoWaysColumn = k;
+        d.twoWays = column.layout.examples;
+        std::string cells;
+        for (const NumberLayout::Example& e : d.twoWays)
+            cells += (cells.empty() ? "" : "; ") + quotedForMessage(e.text) + " (line " +
+                     integerText(e.line) + ") reads " + fullPrecision(e.asPoint) +
+                     " with a decimal point, " + fullPrecision(e.asComma) + " with a decimal comma";
+        d.problem = "the score column " + column.shownName(k) + " can be read two ways: " + cells +
+                    "; give --decimal point or --decimal comma";
+    }
+}
+
+// How a column's numbers are read, as far as the column itself settles it. Only where both
+// marks read every number of it as well as the other is someone asked.
+ColumnNumbers settledNumbers(const NumberLayout& layout, char separator) {
+    ColumnNumbers numbers;
+    const auto at = [](DecimalMark mark) { return static_cast<std::size_t>(mark); };
+    const auto fits = [&](DecimalMark mark) { return layout.misfits[at(mark)] == 0; };
+    const auto take = [&](DecimalMark mark, const char* how) {
+        numbers.mark = mark;
+        numbers.grouped = layout.layout[at(mark)].grouped;
+        numbers.how = how;
+    };
+    // The mark a file's separator suggests, where nothing else tells.
+    const DecimalMark usual = separator == ',' ? DecimalMark::Point : DecimalMark::Comma;
+    numbers.marked = layout.twoWays > 0 || layout.misfits[0] > 0 || layout.misfits[1] > 0;
+    if (!numbers.marked) return numbers;
+    // A comma-separated file can hold a decimal comma only in quotes.
+    if (separator == ',' && !layout.anyComma) {
+        take(DecimalMark::Point, "the file is comma-separated");
+    } else if (fits(DecimalMark::Point) != fits(DecimalMark::Comma)) {
+        take(fits(DecimalMark::Point) ? DecimalMark::Point : DecimalMark::Comma,
+             "the only reading of its numbers");
+    } else if (layout.twoWays == 0) {
+        // Numbers of both kinds: the kind most of them are; those of the other are left out.
+        const auto point = layout.misfits[at(DecimalMark::Point)];
+        const auto comma = layout.misfits[at(DecimalMark::Comma)];
+        take(point == comma  ? usual
+             : point < comma ? DecimalMark::Point
+                             : DecimalMark::Comma,
+             "most of its numbers");
+    } else if (fits(DecimalMark::Point) && layout.layout[at(DecimalMark::Point)].plausible() !=
+                                               layout.layout[at(DecimalMark::Comma)].plausible()) {
+        take(layout.layout[at(DecimalMark::Point)].plausible() ? DecimalMark::Point
+                                                               : DecimalMark::Comma,
+             "the layout of its numbers");
+    } else {
+        numbers.mark = usual;
+        numbers.settled = false;
+    }
+    return numbers;
 }
 
 } // namespace
@@ -330,11 +458,147 @@ std::string ColumnSummary::shownName(int index) const {
     return name.empty() ? number : quotedForMessage(name) + " (" + number + ")";
 }
 
+int ColumnSummary::valueIndex(std::string_view text) const {
+    for (std::size_t v = 0; v < values.size(); ++v)
+        if (values[v] == text) return static_cast<int>(v);
+    const std::string folded = caseFolded(text);
+    for (std::size_t v = 0; v < foldedValues.size(); ++v)
+        if (foldedValues[v] == folded) return static_cast<int>(v);
+    return -1;
+}
+
+std::optional<StatusValues> statusValues(const ColumnSummary& column) {
+    const std::size_t n = column.values.size();
+    if (n < 2 || column.moreValues) return std::nullopt;
+    StatusValues found;
+    const auto count = [&](std::size_t v) { return column.valueCounts[v]; };
+    std::int64_t most = -1;
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = i + 1; j < n; ++j)
+            if (count(i) + count(j) > most && knownCoding(column.values[i], column.values[j])) {
+                most = count(i) + count(j);
+                found.first = static_cast<int>(i);
+                found.second = static_cast<int>(j);
+            }
+    if (most < 0) {
+        // The two most frequent, when every other value is rarer than both.
+        std::vector<std::size_t> order(n);
+        for (std::size_t v = 0; v < n; ++v)
+            order[v] = v;
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t x, std::size_t y) { return count(x) > count(y); });
+        if (n > 2 && count(order[1]) == count(order[2])) return std::nullopt;
+        found.first = static_cast<int>(std::min(order[0], order[1]));
+        found.second = static_cast<int>(std::max(order[0], order[1]));
+    }
+    for (std::size_t v = 0; v < n; ++v)
+        if (static_cast<int>(v) != found.first && static_cast<int>(v) != found.second)
+            found.others.push_back(static_cast<int>(v));
+    return found;
+}
+
+std::vector<StatusValueCount> valueCounts(const ColumnSummary& column) {
+    std::vector<StatusValueCount> out;
+    for (std::size_t v = 0; v < column.values.size(); ++v)
+        out.push_back({column.values[v], column.valueCounts[v], column.valueLines[v]});
+    return out;
+}
+
+std::vector<StatusValueCount> valuesBeside(const ColumnSummary& column) {
+    std::vector<StatusValueCount> out;
+    if (const auto values = statusValues(column))
+        for (const int other : values->others) {
+            const auto v = static_cast<std::size_t>(other);
+            out.push_back({column.values[v], column.valueCounts[v], column.valueLines[v]});
+        }
+    return out;
+}
+
+void NumberLayout::add(const NumberReadings& readings, std::string_view text, int line) {
+    if (!readings.any()) return;
+    ++cells;
+    anyComma = anyComma || text.find(',') != std::string_view::npos;
+    for (const DecimalMark mark : {DecimalMark::Point, DecimalMark::Comma}) {
+        const auto k = static_cast<std::size_t>(mark);
+        const core::NumberReading& reading = readings[mark];
+        if (!reading.valid) {
+            ++misfits[k];
+            continue;
+        }
+        Layout& l = layout[k];
+        l.grouped = l.grouped || reading.grouped;
+        l.ungroupedLarge = l.ungroupedLarge || (!reading.grouped && reading.integerDigits >= 4);
+        if (l.decimals < 0)
+            l.decimals = reading.decimals;
+        else if (l.decimals != reading.decimals)
+            l.mixedDecimals = true;
+        l.trailingZero = l.trailingZero || reading.trailingZero;
+    }
+    if (!readings.twoWays()) return;
+    ++twoWays;
+    constexpr std::size_t kExamples = 3;
+    if (examples.size() < kExamples &&
+        std::none_of(examples.begin(), examples.end(),
+                     [&](const Example& e) { return e.text == text; }))
+        examples.push_back({line, std::string(text), readings[DecimalMark::Point].value,
+                            readings[DecimalMark::Comma].value});
+}
+
+std::string ColumnNumbers::description() const {
+    if (!marked) return "no decimal marks";
+    const bool point = mark == DecimalMark::Point;
+    std::string out = point ? "decimal point" : "decimal comma";
+    if (grouped) out += point ? ", commas grouping thousands" : ", points grouping thousands";
+    return how.empty() ? out : out + " (" + how + ")";
+}
+
 std::int64_t ScoreCases::casesRead() const {
     return columns.empty()
                ? 0
                : static_cast<std::int64_t>(columns[0].normal.size() + columns[0].abnormal.size());
 }
+
+namespace {
+
+// Notes a column's cell among its values, letter case aside, while they are few enough for a
+// status.
+void noteValue(ColumnSummary& column, std::string_view cell, int line) {
+    if (column.moreValues) return;
+    for (std::size_t v = 0; v < column.values.size(); ++v)
+        if (column.values[v] == cell) {
+            ++column.valueCounts[v];
+            return;
+        }
+    const std::string folded = caseFolded(cell);
+    for (std::size_t v = 0; v < column.values.size(); ++v) {
+        if (column.foldedValues[v] != folded) continue;
+        ++column.valueCounts[v];
+        std::vector<std::string>& spellings = column.spellings[v];
+        if (spellings.size() < 3 &&
+            std::find(spellings.begin(), spellings.end(), cell) == spellings.end())
+            spellings.emplace_back(cell);
+        return;
+    }
+    if (column.values.size() == kKeptValues) {
+        column.moreValues = true;
+        return;
+    }
+    column.values.emplace_back(cell);
+    column.valueCounts.push_back(1);
+    column.valueLines.push_back(line);
+    column.spellings.emplace_back();
+    column.foldedValues.push_back(folded);
+}
+
+std::string unclosedQuote(int line) {
+    return "has a quote on line " + integerText(line) + " that is never closed";
+}
+
+bool stampChanged(const ByteSource& source, const std::optional<FileStamp>& stamp) {
+    return stamp && source.stamp() != stamp;
+}
+
+} // namespace
 
 ScoreSheet surveyScores(ByteSource& source, const ReadProgress& progress) {
     ScoreSheet sheet;
@@ -342,73 +606,97 @@ ScoreSheet surveyScores(ByteSource& source, const ReadProgress& progress) {
     bool first = true;
     bool cancelled = false;
     std::optional<Reading> reading;
-    sheet.error = eachRecord(source, reading, progress, cancelled, [&](const CsvRecord& record) {
-        if (first) {
-            sheet.separator = reading->separator;
-            sheet.encoding = reading->encoding;
-            sheet.decimalComma = sheet.separator != ',';
-        }
-        double value = 0;
-        if (first && record.problem.empty() &&
-            std::none_of(record.cells.begin(), record.cells.end(), [&](std::string_view cell) {
-                return parseNumber(cell, value, sheet.decimalComma);
-            })) {
+    Extent extent;
+    sheet.stamp = source.stamp();
+    sheet.error = eachRecord(
+        source, reading, progress, cancelled, extent, [&](const CsvRecord& record) -> std::string {
+            // The rest of the file would be one cell: nothing after the quote can be read.
+            if (record.unclosedQuote) return unclosedQuote(record.line);
+            if (first) {
+                sheet.separator = reading->separator;
+                sheet.encoding = reading->encoding;
+            }
+            if (first && record.problem.empty() &&
+                std::none_of(record.cells.begin(), record.cells.end(),
+                             [](std::string_view cell) { return numberReadings(cell).any(); })) {
+                first = false;
+                sheet.hasHeader = true;
+                sheet.columns.resize(record.cells.size());
+                last.resize(record.cells.size());
+                for (std::size_t k = 0; k < record.cells.size(); ++k)
+                    sheet.columns[k].name = std::string(record.cells[k]);
+                return {};
+            }
             first = false;
-            sheet.hasHeader = true;
-            sheet.columns.resize(record.cells.size());
-            last.resize(record.cells.size());
-            for (std::size_t k = 0; k < record.cells.size(); ++k)
-                sheet.columns[k].name = std::string(record.cells[k]);
-            return;
-        }
-        first = false;
-        ++sheet.dataLines;
-        if (!record.problem.empty()) return;
-        if (record.cells.size() > sheet.columns.size()) {
-            const std::size_t before = sheet.columns.size();
-            sheet.columns.resize(record.cells.size());
-            last.resize(record.cells.size());
-            // A column that starts late has been empty so far: no count of lines.
-            for (std::size_t k = before; k < sheet.columns.size(); ++k)
-                sheet.columns[k].identifier = sheet.dataLines == 1;
-        }
-        for (std::size_t k = 0; k < sheet.columns.size(); ++k) {
-            ColumnSummary& column = sheet.columns[k];
-            const std::string_view cell =
-                k < record.cells.size() ? record.cells[k] : std::string_view();
-            if (cell.empty() || isMissingMark(cell)) {
-                column.identifier = false;
-                continue;
+            ++sheet.dataLines;
+            if (!record.problem.empty()) return {};
+            if (record.cells.size() > sheet.columns.size()) {
+                // A field more than the header names shifts no value into another's column:
+                // it is most often a separator inside a value, such as a decimal comma.
+                if (sheet.hasHeader)
+                    return "has " + integerText(static_cast<std::int64_t>(record.cells.size())) +
+                           " fields on line " + integerText(record.line) + " (" +
+                           quotedForMessage(record.raw) + "), more than the " +
+                           integerText(static_cast<std::int64_t>(sheet.columns.size())) +
+                           " columns its header names; a value holding " +
+                           (sheet.separator == ','   ? "a comma, a decimal comma too,"
+                            : sheet.separator == ';' ? "a semicolon"
+                                                     : "a tab") +
+                           " must be in quotes";
+                const std::size_t before = sheet.columns.size();
+                sheet.columns.resize(record.cells.size());
+                last.resize(record.cells.size());
+                // A column that starts late has been empty so far: no count of lines.
+                for (std::size_t k = before; k < sheet.columns.size(); ++k)
+                    sheet.columns[k].identifier = sheet.dataLines == 1;
             }
-            ++column.filled;
-            const auto seen = std::find(column.values.begin(), column.values.end(), cell);
-            if (seen != column.values.end()) {
-                ++column.valueCounts[static_cast<std::size_t>(seen - column.values.begin())];
-            } else if (column.values.size() < 3) {
-                column.values.emplace_back(cell);
-                column.valueCounts.push_back(1);
-            }
-            const bool sample = sheet.dataLines <= kSampledLines;
-            if (!sample && !column.identifier) continue;
-            const bool number = parseNumber(cell, value, sheet.decimalComma);
-            if (sample) {
+            for (std::size_t k = 0; k < sheet.columns.size(); ++k) {
+                ColumnSummary& column = sheet.columns[k];
+                const std::string_view cell =
+                    k < record.cells.size() ? record.cells[k] : std::string_view();
+                if (cell.empty() || isMissingMark(cell)) {
+                    column.identifier = false;
+                    continue;
+                }
+                ++column.filled;
+                noteValue(column, cell, record.line);
+                const NumberReadings readings = numberReadings(cell);
+                column.layout.add(readings, cell, record.line);
                 ++column.sampled;
-                column.numbers += number ? 1 : 0;
+                column.numbers += readings.any() ? 1 : 0;
+                if (column.identifier) {
+                    const core::NumberReading& number = readings[DecimalMark::Point].valid
+                                                            ? readings[DecimalMark::Point]
+                                                            : readings[DecimalMark::Comma];
+                    column.identifier = number.valid && number.value == std::floor(number.value) &&
+                                        (sheet.dataLines == 1 || number.value == last[k] + 1);
+                    last[k] = number.value;
+                }
             }
-            if (column.identifier)
-                column.identifier = number && value == std::floor(value) &&
-                                    (sheet.dataLines == 1 || value == last[k] + 1);
-            last[k] = value;
-        }
-        if (sheet.preview.size() < kScorePreviewRows)
-            sheet.preview.push_back({record.line, {record.cells.begin(), record.cells.end()}});
-    });
-    if (cancelled) sheet.error = "reading was cancelled";
+            if (sheet.preview.size() < kScorePreviewRows)
+                sheet.preview.push_back(
+                    {record.line,
+                     {record.cells.begin(),
+                      record.cells.begin() + static_cast<std::ptrdiff_t>(
+                                                 std::min(record.cells.size(), kPreviewColumns))}});
+            return {};
+        });
+    sheet.bytes = extent.bytes;
+    sheet.lines = extent.lines;
+    if (cancelled) {
+        sheet.error = "reading was cancelled";
+    } else if (sheet.error.empty() && (stampChanged(source, sheet.stamp) ||
+                                       (sheet.stamp && sheet.bytes != sheet.stamp->size))) {
+        sheet.error = kChangedWhileRead;
+        sheet.changed = true;
+    }
     if (sheet.error.empty() && sheet.dataLines == 0) sheet.error = "holds no cases";
     // A few lines cannot show a column counting lines.
     if (sheet.dataLines < 5)
         for (ColumnSummary& column : sheet.columns)
             column.identifier = false;
+    for (ColumnSummary& column : sheet.columns)
+        column.reading = settledNumbers(column.layout, sheet.separator);
     return sheet;
 }
 
@@ -460,6 +748,8 @@ ImportDecision decideImport(const ScoreSheet& sheet, const ImportRequest& reques
             return d;
         }
     decideCoding(sheet, request, d);
+    if (d.refused) return d;
+    decideNumbers(sheet, request, d);
     return d;
 }
 
@@ -467,48 +757,105 @@ ScoreCases readScoreCases(ByteSource& source, const ScoreSheet& sheet, const Imp
                           const ReadProgress& progress) {
     ScoreCases cases;
     cases.columns.resize(choice.scores.size());
+    const auto changed = [&] {
+        cases.error = kChangedWhileRead;
+        cases.changed = true;
+    };
+    if (stampChanged(source, sheet.stamp)) {
+        changed();
+        return cases;
+    }
     // The survey counted each status: the lists are made at their size once.
     const ColumnSummary& status = sheet.columns[static_cast<std::size_t>(choice.status)];
-    for (std::size_t v = 0; v < status.values.size(); ++v)
+    for (const bool abnormal : {false, true}) {
+        const int v = status.valueIndex(abnormal ? choice.abnormal : choice.normal);
+        if (v < 0) continue;
         for (ScoreCases::Scores& column : cases.columns)
-            (status.values[v] == choice.abnormal ? column.abnormal : column.normal)
-                .reserve(static_cast<std::size_t>(status.valueCounts[v]));
+            (abnormal ? column.abnormal : column.normal)
+                .reserve(static_cast<std::size_t>(status.valueCounts[static_cast<std::size_t>(v)]));
+    }
+    const std::string abnormalFolded = caseFolded(choice.abnormal);
+    const std::string normalFolded = caseFolded(choice.normal);
+    std::vector<DecimalMark> marks;
+    for (std::size_t s = 0; s < choice.scores.size(); ++s)
+        marks.push_back(
+            s < choice.readings.size()
+                ? choice.readings[s].mark
+                : sheet.columns[static_cast<std::size_t>(choice.scores[s])].reading.mark);
+
     std::optional<Reading> reading = Reading{sheet.encoding, sheet.separator};
     bool first = true;
     std::vector<double> scores(choice.scores.size());
-    const auto skip = [&](int line, std::string reason) {
+    constexpr std::size_t kReasonsKept = 16;
+    const auto skip = [&](int line, std::string_view reason, std::string detail) {
         ++cases.linesSkipped;
         if (cases.firstSkipped.size() < kSkippedKept)
-            cases.firstSkipped.push_back({line, std::move(reason)});
+            cases.firstSkipped.push_back({line, std::move(detail)});
+        auto found = std::find_if(cases.byReason.begin(), cases.byReason.end(),
+                                  [&](const ScoreCases::LeftOut& r) { return r.reason == reason; });
+        if (found == cases.byReason.end() && cases.byReason.size() == kReasonsKept)
+            reason = "for other reasons";
+        found = std::find_if(cases.byReason.begin(), cases.byReason.end(),
+                             [&](const ScoreCases::LeftOut& r) { return r.reason == reason; });
+        if (found == cases.byReason.end())
+            cases.byReason.push_back({std::string(reason), 1, line});
+        else
+            ++found->lines;
+        return std::string();
     };
-    cases.error =
-        eachRecord(source, reading, progress, cases.cancelled, [&](const CsvRecord& record) {
-            if (std::exchange(first, false) && sheet.hasHeader) return;
-            if (!record.problem.empty()) return skip(record.line, record.problem);
+    Extent extent;
+    cases.error = eachRecord(
+        source, reading, progress, cases.cancelled, extent,
+        [&](const CsvRecord& record) -> std::string {
+            if (std::exchange(first, false) && sheet.hasHeader) return {};
+            if (record.unclosedQuote) return unclosedQuote(record.line);
+            if (!record.problem.empty())
+                return skip(record.line, "with text after a closing quote", record.problem);
             const auto cell = [&](int k) {
                 return k < static_cast<int>(record.cells.size())
                            ? record.cells[static_cast<std::size_t>(k)]
                            : std::string_view();
             };
-            std::string_view status = cell(choice.status);
-            if (isMissingMark(status)) status = {};
-            const bool abnormal = status == choice.abnormal;
-            if (!abnormal && status != choice.normal)
-                return skip(record.line, status.empty() ? "no status"
-                                                        : "the status " + quotedForMessage(status) +
-                                                              " is neither of the two");
+            std::string_view value = cell(choice.status);
+            if (isMissingMark(value)) value = {};
+            bool abnormal = value == choice.abnormal;
+            if (!abnormal && value != choice.normal) {
+                if (value.empty()) return skip(record.line, "with no status", "no status");
+                const std::string folded = caseFolded(value);
+                abnormal = folded == abnormalFolded;
+                if (!abnormal && folded != normalFolded) {
+                    const int v = status.valueIndex(value);
+                    return skip(
+                        record.line,
+                        v < 0 ? std::string("with another status")
+                              : "with the status " +
+                                    quotedForMessage(status.values[static_cast<std::size_t>(v)]),
+                        "the status " + quotedForMessage(value) + " is neither of the two");
+                }
+            }
             for (std::size_t s = 0; s < scores.size(); ++s) {
                 const std::string_view text = cell(choice.scores[s]);
-                if (!parseNumber(text, scores[s], sheet.decimalComma))
-                    return skip(record.line, text.empty()
-                                                 ? "no score"
-                                                 : quotedForMessage(text) + " is not a number");
+                if (text.empty() || isMissingMark(text))
+                    return skip(record.line, "with no score", "no score");
+                if (parseNumber(text, scores[s], marks[s])) continue;
+                if (!numberReadings(text).any())
+                    return skip(record.line, "with a score that is not a number",
+                                quotedForMessage(text) + " is not a number");
+                const char* mark =
+                    marks[s] == DecimalMark::Point ? "a decimal point" : "a decimal comma";
+                return skip(record.line, std::string("with a score not written with ") + mark,
+                            quotedForMessage(text) + " is not a number with " + mark);
             }
             for (std::size_t s = 0; s < scores.size(); ++s)
                 (abnormal ? cases.columns[s].abnormal : cases.columns[s].normal)
                     .push_back(scores[s]);
+            return {};
         });
-    if (cases.cancelled) cases.error = "reading was cancelled";
+    if (cases.cancelled)
+        cases.error = "reading was cancelled";
+    else if (cases.error.empty() && (extent.bytes != sheet.bytes || extent.lines != sheet.lines ||
+                                     stampChanged(source, sheet.stamp)))
+        changed();
     return cases;
 }
 
@@ -518,13 +865,37 @@ std::vector<SourceField> sourceFields(const std::string& fileName, const ScoreSh
         const ColumnSummary& c = sheet.columns[static_cast<std::size_t>(k)];
         return c.name.empty() ? "column " + integerText(k + 1) : c.name;
     };
-    std::string scores;
-    for (const int k : choice.scores)
+    std::string scores, numbers;
+    for (std::size_t s = 0; s < choice.scores.size(); ++s) {
+        const int k = choice.scores[s];
         scores += (scores.empty() ? "" : ", ") + columnName(k);
+        const ColumnNumbers& reading = s < choice.readings.size()
+                                           ? choice.readings[s]
+                                           : sheet.columns[static_cast<std::size_t>(k)].reading;
+        numbers += (numbers.empty() ? "" : "; ") +
+                   (choice.scores.size() > 1 ? columnName(k) + ": " : "") + reading.description();
+    }
     std::string skipped;
     for (const auto& s : cases.firstSkipped)
         skipped +=
             (skipped.empty() ? "" : "; ") + ("line " + integerText(s.line) + ": " + s.reason);
+    std::string reasons;
+    for (const auto& r : cases.byReason)
+        reasons += (reasons.empty() ? "" : "; ") + integerText(r.lines) + " " + r.reason + " (" +
+                   (r.lines == 1 ? "line " : "the first on line ") + integerText(r.firstLine) + ")";
+    // The status values read as one though written in more than one letter case.
+    std::string letterCase;
+    const ColumnSummary& status = sheet.columns[static_cast<std::size_t>(choice.status)];
+    for (const std::string& value : {choice.abnormal, choice.normal}) {
+        const int v = status.valueIndex(value);
+        if (v < 0 || status.spellings[static_cast<std::size_t>(v)].empty()) continue;
+        std::string also;
+        for (const std::string& spelling : status.spellings[static_cast<std::size_t>(v)])
+            also += (also.empty() ? "" : ", ") + quotedForMessage(spelling);
+        letterCase += (letterCase.empty() ? "" : "; ") +
+                      quotedForMessage(status.values[static_cast<std::size_t>(v)]) +
+                      " also written " + also;
+    }
     const char* separator = sheet.separator == '\t'  ? "tab"
                             : sheet.separator == ';' ? "semicolon"
                                                      : "comma";
@@ -534,22 +905,27 @@ std::vector<SourceField> sourceFields(const std::string& fileName, const ScoreSh
     };
     std::vector<SourceField> fields = {
         {"file", "File", fileName},
-        {"encoding", "Read as",
-         encodingName(sheet.encoding) + ", " + separator + "-separated" +
-             (sheet.decimalComma ? ", decimal comma" : "")},
+        {"encoding", "Read as", encodingName(sheet.encoding) + ", " + separator + "-separated"},
+        {"numbers", "Numbers", numbers},
         {"status_column", "Status column", with(columnName(choice.status), choice.statusHow)},
         {"score_column", choice.scores.size() > 1 ? "Score columns" : "Score column",
          with(scores, choice.scoreHow)},
         {"abnormal_status", "Abnormal cases", with(choice.abnormal, choice.codingHow)},
         {"normal_status", "Normal cases", choice.normal},
-        {"higher_scores", "Higher scores",
-         with(choice.higherIsAbnormal ? "more abnormal" : "more normal", choice.directionHow)},
-        {"n_normal", "Normal cases read",
-         count(cases.columns.empty() ? 0 : cases.columns[0].normal.size())},
-        {"n_abnormal", "Abnormal cases read",
-         count(cases.columns.empty() ? 0 : cases.columns[0].abnormal.size())},
-        {"lines_skipped", "Lines left out", integerText(cases.linesSkipped)},
     };
+    if (!letterCase.empty())
+        fields.push_back({"status_letter_case", "Letter case",
+                          letterCase + " (values differing only in letter case are one)"});
+    fields.insert(
+        fields.end(),
+        {{"higher_scores", "Higher scores",
+          with(choice.higherIsAbnormal ? "more abnormal" : "more normal", choice.directionHow)},
+         {"n_normal", "Normal cases read",
+          count(cases.columns.empty() ? 0 : cases.columns[0].normal.size())},
+         {"n_abnormal", "Abnormal cases read",
+          count(cases.columns.empty() ? 0 : cases.columns[0].abnormal.size())},
+         {"lines_skipped", "Lines left out", integerText(cases.linesSkipped)}});
+    if (!reasons.empty()) fields.push_back({"lines_skipped_by_reason", "Left out", reasons});
     if (!skipped.empty())
         fields.push_back(
             {"first_lines_skipped", "First left out",

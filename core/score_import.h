@@ -3,6 +3,7 @@
 #include "csv_text.h"
 #include "data_file.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -24,37 +25,125 @@ inline constexpr std::size_t kScorePreviewRows = 300;
 // "NA", "?", "." and the like: a cell left empty on purpose.
 bool isMissingMark(std::string_view cell);
 
+// How the numbers of one column were written, tallied over the whole column for each decimal
+// mark: which cells the mark cannot read, and whether the column's layout is one a spreadsheet
+// writes with that mark.
+struct NumberLayout {
+    std::int64_t cells = 0;                // cells that read as a number one way or both
+    std::array<std::int64_t, 2> misfits{}; // by DecimalMark: of those, the ones it cannot read
+    std::int64_t twoWays = 0;              // cells read as different numbers by the two marks
+    bool anyComma = false;                 // a cell holds a comma
+    struct Example {
+        int line = 0;
+        std::string text;
+        double asPoint = 0;
+        double asComma = 0;
+    };
+    std::vector<Example> examples; // the first few cells read two ways, different texts
+    struct Layout {
+        bool grouped = false;        // some number has its thousands grouped
+        bool ungroupedLarge = false; // some number of four digits or more has them not grouped
+        int decimals = -1;           // the number of decimals of the first number; -1 before it
+        bool mixedDecimals = false;  // numbers with different numbers of decimals
+        bool trailingZero = false; // decimals ending in 0, which only a fixed number of them writes
+        // A spreadsheet groups all large numbers or none, and writes either a fixed number of
+        // decimals or no trailing zeros.
+        bool plausible() const {
+            return (!grouped || !ungroupedLarge) && !(mixedDecimals && trailingZero);
+        }
+    };
+    std::array<Layout, 2> layout; // by DecimalMark
+
+    void add(const NumberReadings& readings, std::string_view text, int line);
+};
+
+// How a column's numbers are read: the mark, and how that was settled, in words for a report.
+struct ColumnNumbers {
+    DecimalMark mark = DecimalMark::Point;
+    bool settled = true;  // false: the column can be read two ways, and someone must say which
+    bool marked = false;  // some number has a decimal mark or grouping (else nothing to say)
+    bool grouped = false; // thousands are grouped
+    std::string how;      // "the only reading", "given"...
+
+    // "decimal comma, points grouping thousands (the only reading)", as a report says it.
+    std::string description() const;
+};
+
 // What one column of the file holds, as seen over the whole file.
 struct ColumnSummary {
-    std::string name;                      // the header's text; empty without a header
-    std::vector<std::string> values;       // its first three different texts
-    std::vector<std::int64_t> valueCounts; // how many cells hold each of them
-    std::int64_t filled = 0;               // cells not empty
-    std::int64_t sampled = 0;              // cells looked at as numbers (the first lines)
-    std::int64_t numbers = 0;              // of those, the ones that hold a number
-    bool identifier = true;                // whole numbers counting up by one, line after line
+    std::string name; // the header's text; empty without a header
+    // Its different values, letter case aside ("Yes" and "YES" are one), as first written, in
+    // the order they first come; at most kKeptValues of them.
+    std::vector<std::string> values;
+    std::vector<std::int64_t> valueCounts;           // how many cells hold each
+    std::vector<int> valueLines;                     // the line each first comes on
+    std::vector<std::vector<std::string>> spellings; // each one's other letter cases
+    std::vector<std::string> foldedValues;           // each one with letter case set aside
+    bool moreValues = false;                         // it holds more different values than are kept
+    std::int64_t filled = 0;                         // cells not empty
+    std::int64_t sampled = 0;                        // cells looked at as numbers
+    std::int64_t numbers = 0;                        // of those, the ones that hold a number
+    bool identifier = true; // whole numbers counting up by one, line after line
+    NumberLayout layout;
+    ColumnNumbers reading; // as the column settles it
 
-    bool twoValued() const { return values.size() == 2; }
+    bool twoValued() const { return values.size() == 2 && !moreValues; }
     bool numeric() const { return sampled > 0 && numbers * 2 > sampled; }
+    // The index of the value `text` is, letter case aside; -1 when none.
+    int valueIndex(std::string_view text) const;
     // "status (column 2)" or "column 2", as messages and reports call it.
     std::string shownName(int index) const;
 };
+
+// A status column holds this many different values at most, some beside the two of a coding.
+inline constexpr std::size_t kKeptValues = 8;
+
+// The two values a status column codes its cases with, as indices into its values, and the
+// others it holds beside them: a coding Dalvira knows, else the two most frequent when every
+// other value is rarer. None when the column cannot be a status.
+struct StatusValues {
+    int first = -1;
+    int second = -1;
+    std::vector<int> others;
+};
+std::optional<StatusValues> statusValues(const ColumnSummary& column);
+
+// A status value with the number of lines that hold it and the first of them.
+struct StatusValueCount {
+    std::string text;
+    std::int64_t lines = 0;
+    int firstLine = 0;
+};
+// The values a status column holds beside the two of its coding: what the command line and the
+// import dialog ask about before their lines are left out.
+std::vector<StatusValueCount> valuesBeside(const ColumnSummary& column);
+// All the values a column holds (as far as they are kept), each with its lines.
+std::vector<StatusValueCount> valueCounts(const ColumnSummary& column);
 
 // A file of cases looked over.
 struct ScoreSheet {
     TextEncoding encoding = TextEncoding::Utf8;
     char separator = ',';
-    bool decimalComma = false; // with semicolons or tabs, "0,9" is nine tenths
     bool hasHeader = false;
     std::vector<ColumnSummary> columns;
     struct Row {
         int line = 0;
         std::vector<std::string> cells;
     };
-    std::vector<Row> preview; // the first lines of cases as they stand
+    std::vector<Row> preview; // the first lines of cases as they stand, kPreviewColumns cells
     std::int64_t dataLines = 0;
-    std::string error; // why the file could not be read; nothing else is meaningful then
+    // What the second reading must find again: the file as it was, every byte and line of it.
+    std::optional<FileStamp> stamp;
+    std::uint64_t bytes = 0;
+    std::int64_t lines = 0;
+    std::string error;    // why the file could not be read; nothing else is meaningful then
+    bool changed = false; // the error is that the file changed while it was read
 };
+
+// The preview keeps this many columns of a line; a file may have thousands.
+inline constexpr std::size_t kPreviewColumns = 200;
+// What a file that changed under the reading is called in messages.
+inline constexpr std::string_view kChangedWhileRead = "changed while it was read";
 
 // Called as the file is read with the bytes read so far; returning false stops the reading.
 using ReadProgress = std::function<bool(std::uint64_t bytesRead)>;
@@ -68,6 +157,8 @@ struct ImportRequest {
     std::vector<std::string> scores; // one, or two for comparing two tests
     std::string abnormal;
     std::optional<bool> higherIsAbnormal;
+    std::optional<DecimalMark> decimal; // for score columns that can be read two ways
+    bool leaveOutOther = false;         // lines whose status is neither of the two
 };
 
 // The columns and coding decided, and how each was decided, in words for the report.
@@ -77,6 +168,9 @@ struct ImportChoice {
     std::string abnormal;    // the status values; empty while undecided
     std::string normal;
     bool higherIsAbnormal = true;
+
+    std::vector<ColumnNumbers> readings; // of each score column
+    bool leaveOutOther = false;          // lines whose status is neither value are left out
 
     std::string statusHow; // "named", "given", "the only column with two values"
     std::string scoreHow;
@@ -88,9 +182,22 @@ struct ImportChoice {
 // option gives it ("give --status COLUMN").
 struct ImportDecision {
     ImportChoice choice;
-    enum class Missing { Nothing, Status, Score, Coding } missing = Missing::Nothing;
+    enum class Missing {
+        Nothing,
+        Status,
+        Score,
+        Coding,
+        OtherStatus, // the status column holds values beside the two: leave those lines out?
+        Decimal,     // a score column can be read two ways: which mark is the decimal one?
+    } missing = Missing::Nothing;
     std::string problem;  // empty when everything is decided
     bool refused = false; // what was given cannot be used (a column that is not there...)
+
+    // The values beside the two, for OtherStatus: each with its count and first line.
+    std::vector<StatusValueCount> otherStatus;
+    // The column and the cells read two ways, for Decimal.
+    int twoWaysColumn = -1;
+    std::vector<NumberLayout::Example> twoWays;
 };
 
 ImportDecision decideImport(const ScoreSheet& sheet, const ImportRequest& request);
@@ -115,7 +222,15 @@ struct ScoreCases {
         std::string reason;
     };
     std::vector<Skipped> firstSkipped; // the first few, for messages
-    std::string error;                 // the file could not be read again
+    // The lines left out by reason ("with no score"), each with its count and first line.
+    struct LeftOut {
+        std::string reason;
+        std::int64_t lines = 0;
+        int firstLine = 0;
+    };
+    std::vector<LeftOut> byReason;
+    std::string error;    // the file could not be read again
+    bool changed = false; // the error is that it changed since it was looked over
     bool cancelled = false;
 
     std::int64_t casesRead() const;

@@ -88,6 +88,17 @@ const Case kCases[] = {
      "--readers reads a reader study of its own"},
     {"a rating twice", {"--readers", "r.csv", "--rating", "4", "--rating", "5"}, true, 2,
      nullptr, "option '--rating' is given more than once"},
+    {"a decimal mark and other lines left out",
+     {"--report", "--scores", "s.csv", "--decimal", "comma", "--leave-out-other"}, false, 0,
+     nullptr, nullptr},
+    {"a decimal mark for a comparison", {"--compare", "a.csv", "b.csv", "--decimal=point"}, false,
+     0, nullptr, nullptr},
+    {"a decimal mark that is neither", {"--scores", "s.csv", "--decimal", "dot"}, true, 2, nullptr,
+     "--decimal takes 'point' or 'comma'"},
+    {"a decimal mark without scores", {"--report", "t.csv", "--decimal", "comma"}, true, 2,
+     nullptr, "option '--decimal' goes with --scores FILE or --compare"},
+    {"other lines left out without scores", {"--leave-out-other", "t.csv"}, true, 2, nullptr,
+     "option '--leave-out-other' goes with --scores FILE or --compare"},
 };
 // clang-format on
 
@@ -126,6 +137,12 @@ TEST(CommandLine, ReportTakesItsFileAndFormat) {
     const Request scores = parseWords({"--report", "--scores", "s.csv", "--categories=6"});
     EXPECT_EQ(scores.scores, "s.csv");
     EXPECT_EQ(scores.categories, 6);
+    EXPECT_EQ(scores.decimal, "");
+    EXPECT_FALSE(scores.leaveOutOther);
+    const Request marked =
+        parseWords({"--report", "--scores", "s.csv", "--decimal", "comma", "--leave-out-other"});
+    EXPECT_EQ(marked.decimal, "comma");
+    EXPECT_TRUE(marked.leaveOutOther);
     EXPECT_EQ(parseWords({"table.csv"}).table, "table.csv");
     const Request study = parseWords({"--report", "--readers", "r.csv", "--case=id", "--test",
                                       "modality", "--reader", "1", "--rating", "score"});

@@ -204,6 +204,7 @@ TEST(ReportCommand, ScoresAreGroupedAndReported) {
         "source_file,standard input\n"
         "source_reading,scores\n"
         "source_encoding,\"UTF-8, comma-separated\"\n"
+        "source_numbers,no decimal marks\n"
         "source_status_column,\"truth (named, and holds two values)\"\n"
         "source_score_column,rating (named)\n"
         "source_abnormal_status,abnormal (a coding Dalvira knows)\n"
@@ -212,6 +213,7 @@ TEST(ReportCommand, ScoresAreGroupedAndReported) {
         "source_n_normal,58\n"
         "source_n_abnormal,51\n"
         "source_lines_skipped,2\n"
+        "source_lines_skipped_by_reason,1 with no score (line 111); 1 with no status (line 112)\n"
         "source_first_lines_skipped,line 111: no score; line 112: no status\n";
     // What was read, the ungrouped analysis of the same ratings (equal to the table's), then
     // the grouped table's report.
@@ -275,6 +277,24 @@ TEST(ReportCommand, ScoresWithoutAGroupedTableSaySoInEveryFormat) {
     EXPECT_EQ(json["ungrouped"]["area"].toDouble(), 0.5);
 }
 
+dalvira::ScoresReportRequest scoresFrom(const std::string& file,
+                                        const dalvira::core::ImportRequest& import) {
+    dalvira::ScoresReportRequest request;
+    request.file = file;
+    request.import = import;
+    return request;
+}
+dalvira::core::ImportRequest abnormal(const std::string& value) {
+    dalvira::core::ImportRequest import;
+    import.abnormal = value;
+    return import;
+}
+dalvira::core::ImportRequest decimal(dalvira::core::DecimalMark mark) {
+    dalvira::core::ImportRequest import;
+    import.decimal = mark;
+    return import;
+}
+
 TEST(ReportCommand, ScoresStopRatherThanGuess) {
     const struct {
         const char* what;
@@ -287,7 +307,7 @@ TEST(ReportCommand, ScoresStopRatherThanGuess) {
         {"an unknown coding", "group,score\nA,1\nB,2\nA,3\n", {"-", {}, 0}, 2,
          "dalvira: standard input: the status column \"group\" (column 1) holds \"A\" and \"B\"; "
          "give --abnormal VALUE to say which marks the abnormal cases\n"},
-        {"the coding given", "group,score\nA,1\nB,2\nA,3\n", {"-", {"", {}, "B", {}}, 0}, 0, ""},
+        {"the coding given", "group,score\nA,1\nB,2\nA,3\n", scoresFrom("-", abnormal("B")), 0, ""},
         {"most lines unreadable", "status,score\n0,1\n1,2\n0,a\n1,b\n0,c\n1,d\n0,e\n", {"-", {}, 0}, 1,
          "dalvira: standard input: 5 of 7 lines of cases cannot be read, so the columns cannot be "
          "what was taken:\n  line 4: \"a\" is not a number\n  line 5: \"b\" is not a number\n"
@@ -295,6 +315,28 @@ TEST(ReportCommand, ScoresStopRatherThanGuess) {
          "  line 8: \"e\" is not a number\n"},
         {"an empty standard input", "", {"-", {}, 0}, 2,
          "dalvira: standard input is empty: nothing was given on it\n"},
+        {"decimal commas in a comma file", "status,score\n0,0,62\n1,-0,91\n", {"-", {}, 0}, 2,
+         "dalvira: standard input has 3 fields on line 2 (\"0,0,62\"), more than the 2 columns "
+         "its header names; a value holding a comma, a decimal comma too, must be in quotes\n"},
+        {"a quote left open", "status,score\n0,0.5\n1,\"0.7\n0,0.2\n1,0.9\n", {"-", {}, 0}, 2,
+         "dalvira: standard input has a quote on line 3 that is never closed\n"},
+        {"NUL bytes after the first 64 KB", std::string(70000, '\n') + "status,score\n0,1\n1,2\n" +
+         std::string(3, '\0'), {"-", {}, 0}, 2,
+         "dalvira: standard input holds NUL bytes, so it is not a text file\n"},
+        {"numbers that read two ways", "status;score\n0;1.200\n1;1.476\n0;2.381\n1;3.100\n",
+         {"-", {}, 0}, 2,
+         "dalvira: standard input: the score column \"score\" (column 2) can be read two ways: "
+         "\"1.200\" (line 2) reads 1.2 with a decimal point, 1200 with a decimal comma; \"1.476\" "
+         "(line 3) reads 1.476 with a decimal point, 1476 with a decimal comma; \"2.381\" (line 4) "
+         "reads 2.381 with a decimal point, 2381 with a decimal comma; give --decimal point or "
+         "--decimal comma\n"},
+        {"the mark given", "status;score\n0;1.200\n1;1.476\n0;2.381\n1;3.100\n",
+         scoresFrom("-", decimal(dalvira::core::DecimalMark::Comma)), 0, ""},
+        {"a status beside the two", "status,score\nyes,3\nno,1\nYES,4\nHealthy,2\nno,5\n",
+         {"-", {}, 0}, 2,
+         "dalvira: standard input: the status column \"status\" (column 1) holds \"yes\" and "
+         "\"no\", and beside them \"Healthy\" (1 line, line 5); give --leave-out-other to leave "
+         "those lines out\n"},
     };
     // clang-format on
     for (const auto& c : cases) {
@@ -640,6 +682,43 @@ TEST(ReportReproductions, RulesAreStated) {
     ASSERT_EQ(dalvira::runScoresReport({"-", both, 0}, "json", in, out, err), 0) << err.str();
     stated(parsed(out.str())["comparison"].toObject()["methods"].toArray(),
            "Only complete cases count");
+// Thousands grouped as an English spreadsheet writes them in a tab file: 1,200 is twelve hundred,
+// and every format says how the numbers were read.
+TEST(ReportCommand, ScoresAreReadAsTheColumnBearsThemOut) {
+    const std::string scores = "status\tscore\n0\t950\n0\t800\n0\t1,100\n0\t1,300\n1\t1,200\n"
+                               "1\t2,100\n1\t1,500\n1\t900\n";
+    const auto run = [&](const char* format) {
+        std::istringstream in(scores);
+        std::ostringstream out, err;
+        EXPECT_EQ(dalvira::runScoresReport({"-", {}, 0}, format, in, out, err), 0) << format;
+        return out.str();
+    };
+    const std::string how = "decimal point, commas grouping thousands (the layout of its numbers)";
+    const std::string text = run("text");
+    EXPECT_NE(text.find("Numbers               " + how + "\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Area (Mann-Whitney)             .7500"), std::string::npos) << text;
+    EXPECT_NE(run("csv").find("\nsource_numbers,\"" + how + "\"\n"), std::string::npos);
+    const QJsonObject json =
+        QJsonDocument::fromJson(QByteArray::fromStdString(run("json"))).object();
+    EXPECT_EQ(json["source"]["numbers"].toString().toStdString(), how);
+    EXPECT_DOUBLE_EQ(json["ungrouped"]["area"].toDouble(), 0.75);
+}
+
+// Status values in any letter case are one; values beside them are left out when asked, and
+// every report lists the lines left out by reason.
+TEST(ReportCommand, OtherStatusValuesAreLeftOutWhenAsked) {
+    dalvira::core::ImportRequest leave;
+    leave.leaveOutOther = true;
+    std::istringstream in("status,score\nyes,3\nno,1\nYES,4\nHealthy,2\nno,5\nYes,6\n");
+    std::ostringstream out, err;
+    ASSERT_EQ(dalvira::runScoresReport(scoresFrom("-", leave), "text", in, out, err), 0)
+        << err.str();
+    for (const char* line :
+         {"Letter case           \"yes\" also written \"YES\", \"Yes\" (values "
+          "differing only in letter case are one)\n",
+          "Normal cases read     2\nAbnormal cases read   3\n", "Lines left out        1\n",
+          "Left out              1 with the status \"Healthy\" (line 5)\n"})
+        EXPECT_NE(out.str().find(line), std::string::npos) << line << out.str();
 }
 
 } // namespace

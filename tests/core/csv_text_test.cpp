@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace dalvira::core;
 
 namespace {
@@ -142,6 +144,56 @@ TEST(CsvText, ReadsNumbersWithADecimalCommaOnlyWhenAsked) {
     EXPECT_DOUBLE_EQ(v, 1000);
     for (const char* bad : {"", "inf", "nan", "1e999", "0x10", "1 2", "--1"})
         EXPECT_FALSE(parseNumber(bad, v, true)) << bad;
+}
+
+TEST(CsvText, ReadsANumberWithEitherMarkOnlyAsSpreadsheetsWriteIt) {
+    struct Case {
+        const char* text;
+        std::optional<double> point; // with a decimal point, commas grouping thousands
+        std::optional<double> comma; // with a decimal comma, points grouping thousands
+    };
+    const std::optional<double> none;
+    // clang-format off
+    const Case cases[] = {
+        {"950", 950, 950}, {"-3e2", -300, -300},
+        {"1,200", 1200, 1.2}, {"1.200", 1.2, 1200}, {" -1,476 ", -1476, -1.476},
+        {"1.621,5", none, 1621.5}, {"1,621.5", 1621.5, none},
+        {"0,5", none, 0.5}, {"0.500", 0.5, none}, {"0,500", none, 0.5}, {"10,00", none, 10},
+        {"12,345,678", 12345678, none}, {"1.234.567,25", none, 1234567.25},
+        {"1,5e-3", none, 0.0015}, {"1,200e3", none, 1200}, {".5", 0.5, none}, {",5", none, 0.5},
+        {"1,2,3", none, none}, {"1.2.3", none, none}, {"1,2345", none, 1.2345},
+        {"2020-01-01", none, none}, {"x", none, none}, {"inf", none, none}, {"", none, none},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const NumberReadings readings = numberReadings(c.text);
+        for (const auto& [mark, expected] :
+             {std::pair{DecimalMark::Point, c.point}, std::pair{DecimalMark::Comma, c.comma}}) {
+            EXPECT_EQ(readings[mark].valid, expected.has_value());
+            double value = 0;
+            EXPECT_EQ(parseNumber(c.text, value, mark), expected.has_value());
+            if (expected) {
+                EXPECT_DOUBLE_EQ(readings[mark].value, *expected);
+                EXPECT_DOUBLE_EQ(value, *expected);
+            }
+        }
+    }
+    EXPECT_TRUE(numberReadings("1,200").twoWays());
+    EXPECT_FALSE(numberReadings("950").twoWays());
+    EXPECT_TRUE(numberReadings("1,200")[DecimalMark::Point].grouped);
+    EXPECT_TRUE(numberReadings("1.200")[DecimalMark::Point].trailingZero);
+}
+
+TEST(CsvText, FoldsLetterCase) {
+    EXPECT_EQ(caseFolded("YES Yes yes"), "yes yes yes");
+    EXPECT_EQ(caseFolded("\xC3\x89T\xC3\x89 \xC5\x81\xC3\x93"
+                         "D\xC5\xB9"),
+              "\xC3\xA9t\xC3\xA9 \xC5\x82\xC3\xB3"
+              "d\xC5\xBA"); // ÉTÉ ŁÓDŹ
+    EXPECT_EQ(caseFolded("\xD0\x94\xD0\x90 \xCE\x9D\xCE\x91\xCE\x99"),
+              "\xD0\xB4\xD0\xB0 \xCE\xBD\xCE\xB1\xCE\xB9");                // ДА ΝΑΙ
+    EXPECT_EQ(caseFolded("\xC3\x97\xE2\x82\xAC"), "\xC3\x97\xE2\x82\xAC"); // × and € stay
 }
 
 } // namespace

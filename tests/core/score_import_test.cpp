@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
+#include <tuple>
 
 using namespace dalvira::core;
 
@@ -24,6 +28,23 @@ Imported import(const std::string& text, const ImportRequest& request = {}) {
     ByteSource second(text);
     out.cases = readScoreCases(second, out.sheet, out.decision.choice);
     return out;
+}
+
+// A field of what a report says it read.
+std::string field(const Imported& got, const std::string& key) {
+    for (const SourceField& f : sourceFields("f.csv", got.sheet, got.decision.choice, got.cases))
+        if (f.key == key) return f.value;
+    return "(none)";
+}
+
+ImportRequest asked(std::string status, std::vector<std::string> scores, std::string abnormal = {},
+                    std::optional<bool> higherIsAbnormal = {}) {
+    ImportRequest request;
+    request.status = std::move(status);
+    request.scores = std::move(scores);
+    request.abnormal = std::move(abnormal);
+    request.higherIsAbnormal = higherIsAbnormal;
+    return request;
 }
 
 std::string sepsisFile() {
@@ -106,7 +127,7 @@ TEST(ScoreImport, AsksRatherThanGuesses) {
         EXPECT_EQ(got.decision.problem, c.problem);
     }
     // The sepsis file's status is found; the identifier is never the score.
-    const Imported sepsis = import(sepsisFile(), {"", {"pct"}, "", {}});
+    const Imported sepsis = import(sepsisFile(), asked("", {"pct"}));
     ASSERT_EQ(sepsis.decision.problem, "");
     EXPECT_EQ(sepsis.decision.choice.status, 4);
     EXPECT_EQ(sepsis.cases.casesRead(), 300);
@@ -115,27 +136,27 @@ TEST(ScoreImport, AsksRatherThanGuesses) {
 
 TEST(ScoreImport, OptionsNameColumnsAndCoding) {
     const std::string text = "id,group,a,b\n1,A,0.1,5\n2,B,0.9,6\n3,A,0.2,4\n";
-    const Imported byName = import(text, {"group", {"b"}, "B", false});
+    const Imported byName = import(text, asked("group", {"b"}, "B", false));
     ASSERT_EQ(byName.decision.problem, "");
     EXPECT_EQ(byName.decision.choice.scores, std::vector<int>{3});
     EXPECT_EQ(byName.decision.choice.normal, "A");
     EXPECT_FALSE(byName.decision.choice.higherIsAbnormal);
-    const Imported twoScores = import(text, {"2", {"a", "4"}, "B", {}});
+    const Imported twoScores = import(text, asked("2", {"a", "4"}, "B"));
     ASSERT_EQ(twoScores.cases.columns.size(), 2u);
     EXPECT_EQ(twoScores.cases.columns[1].normal, (std::vector<double>{5, 4}));
 
-    EXPECT_EQ(import(text, {"grp", {}, "", {}}).decision.problem,
+    EXPECT_EQ(import(text, asked("grp", {})).decision.problem,
               "there is no column \"grp\" (the columns: \"id\" (column 1), \"group\" (column 2), "
               "\"a\" (column 3), \"b\" (column 4))");
-    EXPECT_EQ(import(text, {"group", {"a"}, "C", {}}).decision.problem,
+    EXPECT_EQ(import(text, asked("group", {"a"}, "C")).decision.problem,
               "the status column \"group\" (column 2) holds \"A\" and \"B\", not \"C\"");
-    EXPECT_EQ(import(text, {"a", {"b"}, "", {}}).decision.problem,
-              "the status column \"a\" (column 3) holds more than two values (\"0.1\", \"0.9\" "
-              "and \"0.2\", ...); a status is one of two");
+    EXPECT_EQ(import(text, asked("a", {"b"})).decision.problem,
+              "the status column \"a\" (column 3) holds 3 values (\"0.1\" (1 line, line 2), "
+              "\"0.9\" (1 line, line 3) and \"0.2\" (1 line, line 4)); a status is one of two");
 }
 
 TEST(ScoreImport, CountsAndNamesTheLinesLeftOut) {
-    const Imported got = import("status,score\n1,2\n0,x\n1,\n,5\n0,1\n\"1,2\n");
+    const Imported got = import("status,score\n1,2\n0,x\n1,\n,5\n0,1\n\"1\"x,2\n");
     ASSERT_EQ(got.decision.problem, "");
     EXPECT_EQ(got.cases.casesRead(), 2);
     EXPECT_EQ(got.cases.linesSkipped, 4);
@@ -144,8 +165,24 @@ TEST(ScoreImport, CountsAndNamesTheLinesLeftOut) {
     EXPECT_EQ(got.cases.firstSkipped[0].reason, "\"x\" is not a number");
     EXPECT_EQ(got.cases.firstSkipped[1].reason, "no score");
     EXPECT_EQ(got.cases.firstSkipped[2].reason, "no status");
-    EXPECT_EQ(got.cases.firstSkipped[3].reason, "a quote is not closed");
+    EXPECT_EQ(got.cases.firstSkipped[3].reason, "text follows a closing quote");
     EXPECT_TRUE(got.cases.mostSkipped());
+
+    // By reason, with counts and the first line of each, as every report lists them.
+    const Imported more = import("status,score\n1,2\n0,x\n1,\n0,NA\n,5\n0,1\n1,y\n");
+    const std::vector<std::tuple<std::string, std::int64_t, int>> expected = {
+        {"with a score that is not a number", 2, 3},
+        {"with no score", 2, 4},
+        {"with no status", 1, 6}};
+    ASSERT_EQ(more.cases.byReason.size(), expected.size());
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+        EXPECT_EQ(more.cases.byReason[k].reason, std::get<0>(expected[k]));
+        EXPECT_EQ(more.cases.byReason[k].lines, std::get<1>(expected[k]));
+        EXPECT_EQ(more.cases.byReason[k].firstLine, std::get<2>(expected[k]));
+    }
+    EXPECT_EQ(field(more, "lines_skipped_by_reason"),
+              "2 with a score that is not a number (the first on line 3); 2 with no score (the "
+              "first on line 4); 1 with no status (line 6)");
 }
 
 TEST(ScoreImport, RefusesWhatIsNotAFileOfCases) {
@@ -166,6 +203,283 @@ TEST(ScoreImport, ReadsAFileLargerThanOnePiece) {
     EXPECT_EQ(got.cases.casesRead(), 200000);
     EXPECT_EQ(got.cases.linesSkipped, 0);
     EXPECT_DOUBLE_EQ(got.cases.columns[0].abnormal.back(), 199999.25);
+}
+
+// Text as a spreadsheet on Windows saves it "as Unicode": UTF-16 LE with a byte-order mark.
+std::string utf16(const std::string& ascii) {
+    std::string out = "\xFF\xFE";
+    for (const char c : ascii) {
+        out += c;
+        out += '\0';
+    }
+    return out;
+}
+
+// The scores read, normal then abnormal.
+std::vector<double> scoresRead(const Imported& got) {
+    if (got.cases.columns.empty()) return {};
+    std::vector<double> all = got.cases.columns[0].normal;
+    all.insert(all.end(), got.cases.columns[0].abnormal.begin(),
+               got.cases.columns[0].abnormal.end());
+    return all;
+}
+
+TEST(ScoreImport, SettlesTheDecimalMarkFromTheWholeColumn) {
+    // Many lines whose numbers read either way, and far down one that only a decimal comma reads.
+    std::string late = "status;score\n";
+    for (int i = 0; i < 12000; ++i)
+        late += (i % 2 ? "1;1." : "0;2.") + std::to_string(100 + i % 900) + "\n";
+    late += "0;0,5\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<double> scores; // the first few read, normal cases first
+        const char* numbers;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"English thousands in a tab file", "status\tscore\n0\t950\n1\t1,200\n1\t2,100\n0\t870\n",
+         {950, 870, 1200, 2100}, "decimal point, commas grouping thousands (the layout of its numbers)"},
+        {"the same in UTF-16", utf16("status\tscore\r\n0\t950\r\n1\t1,200\r\n1\t2,100\r\n0\t870\r\n"),
+         {950, 870, 1200, 2100}, "decimal point, commas grouping thousands (the layout of its numbers)"},
+        {"German thousands", "status;score\n0;850\n1;1.200\n0;1.476\n1;2.100\n",
+         {850, 1476, 1200, 2100}, "decimal comma, points grouping thousands (the layout of its numbers)"},
+        {"German thousands and decimals, Windows-1252", "Befund;Wert \xB5g\n0;950,5\n1;1.621,5\n0;1.002,25\n1;2.000\n",
+         {950.5, 1002.25, 1621.5, 2000}, "decimal comma, points grouping thousands (the only reading of its numbers)"},
+        {"a decimal comma beside a three-decimal number", "status;score\n0;0,9\n1;1,476\n",
+         {0.9, 1.476}, "decimal comma (the only reading of its numbers)"},
+        {"English decimals and thousands, quoted", "status,score\n0,\"1,200.5\"\n1,\"2,000\"\n0,0.25\n",
+         {1200.5, 0.25, 2000}, "decimal point, commas grouping thousands (the only reading of its numbers)"},
+        {"a point in a comma-separated file", "status,score\n0,950\n1,1.200\n",
+         {950, 1.2}, "decimal point (the file is comma-separated)"},
+        {"whole numbers", "status;score\n0;3\n1;4\n", {3, 4}, "no decimal marks"},
+        {"the whole column, not its first lines", late, {2100, 2102}, "decimal comma, points grouping thousands (the only reading of its numbers)"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Imported got = import(c.text);
+        ASSERT_EQ(got.sheet.error, "");
+        ASSERT_EQ(got.decision.problem, "");
+        EXPECT_EQ(got.cases.linesSkipped, 0);
+        const std::vector<double> read = scoresRead(got);
+        ASSERT_GE(read.size(), c.scores.size());
+        if (c.scores.size() < read.size()) { // the long file: its first normal cases
+            EXPECT_DOUBLE_EQ(got.cases.columns[0].normal[0], c.scores[0]);
+            EXPECT_DOUBLE_EQ(got.cases.columns[0].normal[1], c.scores[1]);
+            EXPECT_DOUBLE_EQ(got.cases.columns[0].normal.back(), 0.5);
+        } else {
+            for (std::size_t k = 0; k < c.scores.size(); ++k)
+                EXPECT_DOUBLE_EQ(read[k], c.scores[k]) << k;
+        }
+        EXPECT_EQ(field(got, "numbers"), c.numbers);
+    }
+}
+
+TEST(ScoreImport, AsksWhichMarkWhereAColumnReadsTwoWays) {
+    const std::string text = "status;score\n0;1.200\n1;1.476\n0;2.381\n1;3.100\n1;1.476\n";
+    const Imported question = import(text);
+    EXPECT_EQ(question.decision.missing, ImportDecision::Missing::Decimal);
+    EXPECT_FALSE(question.decision.refused);
+    EXPECT_EQ(question.decision.twoWaysColumn, 1);
+    ASSERT_EQ(question.decision.twoWays.size(), 3u);
+    EXPECT_EQ(question.decision.twoWays[1].text, "1.476");
+    EXPECT_EQ(question.decision.twoWays[1].line, 3);
+    EXPECT_DOUBLE_EQ(question.decision.twoWays[1].asPoint, 1.476);
+    EXPECT_DOUBLE_EQ(question.decision.twoWays[1].asComma, 1476);
+    EXPECT_EQ(question.decision.problem,
+              "the score column \"score\" (column 2) can be read two ways: \"1.200\" (line 2) "
+              "reads 1.2 with a decimal point, 1200 with a decimal comma; \"1.476\" (line 3) "
+              "reads 1.476 with a decimal point, 1476 with a decimal comma; \"2.381\" (line 4) "
+              "reads 2.381 with a decimal point, 2381 with a decimal comma; give --decimal point "
+              "or --decimal comma");
+
+    ImportRequest request;
+    request.decimal = DecimalMark::Comma;
+    const Imported comma = import(text, request);
+    ASSERT_EQ(comma.decision.problem, "");
+    EXPECT_EQ(comma.cases.columns[0].normal, (std::vector<double>{1200, 2381}));
+    EXPECT_EQ(field(comma, "numbers"), "decimal comma, points grouping thousands (given)");
+    request.decimal = DecimalMark::Point;
+    const Imported point = import(text, request);
+    EXPECT_EQ(point.cases.columns[0].normal, (std::vector<double>{1.2, 2.381}));
+
+    // A mark given reads only what it can: the other kind of number is left out, and said.
+    const Imported mixed = import("status;score\n0;0,5\n1;2.5\n0;1,5\n1;3,5\n", request);
+    EXPECT_EQ(mixed.cases.linesSkipped, 3);
+    EXPECT_EQ(mixed.cases.firstSkipped[0].reason, "\"0,5\" is not a number with a decimal point");
+    EXPECT_EQ(field(mixed, "lines_skipped_by_reason"),
+              "3 with a score not written with a decimal point (the first on line 2)");
+}
+
+TEST(ScoreImport, ALineItCannotSplitAsTheHeaderSaysIsAnError) {
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* error;
+    };
+    std::string quoteLeftOpen = "status,score\n";
+    for (int i = 1; i <= 1000; ++i)
+        quoteLeftOpen +=
+            i == 500 ? "1,\"0.5\n" : std::to_string(i % 2) + ",0." + std::to_string(i) + "\n";
+    std::string quoteOverLines = "status,score\n0,\"1\n" + std::string(3 << 20, '\n') + "1,2\n";
+    // clang-format off
+    const Case cases[] = {
+        {"decimal commas unquoted in a comma file", "status,score\n0,0,62\n1,-0,91\n",
+         "has 3 fields on line 2 (\"0,0,62\"), more than the 2 columns its header names; a value "
+         "holding a comma, a decimal comma too, must be in quotes"},
+        {"a semicolon too many", "status;score\n0;1\n1;2;3\n",
+         "has 3 fields on line 3 (\"1;2;3\"), more than the 2 columns its header names; a value "
+         "holding a semicolon must be in quotes"},
+        {"a quote left open", quoteLeftOpen, "has a quote on line 501 that is never closed"},
+        {"a quote left open over 1 MB", quoteOverLines,
+         "has a quote on line 2 that is not closed within 1 MB"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(import(c.text).sheet.error, c.error);
+    }
+    // Without a header the columns are what the lines hold.
+    EXPECT_EQ(import("0,1.5\n1,2.5,x\n0,1.0\n1,3.5\n").sheet.error, "");
+}
+
+TEST(ScoreImport, NulBytesAnywhereAreRefused) {
+    std::string text = "status,score\n";
+    while (text.size() < 200 * 1024)
+        text += "0,1.5\n1,2.5\n";
+    EXPECT_EQ(import(text + std::string(1, '\0') + "0,1\n").sheet.error,
+              "holds NUL bytes, so it is not a text file");
+    std::string pieces = text;
+    while (pieces.size() < (3u << 20))
+        pieces += "0,1.5\n1,2.5\n";
+    EXPECT_EQ(import(pieces + std::string(1, '\0')).sheet.error,
+              "holds NUL bytes, so it is not a text file");
+}
+
+// A file of cases on disk, written and rewritten by the test.
+struct TempFile {
+    std::filesystem::path path;
+    explicit TempFile(const std::string& name)
+        : path(std::filesystem::temp_directory_path() /
+               (name + "-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                ".csv")) {}
+    ~TempFile() { std::filesystem::remove(path); }
+    void write(const std::string& text) const { std::ofstream(path, std::ios::binary) << text; }
+};
+
+std::string casesText(int lines) {
+    std::string text = "status,score\n";
+    for (int i = 0; i < lines; ++i)
+        text += (i % 2 ? "1," : "0,") + std::to_string(i % 97) + ".5\n";
+    return text;
+}
+
+TEST(ScoreImport, AFileThatChangesWhileItIsReadIsRefused) {
+    TempFile file("dalvira-changing");
+    std::istringstream none;
+    const std::string text = casesText(300000);
+    const auto survey = [&] {
+        file.write(text);
+        ByteSource source(file.path.string(), none);
+        return surveyScores(source);
+    };
+    const auto readAgain = [&](const ScoreSheet& sheet) {
+        ByteSource source(file.path.string(), none);
+        return readScoreCases(source, sheet, decideImport(sheet, {}).choice);
+    };
+    // Cut short, rewritten with other lines of the same size, or only touched.
+    const std::string shorter = text.substr(0, text.size() / 3);
+    std::string sameSize = text; // as many bytes, twice the lines
+    std::replace(sameSize.begin(), sameSize.end(), ',', '\n');
+    for (const std::string* changed :
+         std::array<const std::string*, 3>{&shorter, &sameSize, &text}) {
+        const ScoreSheet sheet = survey();
+        ASSERT_EQ(sheet.error, "");
+        const auto before = std::filesystem::last_write_time(file.path);
+        file.write(*changed);
+        if (changed != &shorter) // a time the file system tells apart, whatever its precision
+            std::filesystem::last_write_time(file.path, before + std::chrono::seconds(2));
+        const ScoreCases cases = readAgain(sheet);
+        EXPECT_EQ(cases.error, "changed while it was read");
+        EXPECT_TRUE(cases.changed);
+        EXPECT_EQ(cases.casesRead(), 0);
+    }
+    // Other lines, though the size and the time are as they were.
+    {
+        const ScoreSheet sheet = survey();
+        const auto before = std::filesystem::last_write_time(file.path);
+        file.write(sameSize);
+        std::filesystem::last_write_time(file.path, before);
+        EXPECT_EQ(readAgain(sheet).error, "changed while it was read");
+    }
+    // Cut short while the survey itself reads it.
+    file.write(text);
+    ByteSource source(file.path.string(), none);
+    bool cut = false;
+    const ScoreSheet sheet = surveyScores(source, [&](std::uint64_t) {
+        if (!std::exchange(cut, true)) std::filesystem::resize_file(file.path, 1000);
+        return true;
+    });
+    EXPECT_EQ(sheet.error, "changed while it was read");
+    EXPECT_TRUE(sheet.changed);
+    // Unchanged, it reads whole.
+    EXPECT_EQ(readAgain(survey()).casesRead(), 300000);
+}
+
+TEST(ScoreImport, StatusValuesAreOneWhateverTheirLetterCase) {
+    const Imported got = import("status,score\nYes,3\nNo,1\nYES,4\nno,2\nyes,5\nNO,1.5\n");
+    ASSERT_EQ(got.decision.problem, "");
+    EXPECT_EQ(got.decision.choice.abnormal, "Yes");
+    EXPECT_EQ(got.decision.choice.normal, "No");
+    EXPECT_EQ(got.cases.linesSkipped, 0);
+    EXPECT_EQ(got.cases.columns[0].abnormal, (std::vector<double>{3, 4, 5}));
+    EXPECT_EQ(got.cases.columns[0].normal, (std::vector<double>{1, 2, 1.5}));
+    EXPECT_EQ(field(got, "status_letter_case"),
+              "\"Yes\" also written \"YES\", \"yes\"; \"No\" also written \"no\", \"NO\" (values "
+              "differing only in letter case are one)");
+    // Given in any letter case.
+    EXPECT_EQ(
+        import("group,score\nA,1\nb,2\nB,3\na,0\n", asked("", {}, "b")).cases.columns[0].abnormal,
+        (std::vector<double>{2, 3}));
+}
+
+TEST(ScoreImport, ValuesBesideTheCodingAreNamedAndMayBeLeftOut) {
+    std::string text = "id,sex,diagnosis,score\n";
+    for (int i = 1; i <= 60; ++i)
+        text += std::to_string(i) + (i % 2 ? ",F," : ",M,") +
+                (i == 57              ? "Healty"
+                 : i == 20 || i == 40 ? "?healthy"
+                 : i % 3              ? "healthy"
+                                      : "diseased") +
+                "," + std::to_string(i % 7) + ".5\n";
+    const Imported question = import(text);
+    EXPECT_EQ(question.decision.choice.status, 2); // not the two-valued column beside it
+    EXPECT_EQ(question.decision.missing, ImportDecision::Missing::OtherStatus);
+    ASSERT_EQ(question.decision.otherStatus.size(), 2u);
+    EXPECT_EQ(question.decision.otherStatus[0].text, "?healthy");
+    EXPECT_EQ(question.decision.otherStatus[0].lines, 2);
+    EXPECT_EQ(question.decision.otherStatus[0].firstLine, 21);
+    EXPECT_EQ(question.decision.otherStatus[1].text, "Healty");
+    EXPECT_EQ(
+        question.decision.problem,
+        "the status column \"diagnosis\" (column 3) holds \"healthy\" and \"diseased\", and "
+        "beside them \"?healthy\" (2 lines, the first on line 21) and \"Healty\" (1 line, line "
+        "58); give --leave-out-other to leave those lines out");
+
+    ImportRequest request;
+    request.leaveOutOther = true;
+    const Imported left = import(text, request);
+    ASSERT_EQ(left.decision.problem, "");
+    EXPECT_EQ(left.decision.choice.abnormal, "diseased");
+    EXPECT_EQ(left.cases.casesRead(), 57);
+    EXPECT_EQ(field(left, "lines_skipped_by_reason"),
+              "2 with the status \"?healthy\" (the first on line 21); 1 with the status \"Healty\" "
+              "(line 58)");
+    // Too many values of like counts are no coding with a few beside it.
+    EXPECT_EQ(import("status,score\nA,1\nB,2\nC,3\n", asked("status", {})).decision.problem,
+              "the status column \"status\" (column 1) holds 3 values (\"A\" (1 line, line 2), "
+              "\"B\" (1 line, line 3) and \"C\" (1 line, line 4)); a status is one of two");
 }
 
 } // namespace

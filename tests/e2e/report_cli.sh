@@ -44,6 +44,10 @@ for path in /dev/zero "$work" "$work/fifo"; do
     timeout 5 "$exe" --report --readers "$path" >/dev/null 2>"$work/err"
     check "refused reader study $path" 2 $?
 done
+# Standard input that is no text is refused at its first piece, not read to its end.
+timeout 5 "$exe" --report --scores - </dev/zero >/dev/null 2>"$work/err"
+check "scores from /dev/zero" 2 $?
+grep -q 'holds NUL bytes' "$work/err" || { echo "FAIL: /dev/zero message: $(cat "$work/err")"; fail=1; }
 head -c 2000000 /dev/zero | tr '\0' '\n' >"$work/big.csv"
 timeout 5 "$exe" --report "$work/big.csv" >/dev/null 2>"$work/err"
 check "a 2 MB table" 2 $?
@@ -105,4 +109,15 @@ study="$(dirname "$0")/../data/reader-study.csv"
 "$exe" --report --readers "$study" --covariance jackknife >"$work/study" 2>"$work/err"
 check "reader study" 0 $?
 grep -q 'F(1, 15.26) = 4.46, p = .0517' "$work/study" || { echo "FAIL: reader study: $(cat "$work/study" "$work/err")"; fail=1; }
+# Numbers that read two ways stop, naming the option that settles them, in a report and a
+# comparison alike.
+printf 'status;score\n0;1.200\n1;1.476\n0;2.381\n1;3.100\n0;1.100\n1;2.900\n' >"$work/marks.csv"
+"$exe" --report --scores "$work/marks.csv" >/dev/null 2>"$work/err"
+check "two readings" 2 $?
+grep -q -- '--decimal point or --decimal comma' "$work/err" || { echo "FAIL: two readings message: $(cat "$work/err")"; fail=1; }
+"$exe" --report --scores "$work/marks.csv" --decimal comma --format json >"$work/out" 2>/dev/null
+check "decimal mark given" 0 $?
+grep -q '"numbers": "decimal comma, points grouping thousands (given)"' "$work/out" || { echo "FAIL: numbers not said: $(head -c 400 "$work/out")"; fail=1; }
+"$exe" --compare "$work/marks.csv" "$work/marks.csv" --decimal point >/dev/null 2>"$work/err"
+check "decimal mark of a comparison" 0 $?
 exit $fail

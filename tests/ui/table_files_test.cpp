@@ -671,7 +671,8 @@ private slots:
             [&] {
                 QTRY_VERIFY(dlg.isReady());
                 QCOMPARE(dlg.Unreadable->text(),
-                         QString("4 cases read. 3 lines cannot be read and are left out:"));
+                         QString("4 cases read. 3 lines are left out (1 with no score, 1 with "
+                                 "no status, 1 with a score that is not a number):"));
                 QCOMPARE(
                     dlg.UnreadableLines->toPlainText(),
                     QString("line 4: no score\nline 6: no status\nline 8: \"x\" is not a number"));

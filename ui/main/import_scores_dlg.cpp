@@ -92,6 +92,8 @@ ImportScoresDlg::ImportScoresDlg(const QString& path, QWidget* parent)
     connect(StatusColumn, &QComboBox::currentIndexChanged, this, &ImportScoresDlg::Choice_Change);
     connect(ScoreColumn, &QComboBox::currentIndexChanged, this, &ImportScoresDlg::Choice_Change);
     connect(AbnormalValue, &QComboBox::currentIndexChanged, this, &ImportScoresDlg::Choice_Change);
+    connect(DecimalMark, &QComboBox::currentIndexChanged, this, &ImportScoresDlg::Choice_Change);
+    connect(LeaveOutOther, &QCheckBox::toggled, this, &ImportScoresDlg::Choice_Change);
     connect(HigherIsAbnormal, &QCheckBox::toggled, this, &ImportScoresDlg::regroup);
     connect(CategoryCount, &QSpinBox::valueChanged, this, &ImportScoresDlg::regroup);
     connect(Buttons, &QDialogButtonBox::accepted, this, [this] {
@@ -124,6 +126,9 @@ void ImportScoresDlg::buildControls() {
     Preview->setFixedHeight(Preview->verticalHeader()->defaultSectionSize() * 5 +
                             Preview->horizontalHeader()->sizeHint().height() + 4);
     layout->addWidget(Preview);
+    PreviewNote = newNote("PreviewNote", content);
+    PreviewNote->hide();
+    layout->addWidget(PreviewNote);
 
     auto* form = new QFormLayout;
     StatusColumn = newCombo("StatusColumn", content);
@@ -132,8 +137,13 @@ void ImportScoresDlg::buildControls() {
     AbnormalValue->setPlaceholderText(tr("Choose the status"));
     NormalValue = new QLabel(content);
     NormalValue->setObjectName("NormalValue");
+    LeaveOutOther = new QCheckBox(tr("&Leave out the lines with other status values"), content);
+    LeaveOutOther->setObjectName("LeaveOutOther");
     ScoreColumn = newCombo("ScoreColumn", content);
     ScoreColumn->setPlaceholderText(tr("Choose the column"));
+    DecimalMark = newCombo("DecimalMark", content);
+    DecimalMark->setPlaceholderText(tr("Choose the mark"));
+    DecimalMark->addItems({tr("Point"), tr("Comma")});
     HigherIsAbnormal = new QCheckBox(tr("&Higher scores are more abnormal"), content);
     HigherIsAbnormal->setObjectName("HigherIsAbnormal");
     HigherIsAbnormal->setChecked(true);
@@ -149,8 +159,13 @@ void ImportScoresDlg::buildControls() {
     form->addRow(tr("&Status column:"), StatusColumn);
     form->addRow(tr("&Abnormal cases:"), AbnormalValue);
     form->addRow(tr("Normal cases:"), NormalValue);
+    form->addRow(QString(), LeaveOutOther);
     form->addRow(tr("S&core column:"), ScoreColumn);
+    form->addRow(tr("&Decimal mark:"), DecimalMark);
     form->addRow(QString(), HigherIsAbnormal);
+    // Shown only when the file asks them.
+    form->setRowVisible(LeaveOutOther, false);
+    form->setRowVisible(DecimalMark, false);
     // The spin box sits in a row of its own, so its label is given it by hand.
     auto* countLabel = new QLabel(tr("Ca&tegories:"), content);
     countLabel->setBuddy(CategoryCount);
@@ -287,7 +302,15 @@ void ImportScoresDlg::readingDone(bool survey) {
     ready_ = true;
     const std::string& error = survey ? sheet_.error : cases_.error;
     if (!error.empty()) {
+        // Nothing read stands: a file that changed since it was looked over is not imported.
         Question->setText(tr("\u201c%1\u201d %2.").arg(QFileInfo(path_).fileName(), text(error)));
+        Question->show();
+        cases_ = {};
+        categories_.clear();
+        showCategories();
+        Areas->clear();
+        Unreadable->clear();
+        UnreadableLines->hide();
         return;
     }
     if (!survey) {
@@ -300,14 +323,26 @@ void ImportScoresDlg::readingDone(bool survey) {
 
 void ImportScoresDlg::showSheet() {
     const int columns = static_cast<int>(sheet_.columns.size());
-    Preview->setColumnCount(columns);
+    // A table of thousands of columns would hold the window up for minutes: the preview shows
+    // the first few hundred, and every column can still be chosen.
+    const int shown = std::min(columns, static_cast<int>(core::kPreviewColumns));
+    Preview->setColumnCount(shown);
+    PreviewNote->setText(
+        tr("The preview shows the first %1 of %2 columns.").arg(shown).arg(countText(columns)));
+    PreviewNote->setVisible(shown < columns);
+    // Sized to fit every name, a list of thousands is measured anew at every choice.
+    if (shown < columns)
+        for (QComboBox* combo : {StatusColumn, ScoreColumn}) {
+            combo->setMinimumContentsLength(24);
+            combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        }
     Preview->setRowCount(static_cast<int>(sheet_.preview.size()));
     QStringList names;
     const QSignalBlocker blockStatus(StatusColumn), blockScore(ScoreColumn);
     for (int k = 0; k < columns; ++k) {
         const QString name = text(sheet_.columns[static_cast<std::size_t>(k)].name);
         const QString number = tr("Column %1").arg(k + 1);
-        names << (name.isEmpty() ? number : name);
+        if (k < shown) names << (name.isEmpty() ? number : name);
         const QString item = name.isEmpty() ? number : QString("%1 (%2)").arg(name, number);
         StatusColumn->addItem(item);
         ScoreColumn->addItem(item);
@@ -315,7 +350,7 @@ void ImportScoresDlg::showSheet() {
     Preview->setHorizontalHeaderLabels(names);
     for (int row = 0; row < Preview->rowCount(); ++row) {
         const auto& cells = sheet_.preview[static_cast<std::size_t>(row)].cells;
-        for (int column = 0; column < static_cast<int>(cells.size()); ++column)
+        for (int column = 0; column < std::min(static_cast<int>(cells.size()), shown); ++column)
             Preview->setItem(row, column,
                              new QTableWidgetItem(text(cells[static_cast<std::size_t>(column)])));
     }
@@ -341,17 +376,28 @@ void ImportScoresDlg::showChoice(const core::ImportDecision& decision) {
 void ImportScoresDlg::Choice_Change() {
     const int status = StatusColumn->currentIndex();
     const bool statusChanged = status != choice_.status || AbnormalValue->count() == 0;
+    const std::vector<int> scores = ScoreColumn->currentIndex() < 0
+                                        ? std::vector<int>{}
+                                        : std::vector<int>{ScoreColumn->currentIndex()};
+    if (scores != choice_.scores) { // another column's numbers: its own mark
+        const QSignalBlocker block(DecimalMark);
+        DecimalMark->setCurrentIndex(-1);
+    }
     choice_.status = status;
-    choice_.scores = ScoreColumn->currentIndex() < 0
-                         ? std::vector<int>{}
-                         : std::vector<int>{ScoreColumn->currentIndex()};
+    choice_.scores = scores;
+    const core::ColumnSummary* column =
+        status >= 0 ? &sheet_.columns[static_cast<std::size_t>(status)] : nullptr;
+    const auto coding = column ? core::statusValues(*column) : std::nullopt;
+    // The two values of the column's coding; all it holds when it has none.
+    std::vector<std::string> values = column ? column->values : std::vector<std::string>{};
+    if (coding)
+        values = {column->values[static_cast<std::size_t>(coding->first)],
+                  column->values[static_cast<std::size_t>(coding->second)]};
     QString question;
-    const std::vector<std::string> values =
-        status >= 0 ? sheet_.columns[static_cast<std::size_t>(status)].values
-                    : std::vector<std::string>{};
     if (statusChanged) {
         // The two values of the new column, the abnormal one chosen when the coding is known.
-        const QSignalBlocker block(AbnormalValue);
+        const QSignalBlocker block(AbnormalValue), blockLeave(LeaveOutOther);
+        LeaveOutOther->setChecked(false);
         AbnormalValue->clear();
         for (const std::string& value : values)
             AbnormalValue->addItem(text(value));
@@ -373,14 +419,40 @@ void ImportScoresDlg::Choice_Change() {
     NormalValue->setText(text(choice_.normal));
     showRemembered();
 
+    // Values beside the two: named, and their lines left out only when the user says so.
+    std::int64_t otherLines = 0;
+    if (column)
+        for (const core::StatusValueCount& other : core::valuesBeside(*column))
+            otherLines += other.lines;
+    LeaveOutOther->setText(
+        tr("&Leave out the %1 lines with other status values").arg(countText(otherLines)));
+    showFormRow(LeaveOutOther, otherLines > 0);
+    choice_.leaveOutOther = otherLines > 0 && LeaveOutOther->isChecked();
+    // Scores that read two ways are read with the mark the user chooses.
+    choice_.readings.clear();
+    bool twoWays = false;
+    for (const int k : choice_.scores) {
+        const core::ColumnSummary& score = sheet_.columns[static_cast<std::size_t>(k)];
+        core::ColumnNumbers reading = score.reading;
+        if (!reading.settled) {
+            twoWays = true;
+            if (DecimalMark->currentIndex() >= 0) {
+                reading.mark = DecimalMark->currentIndex() == 0 ? core::DecimalMark::Point
+                                                                : core::DecimalMark::Comma;
+                reading.settled = true;
+                reading.grouped =
+                    score.layout.layout[static_cast<std::size_t>(reading.mark)].grouped;
+                reading.how = "chosen";
+            }
+        }
+        choice_.readings.push_back(reading);
+    }
+    showFormRow(DecimalMark, twoWays);
+
     if (status < 0)
         question = tr("Which column holds each case's status? Choose it above.");
     else if (values.size() != 2)
-        question =
-            values.size() < 2
-                ? tr("The status column holds fewer than two values; a status is one of two.")
-                : tr("The status column holds more than two values; a status is one of two. Choose "
-                     "another column.");
+        question = statusQuestion(values);
     else if (choice_.abnormal.empty())
         question = tr("Which status marks the abnormal cases, \u201c%1\u201d or \u201c%2\u201d? "
                       "Choose it above.")
@@ -389,6 +461,10 @@ void ImportScoresDlg::Choice_Change() {
         question = tr("Which column holds the scores? Choose it above.");
     else if (choice_.scores.front() == status)
         question = tr("The status and the score cannot be the same column.");
+    else if (otherLines > 0 && !LeaveOutOther->isChecked())
+        question = statusQuestion(values);
+    else if (twoWays && DecimalMark->currentIndex() < 0)
+        question = numbersQuestion();
     Question->setText(question);
     Question->setVisible(!question.isEmpty());
     if (!question.isEmpty()) {
@@ -410,6 +486,57 @@ void ImportScoresDlg::Choice_Change() {
     choice_.scoreHow = how(choice_.scores == decided_.scores, decided_.scoreHow);
     choice_.codingHow = how(choice_.abnormal == decided_.abnormal, decided_.codingHow);
     startReading(false);
+}
+
+// What the status column holds that keeps it from being read: fewer than two values, more
+// values than a coding, or values beside the two of its coding, each with its lines.
+QString ImportScoresDlg::statusQuestion(const std::vector<std::string>& values) const {
+    const core::ColumnSummary& column = sheet_.columns[static_cast<std::size_t>(choice_.status)];
+    const auto named = [&](const std::vector<core::StatusValueCount>& counted) {
+        QStringList out;
+        for (const core::StatusValueCount& value : counted)
+            out << (value.lines == 1 ? tr("\u201c%1\u201d (1 line, line %2)")
+                                           .arg(text(value.text))
+                                           .arg(value.firstLine)
+                                     : tr("\u201c%1\u201d (%2 lines, the first on line %3)")
+                                           .arg(text(value.text), countText(value.lines))
+                                           .arg(value.firstLine));
+        return out.join(", ");
+    };
+    if (values.size() < 2)
+        return tr("The status column holds fewer than two values; a status is one of two.");
+    if (const auto beside = core::valuesBeside(column); !beside.empty() && values.size() == 2)
+        return tr("Besides \u201c%1\u201d and \u201c%2\u201d the status column holds %3. Leave "
+                  "those lines out to import the others, or choose another column.")
+            .arg(text(values[0]), text(values[1]), named(beside));
+    const QString all = named(core::valueCounts(column));
+    return (column.moreValues
+                ? tr("The status column holds more than %1 values: %2, \u2026")
+                      .arg(column.values.size())
+                      .arg(all)
+                : tr("The status column holds %1 values: %2.").arg(column.values.size()).arg(all)) +
+           " " + tr("A status is one of two. Choose another column.");
+}
+
+// The score column's numbers that read two ways, as the file writes them.
+QString ImportScoresDlg::numbersQuestion() const {
+    const int k = choice_.scores.front();
+    const core::ColumnSummary& column = sheet_.columns[static_cast<std::size_t>(k)];
+    QStringList cells;
+    for (const core::NumberLayout::Example& e : column.layout.examples)
+        cells << tr("\u201c%1\u201d (line %2) is %3 with a decimal point, %4 with a decimal comma")
+                     .arg(text(e.text))
+                     .arg(e.line)
+                     .arg(scoreText(e.asPoint), scoreText(e.asComma));
+    const QString name = column.name.empty() ? tr("column %1").arg(k + 1)
+                                             : QString("\u201c%1\u201d").arg(text(column.name));
+    return tr("The scores in %1 can be read two ways: %2. Which mark separates their decimals? "
+              "Choose it above.")
+        .arg(name, cells.join("; "));
+}
+
+void ImportScoresDlg::showFormRow(QWidget* field, bool shown) {
+    findChild<QFormLayout*>()->setRowVisible(field, shown);
 }
 
 void ImportScoresDlg::regroup() {
@@ -495,9 +622,13 @@ void ImportScoresDlg::showUnreadable() {
         UnreadableLines->hide();
         return;
     }
+    QStringList reasons;
+    for (const auto& reason : cases_.byReason)
+        reasons << tr("%1 %2").arg(countText(reason.lines), text(reason.reason));
     Unreadable->setText(
-        tr("%1 cases read. %2 lines cannot be read and are left out%3:")
-            .arg(countText(read), countText(cases_.linesSkipped),
+        (cases_.linesSkipped == 1 ? tr("%1 cases read. %2 line is left out (%3)%4:")
+                                  : tr("%1 cases read. %2 lines are left out (%3)%4:"))
+            .arg(countText(read), countText(cases_.linesSkipped), reasons.join(", "),
                  cases_.linesSkipped > static_cast<std::int64_t>(cases_.firstSkipped.size())
                      ? tr(", the first of them")
                      : QString()));

@@ -48,10 +48,13 @@ public:
     QLabel* Source = nullptr;
     QProgressBar* Progress = nullptr;
     QTableWidget* Preview = nullptr;
+    QLabel* PreviewNote = nullptr; // how many columns the preview leaves out
     QComboBox* StatusColumn = nullptr;
     QComboBox* AbnormalValue = nullptr;
     QLabel* NormalValue = nullptr;
+    QCheckBox* LeaveOutOther = nullptr; // the lines of status values beside the two
     QComboBox* ScoreColumn = nullptr;
+    QComboBox* DecimalMark = nullptr; // for scores that read two ways
     QCheckBox* HigherIsAbnormal = nullptr;
     QLabel* Question = nullptr;
     QLabel* Remembered = nullptr; // the choices put forward from an earlier file, not this one
@@ -72,6 +75,9 @@ private:
     void showSheet();
     void showChoice(const core::ImportDecision& decision);
     void Choice_Change();
+    QString statusQuestion(const std::vector<std::string>& values) const;
+    QString numbersQuestion() const;
+    void showFormRow(QWidget* field, bool shown);
     void regroup();
     void showCategories();
     void showAreas();
