@@ -682,6 +682,8 @@ TEST(ReportReproductions, RulesAreStated) {
     ASSERT_EQ(dalvira::runScoresReport({"-", both, 0}, "json", in, out, err), 0) << err.str();
     stated(parsed(out.str())["comparison"].toObject()["methods"].toArray(),
            "Only complete cases count");
+}
+
 // Thousands grouped as an English spreadsheet writes them in a tab file: 1,200 is twelve hundred,
 // and every format says how the numbers were read.
 TEST(ReportCommand, ScoresAreReadAsTheColumnBearsThemOut) {
