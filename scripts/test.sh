@@ -21,7 +21,8 @@ scripts/valgrind.sh build
 if [ -f build-asan/CMakeCache.txt ] && ! grep -q '^CMAKE_CXX_COMPILER:.*clang' build-asan/CMakeCache.txt; then
     rm -rf build-asan
 fi
-CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDALVIRA_SANITIZE=ON \
+# At -O1 the sanitizers still see every access, and the suite runs a few times faster.
+CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS=-O1 -DDALVIRA_SANITIZE=ON \
       -DDALVIRA_FUZZ=ON -DDALVIRA_TESTS=ON -DDALVIRA_BENCH=OFF -DDALVIRA_WERROR=ON >/dev/null
 cmake --build build-asan -j2
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
