@@ -3,6 +3,7 @@
 
 #include "core/score_report_format.h"
 #include "ui/common/app_context.h"
+#include "ui/common/background_reading.h"
 #include "ui/common/menu.h"
 #include "ui/info/compare_wnd.h"
 #include "ui/info/report_plot.h"
@@ -30,6 +31,10 @@
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QTimer>
+
+#include <functional>
+#include <new>
+#include <stdexcept>
 
 using namespace dalvira;
 using namespace dalvira::test;
@@ -273,6 +278,38 @@ private slots:
         QVERIFY(!window->comparison());
         QVERIFY2(window->NoteFld->text().startsWith("\u201cmissing.csv\u201d"),
                  qPrintable(window->NoteFld->text()));
+    }
+
+    // A reader that fails in any way gives an error, never an empty result taken for a file.
+    void aFailingReaderIsAnErrorNotAReadFile() {
+        struct Read {
+            std::string error;
+            bool read = false;
+        };
+        const struct {
+            std::function<void()> fail;
+            std::string error;
+        } cases[] = {
+            {[] { throw std::runtime_error("the disk went away"); },
+             "cannot be read: the disk went away"},
+            {[] { throw std::bad_alloc(); }, BackgroundReading::kNoMemory},
+            {[] { throw 42; }, "cannot be read: an unexpected error"},
+            {[] {}, ""},
+        };
+        for (const auto& c : cases) {
+            BackgroundReading reading;
+            std::optional<Read> done;
+            reading.start<Read>(
+                kPairedFile,
+                [fail = c.fail](core::ByteSource&, const core::ReadProgress&) {
+                    fail();
+                    return Read{{}, true};
+                },
+                [&done](Read read) { done = std::move(read); });
+            QTRY_VERIFY_WITH_TIMEOUT(done.has_value(), 60000);
+            QCOMPARE(done->error, c.error);
+            QCOMPARE(done->read, c.error.empty());
+        }
     }
 
     void tableOnScreenAgainstATableFile() {
