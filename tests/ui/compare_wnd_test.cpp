@@ -3,6 +3,7 @@
 
 #include "core/score_report_format.h"
 #include "ui/common/app_context.h"
+#include "ui/common/background_reading.h"
 #include "ui/common/menu.h"
 #include "ui/info/compare_wnd.h"
 #include "ui/info/report_plot.h"
@@ -30,6 +31,10 @@
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QTimer>
+
+#include <functional>
+#include <new>
+#include <stdexcept>
 
 using namespace dalvira;
 using namespace dalvira::test;
@@ -273,6 +278,100 @@ private slots:
         QVERIFY(!window->comparison());
         QVERIFY2(window->NoteFld->text().startsWith("\u201cmissing.csv\u201d"),
                  qPrintable(window->NoteFld->text()));
+    }
+
+    // What the file leaves open is asked in the window's own words, beside a control that
+    // answers it, and shown only for a file that leaves it open.
+    void comparesOnceWhatTheFileLeavesOpenIsAnswered() {
+        CompareWnd* window = CompareWnd::shared();
+        const auto namesNoOption = [&] {
+            const QString note = window->NoteFld->text();
+            QVERIFY2(!note.contains("--") && !note.contains("give "), qPrintable(note));
+        };
+
+        // A status value beside the two of the coding: its lines are left out when the user
+        // says so, and the note then counts that one line in the singular.
+        const QString stray = folder.filePath("stray.csv");
+        QVERIFY(writeFile(stray, "disease,test_a,test_b\n0,1.5,2.0\n1,3.5,2.5\n0,2.5,1.0\n"
+                                 "1,4.0,3.0\nx,2.0,2.0\n0,1.0,1.5\n1,3.0,3.5\n"));
+        openScores(window, stray);
+        QVERIFY(!window->LeaveOutOther->isHidden() && window->DecimalMark->isHidden());
+        choose(window->FirstColumn, "test_a");
+        choose(window->SecondColumn, "test_b");
+        QVERIFY(!window->comparison());
+        QCOMPARE(window->NoteFld->text(),
+                 QString("Besides \u201c0\u201d and \u201c1\u201d the status column holds "
+                         "\u201cx\u201d (1 line, line 6). Leave those lines out to compare the "
+                         "others, or choose another Status column."));
+        namesNoOption();
+        QVERIFY(!window->LeaveOutOther->isHidden() && window->DecimalMark->isHidden());
+        QCOMPARE(window->LeaveOutOther->text(),
+                 QString("&Leave out the line with another status value"));
+        tick(window->LeaveOutOther, true);
+        QVERIFY(window->comparison());
+        QCOMPARE(window->comparison()->tests[0].cases, std::optional<std::int64_t>(6));
+        QVERIFY2(window->NoteFld->text().startsWith("1 line was left out:\nline 6"),
+                 qPrintable(window->NoteFld->text()));
+
+        // Scores a semicolon file writes as 1.200 read two ways: the mark chosen reads that
+        // column, while the other keeps the decimal comma its numbers settle.
+        const QString marks = folder.filePath("marks.csv");
+        QVERIFY(writeFile(marks, "disease;test_a;test_b\n0;1.200;2,5\n1;3.400;3,5\n"
+                                 "0;2.100;1,5\n1;4.300;4,5\n0;1.700;2,0\n1;2.900;3,0\n"));
+        openScores(window, marks);
+        QVERIFY(window->LeaveOutOther->isHidden() && !window->LeaveOutOther->isChecked());
+        choose(window->FirstColumn, "test_a");
+        choose(window->SecondColumn, "test_b");
+        QVERIFY(!window->comparison());
+        QVERIFY(!window->DecimalMark->isHidden());
+        QCOMPARE(window->DecimalMark->currentIndex(), -1);
+        QVERIFY2(window->NoteFld->text().startsWith(
+                     "The scores in \u201ctest_a\u201d can be read two ways: \u201c1.200\u201d "
+                     "(line 2) is 1.2 with a decimal point, 1200 with a decimal comma"),
+                 qPrintable(window->NoteFld->text()));
+        QVERIFY(window->NoteFld->text().endsWith(
+            "Which mark separates their decimals? Choose it as Decimal mark."));
+        namesNoOption();
+        choose(window->DecimalMark, "Point");
+        QVERIFY2(window->comparison(), qPrintable(window->NoteFld->text()));
+        QVERIFY(window->NoteFld->text().isEmpty());
+        QCOMPARE(window->comparison()->tests[1].cases, std::optional<std::int64_t>(6));
+        QCOMPARE(window->comparison()->tests[0].area, 1.0);
+        // Columns whose numbers settle their mark ask nothing.
+        choose(window->FirstColumn, "test_b");
+        QVERIFY(window->DecimalMark->isHidden());
+    }
+
+    // A reader that fails in any way gives an error, never an empty result taken for a file.
+    void aFailingReaderIsAnErrorNotAReadFile() {
+        struct Read {
+            std::string error;
+            bool read = false;
+        };
+        const struct {
+            std::function<void()> fail;
+            std::string error;
+        } cases[] = {
+            {[] { throw std::runtime_error("the disk went away"); },
+             "cannot be read: the disk went away"},
+            {[] { throw std::bad_alloc(); }, BackgroundReading::kNoMemory},
+            {[] { throw 42; }, "cannot be read: an unexpected error"},
+            {[] {}, ""},
+        };
+        for (const auto& c : cases) {
+            BackgroundReading reading;
+            std::optional<Read> done;
+            reading.start<Read>(
+                kPairedFile,
+                [fail = c.fail](core::ByteSource&, const core::ReadProgress&) {
+                    fail();
+                    return Read{{}, true};
+                },
+                [&done](Read read) { done = std::move(read); });
+            QTRY_VERIFY_WITH_TIMEOUT(done.has_value(), 60000);
+            QCOMPARE(done->error, c.error);
+            QCOMPARE(done->read, c.error.empty());
+        }
     }
 
     void tableOnScreenAgainstATableFile() {

@@ -6,9 +6,11 @@
 #include <QObject>
 #include <QString>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <new>
+#include <string>
 #include <utility>
 
 template <typename T> class QFutureWatcher;
@@ -30,6 +32,9 @@ public:
 
     // Said in `error` when the memory runs out while reading.
     static constexpr const char* kNoMemory = "cannot be read: there is not enough memory";
+    // Said in `error`, followed by what the reader said, when it fails in any other way: a
+    // failure must never come back as a file read without error.
+    static constexpr const char* kCannotRead = "cannot be read: ";
 
     explicit BackgroundReading(QObject* parent = nullptr);
     // Cancels a reading under way. Its thread stops at the next piece of the file and then ends
@@ -53,6 +58,12 @@ public:
                 } catch (const std::bad_alloc&) {
                     *result = Result();
                     result->error = kNoMemory;
+                } catch (const std::exception& e) {
+                    *result = Result();
+                    result->error = std::string(kCannotRead) + e.what();
+                } catch (...) {
+                    *result = Result();
+                    result->error = std::string(kCannotRead) + "an unexpected error";
                 }
             },
             [done = std::move(done), result] { done(std::move(*result)); });

@@ -8,6 +8,7 @@
 #include "ui/common/app_context.h"
 #include "ui/common/background_reading.h"
 #include "ui/common/figure_saving.h"
+#include "ui/common/score_questions.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -177,7 +178,13 @@ void CompareWnd::buildControls() {
     HigherIsAbnormal = new QCheckBox("&Higher scores are more abnormal", scores);
     HigherIsAbnormal->setObjectName("HigherIsAbnormal");
     HigherIsAbnormal->setChecked(true);
+    LeaveOutOther = new QCheckBox(scorefile::leaveOutCaption(0), scores);
+    LeaveOutOther->setObjectName("LeaveOutOther");
+    DecimalMark = newCombo("DecimalMark", scores);
+    DecimalMark->setPlaceholderText("Choose the mark");
+    DecimalMark->addItems(scorefile::markNames());
     auto* scoreForm = new QFormLayout(scores);
+    scoreForm_ = scoreForm;
     scoreForm->setContentsMargins(0, 0, 0, 0);
     auto* scoreFileRow = new QHBoxLayout;
     scoreFileRow->addWidget(ScoreFileBtn);
@@ -185,9 +192,13 @@ void CompareWnd::buildControls() {
     scoreForm->addRow("File:", scoreFileRow);
     scoreForm->addRow("&Status column:", StatusColumn);
     scoreForm->addRow("&Abnormal cases:", AbnormalValue);
+    scoreForm->addRow(QString(), LeaveOutOther);
     scoreForm->addRow("First test:", FirstColumn);
     scoreForm->addRow("Second test:", SecondColumn);
+    scoreForm->addRow("&Decimal mark:", DecimalMark);
     scoreForm->addRow(QString(), HigherIsAbnormal);
+    scoreForm->setRowVisible(LeaveOutOther, false);
+    scoreForm->setRowVisible(DecimalMark, false);
     Sources->addWidget(scores);
 
     Progress = new QProgressBar(content);
@@ -212,9 +223,10 @@ void CompareWnd::buildControls() {
     connect(TableFileBtn, &QPushButton::clicked, this, &CompareWnd::TableFileBtn_Action);
     connect(ScoreFileBtn, &QPushButton::clicked, this, &CompareWnd::ScoreFileBtn_Action);
     connect(StatusColumn, &QComboBox::currentIndexChanged, this, &CompareWnd::StatusColumn_Change);
-    for (QComboBox* combo : {AbnormalValue, FirstColumn, SecondColumn})
+    for (QComboBox* combo : {AbnormalValue, FirstColumn, SecondColumn, DecimalMark})
         connect(combo, &QComboBox::currentIndexChanged, this, &CompareWnd::compareScores);
-    connect(HigherIsAbnormal, &QCheckBox::toggled, this, &CompareWnd::compareScores);
+    for (QCheckBox* box : {HigherIsAbnormal, LeaveOutOther})
+        connect(box, &QCheckBox::toggled, this, &CompareWnd::compareScores);
     connect(CopyBtn, &QPushButton::clicked, this, &CompareWnd::CopyBtn_Action);
     connect(SaveBtn, &QPushButton::clicked, this, &CompareWnd::SaveBtn_Action);
     connect(SaveFigureBtn, &QPushButton::clicked, this, &CompareWnd::SaveFigureBtn_Action);
@@ -429,10 +441,15 @@ void CompareWnd::surveyScoreFile(const QString& path) {
     sheet_ = {};
     {
         const QSignalBlocker blockStatus(StatusColumn), blockValue(AbnormalValue),
-            blockFirst(FirstColumn), blockSecond(SecondColumn);
+            blockFirst(FirstColumn), blockSecond(SecondColumn), blockMark(DecimalMark),
+            blockLeave(LeaveOutOther);
         for (QComboBox* combo : {StatusColumn, AbnormalValue, FirstColumn, SecondColumn})
             combo->clear();
+        // A new file's numbers and status values are its own to answer for.
+        DecimalMark->setCurrentIndex(-1);
+        LeaveOutOther->setChecked(false);
     }
+    showOpenQuestions();
     if (const std::string why = core::notARegularFile(localPath(path)); !why.empty()) {
         scoreProblem_ =
             QString("Cannot open \u201c%1\u201d: it %2.").arg(shownName(path), text(why));
@@ -477,9 +494,11 @@ void CompareWnd::surveyDone(const QString& path, core::ScoreSheet sheet) {
 }
 
 void CompareWnd::StatusColumn_Change() {
-    // The values of the new status column, none yet taken as the abnormal one.
+    // The values of the new status column, none yet taken as the abnormal one, nor its other
+    // values' lines left out.
     {
-        const QSignalBlocker block(AbnormalValue);
+        const QSignalBlocker block(AbnormalValue), blockLeave(LeaveOutOther);
+        LeaveOutOther->setChecked(false);
         AbnormalValue->clear();
         if (const int status = StatusColumn->currentIndex(); status >= 0)
             for (const std::string& value : sheet_.columns[static_cast<std::size_t>(status)].values)
@@ -488,7 +507,58 @@ void CompareWnd::StatusColumn_Change() {
     compareScores();
 }
 
+// Shows the choices the file leaves open for the columns chosen, and only those: the lines of
+// status values beside the two, and the mark of scores that read two ways.
+void CompareWnd::showOpenQuestions() {
+    const auto column = [this](const QComboBox* combo) -> const core::ColumnSummary* {
+        const int k = combo->currentIndex();
+        return k < 0 || static_cast<std::size_t>(k) >= sheet_.columns.size()
+                   ? nullptr
+                   : &sheet_.columns[static_cast<std::size_t>(k)];
+    };
+    std::int64_t otherLines = 0;
+    if (const core::ColumnSummary* status = column(StatusColumn))
+        for (const core::StatusValueCount& other : core::valuesBeside(*status))
+            otherLines += other.lines;
+    LeaveOutOther->setText(scorefile::leaveOutCaption(otherLines));
+    scoreForm_->setRowVisible(LeaveOutOther, otherLines > 0);
+    bool twoWays = false;
+    for (const QComboBox* combo : {FirstColumn, SecondColumn})
+        if (const core::ColumnSummary* scores = column(combo))
+            twoWays = twoWays || !scores->reading.settled;
+    scoreForm_->setRowVisible(DecimalMark, twoWays);
+}
+
+// The question for what the file leaves open, naming this window's choices.
+QString CompareWnd::askedOf(const core::ImportDecision& decision) const {
+    switch (decision.missing) {
+    case core::ImportDecision::Missing::OtherStatus: {
+        const core::ColumnSummary& column =
+            sheet_.columns[static_cast<std::size_t>(decision.choice.status)];
+        const auto coding = core::statusValues(column);
+        if (!coding) break;
+        return QString("Besides \u201c%1\u201d and \u201c%2\u201d the status column holds %3. "
+                       "Leave those lines out to compare the others, or choose another Status "
+                       "column.")
+            .arg(text(column.values[static_cast<std::size_t>(coding->first)]),
+                 text(column.values[static_cast<std::size_t>(coding->second)]),
+                 scorefile::valuesWithLines(decision.otherStatus));
+    }
+    case core::ImportDecision::Missing::Decimal: {
+        const int k = decision.twoWaysColumn;
+        return QString("The scores in %1 can be read two ways: %2. Which mark separates their "
+                       "decimals? Choose it as Decimal mark.")
+            .arg(scorefile::columnName(sheet_.columns[static_cast<std::size_t>(k)], k),
+                 scorefile::twoWayCells(decision.twoWays));
+    }
+    default:
+        break;
+    }
+    return sentence(decision.problem);
+}
+
 std::optional<core::ImportChoice> CompareWnd::scoreChoice() {
+    showOpenQuestions();
     if (FirstColumn->currentIndex() < 0 || SecondColumn->currentIndex() < 0) {
         withdraw("Which two columns hold the scores to compare? Choose them as First test and "
                  "Second test.");
@@ -505,8 +575,9 @@ std::optional<core::ImportChoice> CompareWnd::scoreChoice() {
                            ? std::string()
                            : AbnormalValue->currentText().toStdString();
     request.higherIsAbnormal = HigherIsAbnormal->isChecked();
+    request.leaveOutOther = LeaveOutOther->isChecked();
     const core::ImportDecision decision = core::decideImport(sheet_, request);
-    const core::ImportChoice& choice = decision.choice;
+    core::ImportChoice choice = decision.choice;
     // What the file settled is shown where the user would have chosen it.
     if (StatusColumn->currentIndex() < 0 && choice.status >= 0) {
         const QSignalBlocker block(StatusColumn);
@@ -518,7 +589,19 @@ std::optional<core::ImportChoice> CompareWnd::scoreChoice() {
         const QSignalBlocker block(AbnormalValue);
         AbnormalValue->setCurrentIndex(AbnormalValue->findText(text(choice.abnormal)));
     }
-    if (decision.problem.empty()) return choice;
+    // The mark chosen reads only the columns that left it open: one whose numbers settle it
+    // keeps its own.
+    const auto mark = scorefile::markAt(DecimalMark->currentIndex());
+    if (decision.problem.empty() ||
+        (decision.missing == core::ImportDecision::Missing::Decimal && mark)) {
+        for (std::size_t i = 0; i < choice.scores.size() && mark; ++i) {
+            const core::ColumnSummary& scores =
+                sheet_.columns[static_cast<std::size_t>(choice.scores[i])];
+            if (!scores.reading.settled)
+                choice.readings[i] = scorefile::readWithMark(scores, *mark);
+        }
+        return choice;
+    }
     const auto& values =
         StatusColumn->currentIndex() < 0
             ? std::vector<std::string>{}
@@ -534,7 +617,7 @@ std::optional<core::ImportChoice> CompareWnd::scoreChoice() {
                      .arg(text(values.at(0)), text(values.at(1))));
         break;
     default:
-        withdraw(sentence(decision.problem));
+        withdraw(askedOf(decision));
     }
     return std::nullopt;
 }
@@ -592,9 +675,12 @@ void CompareWnd::comparisonRead(const core::TestNames& names, PairedReading read
                             .arg(read.linesSkipped + read.casesRead)
                             .arg(skipped));
     if (!read.comparison) return withdraw("The areas need both normal and abnormal cases.");
-    withdraw(read.linesSkipped == 0
-                 ? QString()
-                 : QString("%1 lines were left out:%2").arg(read.linesSkipped).arg(skipped));
+    withdraw(
+        read.linesSkipped == 0
+            ? QString()
+            : (read.linesSkipped == 1
+                   ? QString("1 line was left out:%1").arg(skipped)
+                   : QString("%1 lines were left out:%2").arg(read.linesSkipped).arg(skipped)));
     showComparison(*read.comparison, names, std::move(read.first), std::move(read.second));
 }
 

@@ -12,6 +12,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QFormLayout;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -50,6 +51,10 @@ public:
     QComboBox* FirstColumn = nullptr;
     QComboBox* SecondColumn = nullptr;
     QCheckBox* HigherIsAbnormal = nullptr;
+    // Shown only when the file leaves them open: the lines of status values beside the two,
+    // and the decimal mark of scores that read two ways.
+    QCheckBox* LeaveOutOther = nullptr;
+    QComboBox* DecimalMark = nullptr;
     // A score file is read in the background, however large: how far, and a way to stop it.
     QProgressBar* Progress = nullptr;
     QPushButton* CancelBtn = nullptr;
@@ -95,6 +100,8 @@ private:
     void showComparison(const core::AreaComparison& comparison, const core::TestNames& names,
                         std::vector<core::RocPoint> first, std::vector<core::RocPoint> second);
     void withdraw(const QString& note);
+    void showOpenQuestions();
+    QString askedOf(const core::ImportDecision& decision) const;
 
     // The table file's side of an unpaired comparison.
     std::optional<core::AnalysisReport> tableFile_;
@@ -104,6 +111,7 @@ private:
     // The score file as surveyed.
     QString scorePath_;
     core::ScoreSheet sheet_;
+    QFormLayout* scoreForm_ = nullptr;
     BackgroundReading* reading_ = nullptr;
     QString surveying_; // the score file whose survey is under way
 

@@ -1,6 +1,7 @@
 #include "import_scores_dlg.h"
 
 #include "core/number_text.h"
+#include "ui/common/score_questions.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -31,13 +32,8 @@
 namespace dalvira {
 namespace {
 
-QString scoreText(double score) {
-    return QString::number(score, 'g', 12);
-}
-
-QString countText(std::int64_t count) {
-    return QString::fromStdString(core::integerText(count));
-}
+using scorefile::countText;
+using scorefile::scoreText;
 
 QString text(const std::string& s) {
     return QString::fromStdString(s);
@@ -143,7 +139,7 @@ void ImportScoresDlg::buildControls() {
     ScoreColumn->setPlaceholderText(tr("Choose the column"));
     DecimalMark = newCombo("DecimalMark", content);
     DecimalMark->setPlaceholderText(tr("Choose the mark"));
-    DecimalMark->addItems({tr("Point"), tr("Comma")});
+    DecimalMark->addItems(scorefile::markNames());
     HigherIsAbnormal = new QCheckBox(tr("&Higher scores are more abnormal"), content);
     HigherIsAbnormal->setObjectName("HigherIsAbnormal");
     HigherIsAbnormal->setChecked(true);
@@ -424,8 +420,7 @@ void ImportScoresDlg::Choice_Change() {
     if (column)
         for (const core::StatusValueCount& other : core::valuesBeside(*column))
             otherLines += other.lines;
-    LeaveOutOther->setText(
-        tr("&Leave out the %1 lines with other status values").arg(countText(otherLines)));
+    LeaveOutOther->setText(scorefile::leaveOutCaption(otherLines));
     showFormRow(LeaveOutOther, otherLines > 0);
     choice_.leaveOutOther = otherLines > 0 && LeaveOutOther->isChecked();
     // Scores that read two ways are read with the mark the user chooses.
@@ -433,19 +428,10 @@ void ImportScoresDlg::Choice_Change() {
     bool twoWays = false;
     for (const int k : choice_.scores) {
         const core::ColumnSummary& score = sheet_.columns[static_cast<std::size_t>(k)];
-        core::ColumnNumbers reading = score.reading;
-        if (!reading.settled) {
-            twoWays = true;
-            if (DecimalMark->currentIndex() >= 0) {
-                reading.mark = DecimalMark->currentIndex() == 0 ? core::DecimalMark::Point
-                                                                : core::DecimalMark::Comma;
-                reading.settled = true;
-                reading.grouped =
-                    score.layout.layout[static_cast<std::size_t>(reading.mark)].grouped;
-                reading.how = "chosen";
-            }
-        }
-        choice_.readings.push_back(reading);
+        const auto mark = scorefile::markAt(DecimalMark->currentIndex());
+        twoWays = twoWays || !score.reading.settled;
+        choice_.readings.push_back(
+            score.reading.settled || !mark ? score.reading : scorefile::readWithMark(score, *mark));
     }
     showFormRow(DecimalMark, twoWays);
 
@@ -492,17 +478,7 @@ void ImportScoresDlg::Choice_Change() {
 // values than a coding, or values beside the two of its coding, each with its lines.
 QString ImportScoresDlg::statusQuestion(const std::vector<std::string>& values) const {
     const core::ColumnSummary& column = sheet_.columns[static_cast<std::size_t>(choice_.status)];
-    const auto named = [&](const std::vector<core::StatusValueCount>& counted) {
-        QStringList out;
-        for (const core::StatusValueCount& value : counted)
-            out << (value.lines == 1 ? tr("\u201c%1\u201d (1 line, line %2)")
-                                           .arg(text(value.text))
-                                           .arg(value.firstLine)
-                                     : tr("\u201c%1\u201d (%2 lines, the first on line %3)")
-                                           .arg(text(value.text), countText(value.lines))
-                                           .arg(value.firstLine));
-        return out.join(", ");
-    };
+    const auto named = scorefile::valuesWithLines;
     if (values.size() < 2)
         return tr("The status column holds fewer than two values; a status is one of two.");
     if (const auto beside = core::valuesBeside(column); !beside.empty() && values.size() == 2)
@@ -522,17 +498,9 @@ QString ImportScoresDlg::statusQuestion(const std::vector<std::string>& values) 
 QString ImportScoresDlg::numbersQuestion() const {
     const int k = choice_.scores.front();
     const core::ColumnSummary& column = sheet_.columns[static_cast<std::size_t>(k)];
-    QStringList cells;
-    for (const core::NumberLayout::Example& e : column.layout.examples)
-        cells << tr("\u201c%1\u201d (line %2) is %3 with a decimal point, %4 with a decimal comma")
-                     .arg(text(e.text))
-                     .arg(e.line)
-                     .arg(scoreText(e.asPoint), scoreText(e.asComma));
-    const QString name = column.name.empty() ? tr("column %1").arg(k + 1)
-                                             : QString("\u201c%1\u201d").arg(text(column.name));
     return tr("The scores in %1 can be read two ways: %2. Which mark separates their decimals? "
               "Choose it above.")
-        .arg(name, cells.join("; "));
+        .arg(scorefile::columnName(column, k), scorefile::twoWayCells(column.layout.examples));
 }
 
 void ImportScoresDlg::showFormRow(QWidget* field, bool shown) {
