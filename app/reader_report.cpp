@@ -62,6 +62,7 @@ int runStudy(const ReaderStudyReportRequest& request, const std::string& format,
         for (const core::StudyColumn column : read.undecided)
             give += std::string(give.empty() ? "" : ", ") + optionOf(column) + " COLUMN";
         if (read.codingUndecided) give = "--abnormal VALUE to say which marks the abnormal cases";
+        if (read.decimalUndecided) give = "--decimal point or --decimal comma";
         err << "dalvira: " << shown << ": " << read.problem << "; give " << give << "\n";
         return kReportUnreadable;
     }
