@@ -112,10 +112,11 @@ void checkInputs(Request& request) {
     for (const char* option : {"--reader", "--test", "--case", "--rating", "--covariance"})
         if (given(request, option) && !request.readers)
             return refuse(request, std::string("option '") + option + "' goes with --readers FILE");
-    for (const char* option : {"--decimal", "--leave-out-other"})
-        if (given(request, option) && !request.scores && !request.compare)
-            return refuse(request, std::string("option '") + option +
-                                       "' goes with --scores FILE or --compare");
+    if (given(request, "--decimal") && !request.scores && !request.compare && !request.readers)
+        return refuse(request,
+                      "option '--decimal' goes with --scores FILE, --compare or --readers FILE");
+    if (given(request, "--leave-out-other") && !request.scores && !request.compare)
+        return refuse(request, "option '--leave-out-other' goes with --scores FILE or --compare");
     if (given(request, "--format") && !report)
         return refuse(request, "option '--format' goes with --report");
     if (request.score.size() > 1 && request.categories != 0)
@@ -192,7 +193,8 @@ const std::vector<Option>& options() {
              else
                  refuse(r, "--covariance takes 'delong' or 'jackknife'");
          }},
-        {"--decimal", "MARK", "the decimal mark of scores that read two ways: 'point' or 'comma'",
+        {"--decimal", "MARK",
+         "the decimal mark of scores or ratings that read two ways: 'point' or 'comma'",
          [](Request& r, std::string_view mark) {
              if (mark == "point" || mark == "comma")
                  r.decimal = std::string(mark);

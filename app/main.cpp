@@ -39,6 +39,7 @@ int main(int argc, char** argv) {
         study.columns.columns = {request.reader, request.test, request.caseColumn, request.status,
                                  request.rating};
         study.columns.abnormal = request.abnormal;
+        study.columns.decimal = import.decimal;
         study.covariance = request.covariance == "jackknife"
                                ? dalvira::core::StudyCovariance::Jackknife
                                : dalvira::core::StudyCovariance::DeLong;

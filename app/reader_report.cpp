@@ -3,8 +3,6 @@
 #include "core/reader_study_format.h"
 #include "report_command.h"
 
-#include <cerrno>
-#include <cstring>
 #include <iostream>
 #include <new>
 
@@ -16,16 +14,6 @@ std::string formatted(const core::ReaderStudyAnalysis& analysis,
     return format == "json"  ? core::studyReportJson(analysis, source)
            : format == "csv" ? core::studyReportDelimited(analysis, source, ',')
                              : core::studyReportText(analysis, source);
-}
-
-// The report goes out whole or the run fails: a full disk or a closed pipe is an error.
-int written(std::ostream& out, std::ostream& err) {
-    errno = 0;
-    out.flush();
-    if (out) return kReportDone;
-    err << "dalvira: the report could not be written: "
-        << (errno ? std::strerror(errno) : "the output refused it") << "\n";
-    return kReportTableStops;
 }
 
 // The option that gives each column.
@@ -62,6 +50,7 @@ int runStudy(const ReaderStudyReportRequest& request, const std::string& format,
         for (const core::StudyColumn column : read.undecided)
             give += std::string(give.empty() ? "" : ", ") + optionOf(column) + " COLUMN";
         if (read.codingUndecided) give = "--abnormal VALUE to say which marks the abnormal cases";
+        if (read.decimalUndecided) give = "--decimal point or --decimal comma";
         err << "dalvira: " << shown << ": " << read.problem << "; give " << give << "\n";
         return kReportUnreadable;
     }

@@ -93,16 +93,6 @@ std::vector<core::SourceField> scoresSource(const std::string& file, const core:
     return fields;
 }
 
-// The report goes out whole or the run fails: a full disk or a closed pipe is an error.
-int written(std::ostream& out, std::ostream& err) {
-    errno = 0;
-    out.flush();
-    if (out) return kReportDone;
-    err << "dalvira: the report could not be written: "
-        << (errno ? std::strerror(errno) : "the output refused it") << "\n";
-    return kReportTableStops;
-}
-
 // The grouped table through Calculate as if typed, so it stops with the window's messages;
 // none then, the message on `err`.
 std::optional<core::AnalysisReport> tableReport(const core::TableFile& table, std::ostream& err) {
@@ -503,6 +493,16 @@ template <class Run> int guarded(const std::string& file, std::ostream& err, Run
 }
 
 } // namespace
+
+// The report goes out whole or the run fails: a full disk or a closed pipe is an error.
+int written(std::ostream& out, std::ostream& err) {
+    errno = 0;
+    out.flush();
+    if (out) return kReportDone;
+    err << "dalvira: the report could not be written: "
+        << (errno ? std::strerror(errno) : "the output refused it") << "\n";
+    return kReportTableStops;
+}
 
 int runReport(const std::string& fileName, const std::string& format, std::istream& in,
               std::ostream& out, std::ostream& err) {

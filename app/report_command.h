@@ -13,6 +13,10 @@ inline constexpr int kReportDone = 0;
 inline constexpr int kReportTableStops = 1; // Calculate would stop, or the data cannot be used
 inline constexpr int kReportUnreadable = 2; // no file, not a table, or a bad command line
 
+// Flushes the report to `out`: kReportDone, or kReportTableStops with the reason on `err` when
+// it could not be written whole (a full disk, a closed pipe).
+int written(std::ostream& out, std::ostream& err);
+
 // Reads the table in `fileName` ("-" for `in`), and prints its report in `format` ("text",
 // "csv" or "json") on `out`; messages go to `err`. Needs no display and no application object.
 int runReport(const std::string& fileName, const std::string& format, std::istream& in,

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <numeric>
 #include <unordered_map>
 #include <utility>
@@ -139,7 +140,8 @@ struct Reading {
     std::uint32_t reader;
     std::uint32_t caseIndex;
     int line;
-    double rating;
+    double rating;  // read with a decimal point; NaN where that cannot read it
+    double asComma; // read with a decimal comma; NaN likewise
 
     auto key() const { return std::tuple(test, reader, caseIndex); }
 };
@@ -170,6 +172,7 @@ private:
     int columnGiven(const std::string& given) const;
     bool readLines(std::string_view text, CsvSplitter& splitter, std::size_t pos);
     void readLine(const CsvRecord& record);
+    bool settleRatings();
     bool decideCoding();
     bool checkDesign();
     void buildStudy();
@@ -183,7 +186,10 @@ private:
     std::uint64_t expectedBytes_;
     StudyFile out_;
     bool hasHeader_ = false;
-    bool decimalComma_ = false;
+    char separator_ = ',';
+    NumberLayout ratingLayout_; // how the ratings are written, over the whole column
+    ColumnNumbers ratingNumbers_;
+    std::string tooManyFields_; // a line of more fields than the first one: the file is refused
     std::array<std::string, kStudyColumns> how_; // how each column was decided, in words
     std::string codingHow_;
     std::uint32_t abnormal_ = 0; // the status number of the abnormal cases
@@ -195,7 +201,23 @@ private:
 
 bool StudyReader::readBytes(ByteSource& source, std::string& bytes) {
     std::string piece;
+    // NUL bytes belong only to the wider encodings: in any other the file is no text, and it is
+    // refused at the first of them rather than read whole (standard input may never end).
+    bool nulsAreText = false;
     while (source.read(piece, kPieceBytes)) {
+        if (bytes.empty()) {
+            const EncodingGuess guess = guessEncoding(std::string_view(piece).substr(0, 64 * 1024));
+            if (!guess.problem.empty()) {
+                out_.problem = guess.problem;
+                return false;
+            }
+            nulsAreText =
+                guess.encoding != TextEncoding::Utf8 && guess.encoding != TextEncoding::Windows1252;
+        }
+        if (!nulsAreText && piece.find('\0') != std::string::npos) {
+            out_.problem = "holds NUL bytes, so it is not a text file";
+            return false;
+        }
         bytes += piece;
         if (bytes.size() > kReaderStudyMaxBytes) {
             out_.problem = "is larger than 1 GB, more than Dalvira reads as a reader study";
@@ -224,11 +246,9 @@ bool StudyReader::readBytes(ByteSource& source, std::string& bytes) {
 }
 
 void StudyReader::takeHeader(const CsvRecord& first) {
-    double value = 0;
     hasHeader_ = first.problem.empty() &&
-                 std::none_of(first.cells.begin(), first.cells.end(), [&](std::string_view cell) {
-                     return parseNumber(cell, value, decimalComma_);
-                 });
+                 std::none_of(first.cells.begin(), first.cells.end(),
+                              [](std::string_view cell) { return numberReadings(cell).any(); });
     for (const std::string_view cell : first.cells)
         out_.header.emplace_back(hasHeader_ ? cell : std::string_view());
 }
@@ -304,6 +324,8 @@ void StudyReader::readLine(const CsvRecord& record) {
         lines_.unreadable.add("line " + integerText(record.line) + ": " + why);
     };
     if (!record.problem.empty()) return unreadable(record.problem);
+    if (record.cells.size() > out_.header.size() && tooManyFields_.empty())
+        tooManyFields_ = moreFieldsThanHeader(record, out_.header.size(), separator_, hasHeader_);
     // The line's cell of each column, empty where it is missing or marked missing.
     std::array<std::string_view, kStudyColumns> cells;
     for (std::size_t c = 0; c < kStudyColumns; ++c) {
@@ -313,10 +335,15 @@ void StudyReader::readLine(const CsvRecord& record) {
         if (cells[c].empty()) return unreadable(std::string("no ") + kColumnRows[c].name);
     }
     const auto cell = [&](StudyColumn c) { return cells[indexOf(c)]; };
-    double rating = 0;
-    if (!parseNumber(cell(StudyColumn::Rating), rating, decimalComma_))
+    // Read both ways for now: which mark is the decimal one is settled by the whole column.
+    const NumberReadings readings = numberReadings(cell(StudyColumn::Rating));
+    if (!readings.any())
         return unreadable("the rating " + quotedForMessage(cell(StudyColumn::Rating)) +
                           " is not a number");
+    ratingLayout_.add(readings, cell(StudyColumn::Rating), record.line);
+    const auto value = [&](DecimalMark mark) {
+        return readings[mark].valid ? readings[mark].value : std::nan("");
+    };
 
     const std::uint32_t caseIndex = lines_.cases.add(cell(StudyColumn::Case));
     const std::uint32_t status = lines_.statuses.add(cell(StudyColumn::Status));
@@ -333,7 +360,7 @@ void StudyReader::readLine(const CsvRecord& record) {
     }
     lines_.readings.push_back({lines_.tests.add(cell(StudyColumn::Test)),
                                lines_.readers.add(cell(StudyColumn::Reader)), caseIndex,
-                               record.line, rating});
+                               record.line, value(DecimalMark::Point), value(DecimalMark::Comma)});
 }
 
 bool StudyReader::readLines(std::string_view text, CsvSplitter& splitter, std::size_t pos) {
@@ -348,6 +375,12 @@ bool StudyReader::readLines(std::string_view text, CsvSplitter& splitter, std::s
             return false;
         }
     }
+    if (!tooManyFields_.empty()) {
+        out_.outcome = StudyFile::Outcome::Refused;
+        out_.problem = tooManyFields_;
+        return false;
+    }
+    if (!settleRatings()) return false;
     if (lines_.unreadable.total() > 0) {
         out_.outcome = StudyFile::Outcome::Refused;
         out_.problem = count(lines_.unreadable.total()) +
@@ -359,6 +392,36 @@ bool StudyReader::readLines(std::string_view text, CsvSplitter& splitter, std::s
         out_.outcome = StudyFile::Outcome::Refused;
         out_.problem = "holds no readings";
         return false;
+    }
+    return true;
+}
+
+// The ratings' decimal mark, as given or as the whole column settles it; the lines whose
+// rating that mark cannot read have no reading.
+bool StudyReader::settleRatings() {
+    ratingNumbers_ = settledNumbers(ratingLayout_, separator_);
+    if (request_.decimal) {
+        ratingNumbers_.mark = *request_.decimal;
+        ratingNumbers_.settled = true;
+        ratingNumbers_.grouped =
+            ratingLayout_.layout[static_cast<std::size_t>(*request_.decimal)].grouped;
+        ratingNumbers_.how = "given";
+    }
+    if (!ratingNumbers_.settled) {
+        out_.outcome = StudyFile::Outcome::Undecided;
+        out_.decimalUndecided = true;
+        out_.problem = "the rating column " +
+                       quotedForMessage(columnName(out_.columns[indexOf(StudyColumn::Rating)])) +
+                       " can be read two ways: " + twoWaysText(ratingLayout_.examples);
+        return false;
+    }
+    const bool comma = ratingNumbers_.mark == DecimalMark::Comma;
+    for (Reading& r : lines_.readings) {
+        if (comma) r.rating = r.asComma;
+        if (std::isnan(r.rating))
+            lines_.unreadable.add("line " + integerText(r.line) + ": the rating is not a number " +
+                                  (comma ? "with a decimal comma" : "with a decimal point") +
+                                  ", as the rest of its column");
     }
     return true;
 }
@@ -514,11 +577,15 @@ void StudyReader::describe(TextEncoding encoding, char separator) {
     const char* separatorName = separator == '\t'  ? "tab"
                                 : separator == ';' ? "semicolon"
                                                    : "comma";
+    // The usual reading of a comma-separated file goes without saying.
+    const bool saysMark =
+        ratingNumbers_.marked && (ratingNumbers_.mark == DecimalMark::Comma ||
+                                  ratingNumbers_.grouped || ratingNumbers_.how == "given");
     out_.source = {
         {"file", "File", fileName_},
         {"encoding", "Read as",
          encodingName(encoding) + ", " + separatorName + "-separated" +
-             (decimalComma_ ? ", decimal comma" : "")},
+             (saysMark ? ", " + ratingNumbers_.description() : "")},
     };
     for (const ColumnRow& row : kColumnRows) {
         const int k = out_.columns[indexOf(row.column)];
@@ -546,7 +613,7 @@ StudyFile StudyReader::read(ByteSource& source) {
     }
     const std::string_view text = decoded.text;
     const char separator = guessSeparator(text);
-    decimalComma_ = separator != ',';
+    separator_ = separator;
     CsvSplitter splitter(separator);
     CsvRecord first;
     std::size_t pos = 0;

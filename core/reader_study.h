@@ -37,6 +37,8 @@ std::vector<std::string> studyColumnHeaders(StudyColumn column);
 struct StudyRequest {
     std::array<std::string, kStudyColumns> columns;
     std::string abnormal;
+    // The ratings' decimal mark, where the column itself reads two ways.
+    std::optional<DecimalMark> decimal;
 
     std::string& column(StudyColumn c) { return columns[static_cast<std::size_t>(c)]; }
     const std::string& column(StudyColumn c) const { return columns[static_cast<std::size_t>(c)]; }
@@ -85,6 +87,8 @@ struct StudyFile {
     // The truth column's values, as the file writes them, when their coding must be given.
     std::vector<std::string> statusValues;
     bool codingUndecided = false;
+    // The ratings read two ways, and the decimal mark must be given.
+    bool decimalUndecided = false;
 
     // What was read, in words, for a report: the file, its encoding, the columns, the coding,
     // the design.

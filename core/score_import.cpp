@@ -389,15 +389,13 @@ void decideNumbers(const ScoreSheet& sheet, const ImportRequest& request, Import
         d.missing = ImportDecision::Missing::Decimal;
         d.twoWaysColumn = k;
         d.twoWays = column.layout.examples;
-        std::string cells;
-        for (const NumberLayout::Example& e : d.twoWays)
-            cells += (cells.empty() ? "" : "; ") + quotedForMessage(e.text) + " (line " +
-                     integerText(e.line) + ") reads " + fullPrecision(e.asPoint) +
-                     " with a decimal point, " + fullPrecision(e.asComma) + " with a decimal comma";
-        d.problem = "the score column " + column.shownName(k) + " can be read two ways: " + cells +
+        d.problem = "the score column " + column.shownName(k) +
+                    " can be read two ways: " + twoWaysText(d.twoWays) +
                     "; give --decimal point or --decimal comma";
     }
 }
+
+} // namespace
 
 // How a column's numbers are read, as far as the column itself settles it. Only where both
 // marks read every number of it as well as the other is someone asked.
@@ -440,7 +438,27 @@ ColumnNumbers settledNumbers(const NumberLayout& layout, char separator) {
     return numbers;
 }
 
-} // namespace
+std::string twoWaysText(const std::vector<NumberLayout::Example>& examples) {
+    std::string cells;
+    for (const NumberLayout::Example& e : examples)
+        cells += (cells.empty() ? "" : "; ") + quotedForMessage(e.text) + " (line " +
+                 integerText(e.line) + ") reads " + fullPrecision(e.asPoint) +
+                 " with a decimal point, " + fullPrecision(e.asComma) + " with a decimal comma";
+    return cells;
+}
+
+std::string moreFieldsThanHeader(const CsvRecord& record, std::size_t columns, char separator,
+                                 bool hasHeader) {
+    return "has " + integerText(static_cast<std::int64_t>(record.cells.size())) +
+           " fields on line " + integerText(record.line) + " (" + quotedForMessage(record.raw) +
+           "), more than the " + integerText(static_cast<std::int64_t>(columns)) +
+           (hasHeader ? " columns its header names" : " fields of its first line") +
+           "; a value holding " +
+           (separator == ','   ? "a comma, a decimal comma too,"
+            : separator == ';' ? "a semicolon"
+                               : "a tab") +
+           " must be in quotes";
+}
 
 bool isMissingMark(std::string_view cell) {
     static constexpr std::string_view marks[] = {"na",   "n/a",     "nan", "null",
@@ -634,15 +652,7 @@ ScoreSheet surveyScores(ByteSource& source, const ReadProgress& progress) {
                 // A field more than the header names shifts no value into another's column:
                 // it is most often a separator inside a value, such as a decimal comma.
                 if (sheet.hasHeader)
-                    return "has " + integerText(static_cast<std::int64_t>(record.cells.size())) +
-                           " fields on line " + integerText(record.line) + " (" +
-                           quotedForMessage(record.raw) + "), more than the " +
-                           integerText(static_cast<std::int64_t>(sheet.columns.size())) +
-                           " columns its header names; a value holding " +
-                           (sheet.separator == ','   ? "a comma, a decimal comma too,"
-                            : sheet.separator == ';' ? "a semicolon"
-                                                     : "a tab") +
-                           " must be in quotes";
+                    return moreFieldsThanHeader(record, sheet.columns.size(), sheet.separator);
                 const std::size_t before = sheet.columns.size();
                 sheet.columns.resize(record.cells.size());
                 last.resize(record.cells.size());

@@ -69,6 +69,19 @@ struct ColumnNumbers {
     std::string description() const;
 };
 
+// How a column's numbers are read, as far as the column itself settles it (a file's separator
+// breaking ties); unsettled where both marks read every number of it as well as the other.
+ColumnNumbers settledNumbers(const NumberLayout& layout, char separator);
+
+// The cells a column reads two ways, each with its line and both readings, for a message.
+std::string twoWaysText(const std::vector<NumberLayout::Example>& examples);
+
+// Why a line of more fields than the header names (or, without a header, than the first line
+// holds) is refused: a field more shifts no value into another's column; it is most often a
+// separator inside a value, such as a decimal comma.
+std::string moreFieldsThanHeader(const CsvRecord& record, std::size_t columns, char separator,
+                                 bool hasHeader = true);
+
 // What one column of the file holds, as seen over the whole file.
 struct ColumnSummary {
     std::string name; // the header's text; empty without a header

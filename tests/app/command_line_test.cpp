@@ -95,8 +95,10 @@ const Case kCases[] = {
      0, nullptr, nullptr},
     {"a decimal mark that is neither", {"--scores", "s.csv", "--decimal", "dot"}, true, 2, nullptr,
      "--decimal takes 'point' or 'comma'"},
+    {"a decimal mark for a reader study", {"--report", "--readers", "r.csv", "--decimal", "comma"},
+     false, 0, nullptr, nullptr},
     {"a decimal mark without scores", {"--report", "t.csv", "--decimal", "comma"}, true, 2,
-     nullptr, "option '--decimal' goes with --scores FILE or --compare"},
+     nullptr, "option '--decimal' goes with --scores FILE, --compare or --readers FILE"},
     {"other lines left out without scores", {"--leave-out-other", "t.csv"}, true, 2, nullptr,
      "option '--leave-out-other' goes with --scores FILE or --compare"},
 };

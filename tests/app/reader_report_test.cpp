@@ -138,6 +138,11 @@ TEST(ReaderReport, StopsWithTheReasonAndStatus) {
          "the abnormal cases cannot be told; give --abnormal VALUE to say which marks the "
          "abnormal cases\n"},
         {"nothing", "", 2, "dalvira: standard input is empty\n"},
+        {"a decimal mark to give", header + "1,1,a,0,\"1,250\"\n1,1,b,0,\"2,500\"\n", 2,
+         "dalvira: standard input: the rating column \"rating\" can be read two ways: \"1,250\" "
+         "(line 2) reads 1250 with a decimal point, 1.25 with a decimal comma; \"2,500\" (line "
+         "3) reads 2500 with a decimal point, 2.5 with a decimal comma; give --decimal point or "
+         "--decimal comma\n"},
     };
     for (const Case& c : cases) {
         const ReportRun run = studyReport(c.input);
@@ -149,12 +154,14 @@ TEST(ReaderReport, StopsWithTheReasonAndStatus) {
     dalvira::core::StudyRequest given;
     given.columns = {"reader", "test", "id", "truth", "rating"};
     given.abnormal = "y";
+    given.decimal = dalvira::core::DecimalMark::Comma;
     const ReportRun run =
         studyReport("reader,test,id,truth,rating\n1,1,a,x,1\n1,1,b,y,2\n1,1,c,x,1\n1,1,d,y,3\n"
-                    "1,2,a,x,2\n1,2,b,y,2\n1,2,c,x,1\n1,2,d,y,1\n",
+                    "1,2,a,x,2\n1,2,b,y,2\n1,2,c,x,1\n1,2,d,y,\"1,250\"\n",
                     "text", dalvira::core::StudyCovariance::DeLong, given);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("Abnormal cases            y (given)\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("decimal comma (given)"), std::string::npos) << run.out;
 }
 
 // Three score columns of one file: one reader's three tests, by DeLong's test with Holm's

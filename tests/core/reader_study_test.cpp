@@ -443,6 +443,11 @@ TEST(ReaderStudy, RefusesWhatIsNoFullyCrossedStudy) {
          "1 line holds no reading that can be used: line 18: the rating \"high\" is not a number"},
         {"no rating", full + "3,1,c9,0\n", StudyFile::Outcome::Refused,
          "1 line holds no reading that can be used: line 18: no rating"},
+        // Else read as 0 with the 5 dropped, and the study analysed as if nothing were wrong.
+        {"a decimal comma not in quotes", header + "1,1,c1,0,0,5\n" + dataLines.substr(11),
+         StudyFile::Outcome::Refused,
+         "has 6 fields on line 2 (\"1,1,c1,0,0,5\"), more than the 5 columns its header "
+         "names; a value holding a comma, a decimal comma too, must be in quotes"},
         {"a column missing", "reader,test,patient,truth,rating\n" + dataLines,
          StudyFile::Outcome::Undecided,
          "no column is named \"case\" (the columns: \"reader\", \"test\", \"patient\", "
@@ -468,6 +473,62 @@ TEST(ReaderStudy, RefusesWhatIsNoFullyCrossedStudy) {
         EXPECT_EQ(read.outcome, c.outcome) << c.what;
         EXPECT_EQ(read.problem, c.problem) << c.what;
     }
+}
+
+TEST(ReaderStudy, SettlesTheDecimalMarkOfTheRatingsFromTheWholeColumn) {
+    // Two tests, two readers, cases c1 and c2 normal, c3 and c4 abnormal: the ratings in the
+    // order a study keeps them, repeated as far as needed.
+    const auto written = [](char separator, const std::vector<std::string>& ratings) {
+        const std::string sep(1, separator);
+        std::string text =
+            "reader" + sep + "test" + sep + "case" + sep + "truth" + sep + "rating\n";
+        std::size_t k = 0;
+        for (int t = 1; t <= 2; ++t)
+            for (int r = 1; r <= 2; ++r)
+                for (int c = 1; c <= 4; ++c)
+                    text += std::to_string(r) + sep + std::to_string(t) + sep + "c" +
+                            std::to_string(c) + sep + (c <= 2 ? "0" : "1") + sep +
+                            ratings[k++ % ratings.size()] + "\n";
+        return text;
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<double> ratings;
+    };
+    const Case cases[] = {
+        {"decimal points split by semicolons",
+         written(';', {"1.5", "2.25", "3", "4.75"}),
+         {1.5, 2.25, 3, 4.75}},
+        {"decimal commas in quotes split by commas",
+         written(',', {"\"0,5\"", "\"1,25\"", "2", "3"}),
+         {0.5, 1.25, 2, 3}},
+        {"grouped thousands split by tabs",
+         written('\t', {"1.200,5", "950,25", "2.000,75", "3"}),
+         {1200.5, 950.25, 2000.75, 3}},
+    };
+    for (const Case& c : cases) {
+        const StudyFile read = readText(c.text);
+        ASSERT_TRUE(read.study) << c.what << ": " << read.problem;
+        const auto ratings = read.study->ratingsOf(0, 0);
+        EXPECT_EQ(std::vector<double>(ratings.begin(), ratings.end()), c.ratings) << c.what;
+    }
+
+    // "1,250" is 1250 or 1.25, and nothing in the column tells which: it is asked, not guessed.
+    const std::string twoWays = written(',', {"\"1,250\"", "\"2,500\"", "\"3,750\"", "\"4,125\""});
+    const StudyFile asked = readText(twoWays);
+    EXPECT_FALSE(asked.study);
+    EXPECT_EQ(asked.outcome, StudyFile::Outcome::Undecided);
+    EXPECT_TRUE(asked.decimalUndecided);
+    const std::string named = "the rating column \"rating\" can be read two ways: \"1,250\" "
+                              "(line 2) reads 1250 with a decimal point, 1.25 with a decimal "
+                              "comma; ";
+    EXPECT_EQ(asked.problem.substr(0, named.size()), named);
+    StudyRequest comma;
+    comma.decimal = DecimalMark::Comma;
+    const StudyFile given = readText(twoWays, comma);
+    ASSERT_TRUE(given.study) << given.problem;
+    EXPECT_EQ(given.study->ratingsOf(1, 1)[3], 4.125);
 }
 
 TEST(ReaderStudy, NamesOnlyTheFirstFewFaults) {

@@ -48,6 +48,14 @@ done
 timeout 5 "$exe" --report --scores - </dev/zero >/dev/null 2>"$work/err"
 check "scores from /dev/zero" 2 $?
 grep -q 'holds NUL bytes' "$work/err" || { echo "FAIL: /dev/zero message: $(cat "$work/err")"; fail=1; }
+timeout 5 "$exe" --report --readers - </dev/zero >/dev/null 2>"$work/err"
+check "reader study from /dev/zero" 2 $?
+grep -q 'holds NUL bytes' "$work/err" || { echo "FAIL: /dev/zero study message: $(cat "$work/err")"; fail=1; }
+# Text first, a NUL later: refused where it comes, not after reading on to the end.
+{ printf 'reader,test,case,truth,rating\n1,1,a,0,1\n'; cat /dev/zero; } |
+    timeout 5 "$exe" --report --readers - >/dev/null 2>"$work/err"
+check "reader study running into NUL bytes" 2 $?
+grep -q 'holds NUL bytes' "$work/err" || { echo "FAIL: NUL study message: $(cat "$work/err")"; fail=1; }
 head -c 2000000 /dev/zero | tr '\0' '\n' >"$work/big.csv"
 timeout 5 "$exe" --report "$work/big.csv" >/dev/null 2>"$work/err"
 check "a 2 MB table" 2 $?

@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QThread>
 
 using namespace dalvira;
 using namespace dalvira::test;
@@ -239,6 +240,15 @@ private slots:
         QVERIFY(!w->analysis());
         QVERIFY(w->AreasTable->isHidden());
         QVERIFY(!w->CopyBtn->isEnabled() && !w->SaveBtn->isEnabled());
+        // Ratings that read two ways are refused with the cells, not taken one way or asked as
+        // a column.
+        w->openFile(write("two ways.csv", "reader,test,case,truth,rating\n1,1,a,0,\"1,250\"\n"));
+        QTRY_VERIFY(w->isReady());
+        QCOMPARE(w->NoteFld->text(),
+                 QString("\u201ctwo ways.csv\u201d cannot be analysed. The rating column "
+                         "\"rating\" can be read two ways: \"1,250\" (line 2) reads 1250 with a "
+                         "decimal point, 1.25 with a decimal comma."));
+        QVERIFY(w->ColumnsBox->isHidden());
         w->openFile(folder.filePath("none.csv"));
         QTRY_VERIFY(w->isReady());
         QVERIFY2(w->NoteFld->text().startsWith("Cannot read \u201cnone.csv\u201d: it cannot be "
@@ -271,6 +281,16 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(w->isReady() && w->analysis(), 30000);
         QCOMPARE(w->analysis()->nNormal + w->analysis()->nAbnormal, 60000u);
         QCOMPARE(w->analysis()->covariance, core::StudyCovariance::Jackknife);
+        // A run that had finished when another file was opened and then cancelled: what it made
+        // is not shown under the other file's name.
+        const QString other = write("other.csv", readFile(kStudyFile));
+        w->openFile(write("first.csv", readFile(kStudyFile)));
+        QThread::msleep(2000); // the small study read and analysed, its end not yet handled
+        w->openFile(other);
+        w->CancelBtn->click();
+        QTRY_VERIFY(w->isReady());
+        QVERIFY(!w->analysis());
+        QCOMPARE(w->NoteFld->text(), QString("Reading \u201cother.csv\u201d was cancelled."));
         // Closed while reading, the window waits for the reading to stop.
         w->openFile(path);
         w->close();

@@ -372,7 +372,7 @@ void ReaderStudyWnd::start(Job job) {
     auto* ticker = new QTimer(worker_);
     connect(ticker, &QTimer::timeout, this, [this] { Progress->setValue(permille_->load()); });
     ticker->start(100);
-    connect(worker_, &QThread::finished, this, [this, outcome] {
+    connect(worker_, &QThread::finished, this, [this, outcome, cancel] {
         worker_->deleteLater();
         worker_ = nullptr;
         Progress->hide();
@@ -381,6 +381,10 @@ void ReaderStudyWnd::start(Job job) {
             start(*std::exchange(next_, std::nullopt));
             return;
         }
+        // A run cancelled, or overtaken by another file since, may have finished all the same:
+        // what it made is of a file or a choice the window no longer shows.
+        if (cancel->load())
+            return withdraw(QString("Reading \u201c%1\u201d was cancelled.").arg(shownName(path_)));
         finished(*outcome);
     });
     worker_->start();
@@ -405,7 +409,9 @@ void ReaderStudyWnd::finished(const Outcome& outcome) {
     case core::StudyFile::Outcome::Unreadable:
         return withdraw(QString("Cannot read \u201c%1\u201d: it %2.").arg(name, problem));
     case core::StudyFile::Outcome::Undecided:
-        return askForColumns(file);
+        // No column or truth chosen below settles a decimal mark: the file itself must.
+        if (!file.decimalUndecided) return askForColumns(file);
+        break;
     case core::StudyFile::Outcome::Refused:
     case core::StudyFile::Outcome::Read:
         break;
