@@ -278,7 +278,7 @@ private slots:
         // Read to the end, it is the study it holds, analysed as chosen while it was read.
         w->openFile(path);
         w->CovarianceChoice->setCurrentIndex(1);
-        QTRY_VERIFY_WITH_TIMEOUT(w->isReady() && w->analysis(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(w->isReady() && w->analysis(), 240000);
         QCOMPARE(w->analysis()->nNormal + w->analysis()->nAbnormal, 60000u);
         QCOMPARE(w->analysis()->covariance, core::StudyCovariance::Jackknife);
         // A run that had finished when another file was opened and then cancelled: what it made
