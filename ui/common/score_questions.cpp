@@ -1,4 +1,5 @@
 #include "score_questions.h"
+#include "widget_parts.h"
 
 #include "core/number_text.h"
 
@@ -10,10 +11,6 @@ namespace {
 
 QString tr(const char* source) {
     return QCoreApplication::translate("ScoreQuestions", source);
-}
-
-QString text(const std::string& s) {
-    return QString::fromStdString(s);
 }
 
 } // namespace

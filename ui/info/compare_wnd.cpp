@@ -1,4 +1,5 @@
 #include "compare_wnd.h"
+#include "ui/common/widget_parts.h"
 
 #include "core/data_file.h"
 #include "core/score_analysis.h"
@@ -56,14 +57,6 @@ const char* const kTableFilter = "Tables (*.csv);;All files (*)";
 const char* const kScoreFilter = "Scores (*.csv *.tsv *.txt);;All files (*)";
 constexpr int kMessageMs = 4000;
 
-QString text(const std::string& s) {
-    return QString::fromStdString(s);
-}
-
-QString shownName(const QString& path) {
-    return QFileInfo(path).fileName();
-}
-
 std::string localPath(const QString& path) {
     return QFile::encodeName(path).toStdString();
 }
@@ -97,13 +90,6 @@ QComboBox* newCombo(const char* name, QWidget* parent) {
     combo->setPlaceholderText("Choose the column");
     combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     return combo;
-}
-
-QPushButton* newButton(const char* name, const QString& caption, QWidget* parent) {
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(name);
-    button->setAutoDefault(false);
-    return button;
 }
 
 // What the file-reading core says of a file ("holds no cases") made a sentence about it.

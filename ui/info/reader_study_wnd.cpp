@@ -1,4 +1,5 @@
 #include "reader_study_wnd.h"
+#include "ui/common/widget_parts.h"
 
 #include "core/data_file.h"
 #include "core/reader_study_format.h"
@@ -39,14 +40,6 @@ const char* const kStudyFilter = "Reader studies (*.csv *.tsv *.txt);;All files 
 // The figure is printed at this width, in points, below the numbers.
 constexpr int kPrintedFigureSide = 340;
 
-QString text(const std::string& s) {
-    return QString::fromStdString(s);
-}
-
-QString shownName(const QString& path) {
-    return QFileInfo(path).fileName();
-}
-
 QLabel* newLabel(const char* name, QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setObjectName(name);
@@ -55,13 +48,6 @@ QLabel* newLabel(const char* name, QWidget* parent) {
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return label;
-}
-
-QPushButton* newButton(const char* name, const QString& caption, QWidget* parent) {
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(name);
-    button->setAutoDefault(false);
-    return button;
 }
 
 // A table of texts as rich text: the first column to the left, the numbers to the right.

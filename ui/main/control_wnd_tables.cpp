@@ -1,6 +1,7 @@
 // The main window's table files: open, save, import scores, and the question before a changed
 // table is lost.
 #include "control_wnd.h"
+#include "ui/common/widget_parts.h"
 
 #include "controls.h"
 #include "core/data_file.h"
@@ -49,10 +50,6 @@ std::optional<QByteArray> readWhole(const QString& path, QString& error) {
         return std::nullopt;
     }
     return QByteArray::fromStdString(whole.bytes);
-}
-
-QString shownName(const QString& path) {
-    return QFileInfo(path).fileName();
 }
 
 bool isReaderStudy(const QString& path) {

@@ -1,4 +1,5 @@
 #include "import_scores_dlg.h"
+#include "ui/common/widget_parts.h"
 
 #include "core/number_text.h"
 #include "ui/common/score_questions.h"
@@ -34,10 +35,6 @@ namespace {
 
 using scorefile::countText;
 using scorefile::scoreText;
-
-QString text(const std::string& s) {
-    return QString::fromStdString(s);
-}
 
 QTableWidget* newTable(const QString& name, QWidget* parent) {
     auto* table = new QTableWidget(parent);
