@@ -1,6 +1,6 @@
 #include "reader_report.h"
 
-#include "core/reader_study_format.h"
+#include "core/report/reader_study_format.h"
 #include "report_command.h"
 
 #include <iostream>

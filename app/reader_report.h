@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/reader_study.h"
-#include "core/reader_study_analysis.h"
-#include "core/score_import.h"
+#include "core/input/reader_study.h"
+#include "core/input/score_import.h"
+#include "core/stats/reader_study_analysis.h"
 
 #include <iosfwd>
 #include <string>

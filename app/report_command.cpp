@@ -2,15 +2,15 @@
 
 #include "reader_report.h"
 
-#include "core/analysis_report.h"
-#include "core/report_format.h"
-#include "core/report_writing.h"
-#include "core/roc_comparison.h"
-#include "core/score_analysis.h"
-#include "core/score_grouping.h"
-#include "core/score_report_format.h"
-#include "core/table_file.h"
-#include "core/table_report.h"
+#include "core/input/table_file.h"
+#include "core/report/report_format.h"
+#include "core/report/report_writing.h"
+#include "core/report/score_report_format.h"
+#include "core/report/table_report.h"
+#include "core/stats/analysis_report.h"
+#include "core/stats/roc_comparison.h"
+#include "core/stats/score_analysis.h"
+#include "core/stats/score_grouping.h"
 
 #include <array>
 #include <cerrno>

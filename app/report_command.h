@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/score_import.h"
+#include "core/input/score_import.h"
 
 #include <array>
 #include <iosfwd>

@@ -1,8 +1,8 @@
-#include "core/analysis_report.h"
-#include "core/calculate.h"
-#include "core/report_format.h"
-#include "core/roc_statistics.h"
-#include "core/score_analysis.h"
+#include "core/report/report_format.h"
+#include "core/stats/analysis_report.h"
+#include "core/stats/calculate.h"
+#include "core/stats/roc_statistics.h"
+#include "core/stats/score_analysis.h"
 #include "support/worked_examples.h"
 
 #include <benchmark/benchmark.h>

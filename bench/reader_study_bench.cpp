@@ -1,5 +1,5 @@
-#include "core/reader_study.h"
-#include "core/reader_study_analysis.h"
+#include "core/input/reader_study.h"
+#include "core/stats/reader_study_analysis.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,11 +4,11 @@
 // agrees with answers worked out here by other routes; the report of that analysis must hold no
 // NaN and only ordered intervals inside [0, 1]. The same bytes also go to the table reader,
 // whose tables must write and read back unchanged.
-#include "core/analysis_report.h"
-#include "core/calculate.h"
-#include "core/number_text.h"
-#include "core/report_format.h"
-#include "core/table_file.h"
+#include "core/input/table_file.h"
+#include "core/report/report_format.h"
+#include "core/stats/analysis_report.h"
+#include "core/stats/calculate.h"
+#include "core/text/number_text.h"
 #include "fuzz/require.h"
 
 #include <cmath>

@@ -1,8 +1,8 @@
 // libFuzzer target: a file of scored cases, read, guessed and grouped. The first byte picks the
 // number of categories and the direction of the scores; the rest is the file. Whatever the
 // bytes, the categories must come out in order, hold every case read, and never split a tie.
-#include "core/score_grouping.h"
-#include "core/score_import.h"
+#include "core/input/score_import.h"
+#include "core/stats/score_grouping.h"
 #include "fuzz/require.h"
 
 #include <algorithm>

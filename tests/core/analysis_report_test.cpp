@@ -1,6 +1,6 @@
-#include "core/analysis_report.h"
-#include "core/calculate.h"
-#include "core/report_format.h"
+#include "core/report/report_format.h"
+#include "core/stats/analysis_report.h"
+#include "core/stats/calculate.h"
 #include "support/worked_examples.h"
 
 #include <gtest/gtest.h>

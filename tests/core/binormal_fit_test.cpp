@@ -1,5 +1,5 @@
-#include "core/binormal_fit.h"
-#include "core/category_table.h"
+#include "core/stats/binormal_fit.h"
+#include "core/stats/category_table.h"
 #include "support/worked_examples.h"
 
 #include <gtest/gtest.h>

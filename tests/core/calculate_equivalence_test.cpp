@@ -1,9 +1,9 @@
 // Calculate and the number texts were rewritten for speed. These tests hold the rewrite to the
 // earlier implementation, kept below in full, on many random tables and numbers: the same
 // outcome (every text, message and number) and the same analysis state, bit for bit.
-#include "core/calculate.h"
-#include "core/number_text.h"
-#include "core/roc_statistics.h"
+#include "core/stats/calculate.h"
+#include "core/stats/roc_statistics.h"
+#include "core/text/number_text.h"
 
 #include <gtest/gtest.h>
 

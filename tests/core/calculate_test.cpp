@@ -1,5 +1,5 @@
-#include "core/calculate.h"
-#include "core/number_text.h"
+#include "core/stats/calculate.h"
+#include "core/text/number_text.h"
 #include "support/worked_examples.h"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 // The test of area .5 in every part of a report: the exact Mann-Whitney p against counts of
 // every arrangement worked out here by other routes, and a sweep of small tables showing that no
 // p a report prints claims more than the exact test allows.
-#include "core/analysis_report.h"
-#include "core/calculate.h"
-#include "core/report_format.h"
-#include "core/score_analysis.h"
-#include "core/score_report_format.h"
+#include "core/report/report_format.h"
+#include "core/report/score_report_format.h"
+#include "core/stats/analysis_report.h"
+#include "core/stats/calculate.h"
+#include "core/stats/score_analysis.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "core/reader_study.h"
-#include "core/reader_study_analysis.h"
-#include "core/roc_comparison.h"
+#include "core/input/reader_study.h"
+#include "core/stats/reader_study_analysis.h"
+#include "core/stats/roc_comparison.h"
 
 #include <gtest/gtest.h>
 

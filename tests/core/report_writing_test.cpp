@@ -1,8 +1,8 @@
-#include "core/analysis_report.h"
-#include "core/calculate.h"
-#include "core/report_format.h"
-#include "core/report_writing.h"
-#include "core/score_report_format.h"
+#include "core/report/report_format.h"
+#include "core/report/report_writing.h"
+#include "core/report/score_report_format.h"
+#include "core/stats/analysis_report.h"
+#include "core/stats/calculate.h"
 
 #include <gtest/gtest.h>
 

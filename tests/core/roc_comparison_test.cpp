@@ -1,5 +1,5 @@
-#include "core/calculate.h"
-#include "core/roc_comparison.h"
+#include "core/stats/calculate.h"
+#include "core/stats/roc_comparison.h"
 
 #include <gtest/gtest.h>
 

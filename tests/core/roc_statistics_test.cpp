@@ -1,5 +1,5 @@
-#include "core/calculate.h"
-#include "core/roc_statistics.h"
+#include "core/stats/calculate.h"
+#include "core/stats/roc_statistics.h"
 #include "support/worked_examples.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "core/analysis_report.h"
-#include "core/calculate.h"
-#include "core/score_analysis.h"
+#include "core/stats/analysis_report.h"
+#include "core/stats/calculate.h"
+#include "core/stats/score_analysis.h"
 #include "support/worked_examples.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "core/calculate.h"
-#include "core/score_grouping.h"
+#include "core/stats/calculate.h"
+#include "core/stats/score_grouping.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/score_import.h"
+#include "core/input/score_import.h"
 
 #include <gtest/gtest.h>
 

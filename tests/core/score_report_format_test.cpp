@@ -1,4 +1,4 @@
-#include "core/score_report_format.h"
+#include "core/report/score_report_format.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/table_file.h"
+#include "core/input/table_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/table_report.h"
+#include "core/report/table_report.h"
 
 #include <gtest/gtest.h>
 

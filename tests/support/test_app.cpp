@@ -2,7 +2,7 @@
 
 #include "ui/main/import_scores_dlg.h"
 
-#include "core/analysis_state.h"
+#include "core/stats/analysis_state.h"
 #include "ui/common/app_context.h"
 #include "ui/info/about_wnd.h"
 #include "ui/main/control_wnd.h"

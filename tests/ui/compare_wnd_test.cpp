@@ -1,7 +1,7 @@
 #include "support/test_app.h"
 #include "support/worked_examples.h"
 
-#include "core/score_report_format.h"
+#include "core/report/score_report_format.h"
 #include "ui/common/app_context.h"
 #include "ui/common/background_reading.h"
 #include "ui/common/menu.h"

@@ -1,9 +1,9 @@
 #include "support/test_app.h"
 
-#include "core/binormal_fit.h"
-#include "core/calculate.h"
-#include "core/category_table.h"
-#include "core/number_text.h"
+#include "core/stats/binormal_fit.h"
+#include "core/stats/calculate.h"
+#include "core/stats/category_table.h"
+#include "core/text/number_text.h"
 #include "ui/common/app_context.h"
 #include "ui/common/menu.h"
 #include "ui/info/about_wnd.h"

@@ -2,9 +2,9 @@
 #include "support/test_app.h"
 #include "support/worked_examples.h"
 
-#include "core/analysis_report.h"
-#include "core/method_notes.h"
-#include "core/report_format.h"
+#include "core/report/method_notes.h"
+#include "core/report/report_format.h"
+#include "core/stats/analysis_report.h"
 #include "platform/file_saving.h"
 #include "ui/common/app_context.h"
 #include "ui/common/menu.h"

@@ -4,7 +4,7 @@
 #include "support/test_app.h"
 #include "support/worked_examples.h"
 
-#include "core/calculate.h"
+#include "core/stats/calculate.h"
 #include "platform/drawing_surface.h"
 #include "platform/services.h"
 #include "ui/common/pictures.h"

@@ -3,7 +3,7 @@
 // file it cannot read whole or that changed under it.
 #include "support/test_app.h"
 
-#include "core/score_import.h"
+#include "core/input/score_import.h"
 #include "ui/main/import_scores_dlg.h"
 
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #include "support/test_app.h"
 
-#include "core/reader_study_format.h"
+#include "core/report/reader_study_format.h"
 #include "ui/common/app_context.h"
 #include "ui/common/menu.h"
 #include "ui/info/reader_study_wnd.h"

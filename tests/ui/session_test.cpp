@@ -8,7 +8,7 @@
 // the length and the seed.
 #include "support/test_app.h"
 
-#include "core/number_text.h"
+#include "core/text/number_text.h"
 #include "ui/common/app_context.h"
 #include "ui/common/menu.h"
 #include "ui/graph/caution_wnd.h"

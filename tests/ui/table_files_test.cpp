@@ -4,8 +4,8 @@
 #include "support/test_app.h"
 #include "support/worked_examples.h"
 
-#include "core/number_text.h"
-#include "core/score_grouping.h"
+#include "core/stats/score_grouping.h"
+#include "core/text/number_text.h"
 #include "ui/common/app_context.h"
 #include "ui/common/menu.h"
 #include "ui/main/control_wnd.h"

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/analysis_state.h"
-#include "core/score_analysis.h"
-#include "core/score_grouping.h"
-#include "core/score_import.h"
+#include "core/input/score_import.h"
+#include "core/stats/analysis_state.h"
+#include "core/stats/score_analysis.h"
+#include "core/stats/score_grouping.h"
 #include "platform/services.h"
 
 #include <QPointer>

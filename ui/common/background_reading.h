@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/data_file.h"
-#include "core/score_import.h"
+#include "core/input/score_import.h"
+#include "core/text/data_file.h"
 
 #include <QObject>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "score_questions.h"
 #include "widget_parts.h"
 
-#include "core/number_text.h"
+#include "core/text/number_text.h"
 
 #include <QCoreApplication>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #include "roc_graph.h"
 
-#include "core/calculate.h"
-#include "core/number_text.h"
+#include "core/stats/calculate.h"
+#include "core/text/number_text.h"
 #include "platform/drawing_surface.h"
 
 #include <QPainter>

@@ -1,9 +1,9 @@
 #include "compare_wnd.h"
 #include "ui/common/widget_parts.h"
 
-#include "core/data_file.h"
-#include "core/score_analysis.h"
-#include "core/table_file.h"
+#include "core/input/table_file.h"
+#include "core/stats/score_analysis.h"
+#include "core/text/data_file.h"
 #include "platform/file_saving.h"
 #include "report_plot.h"
 #include "ui/common/app_context.h"

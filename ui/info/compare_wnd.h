@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/roc_comparison.h"
-#include "core/score_import.h"
-#include "core/score_report_format.h"
-#include "core/table_report.h"
+#include "core/input/score_import.h"
+#include "core/report/score_report_format.h"
+#include "core/report/table_report.h"
+#include "core/stats/roc_comparison.h"
 #include "ui/common/menu.h"
 
 #include <QMainWindow>

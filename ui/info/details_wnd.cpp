@@ -1,7 +1,7 @@
 #include "details_wnd.h"
 
-#include "core/report_format.h"
-#include "core/score_report_format.h"
+#include "core/report/report_format.h"
+#include "core/report/score_report_format.h"
 #include "platform/file_saving.h"
 #include "printed_document.h"
 #include "report_plot.h"

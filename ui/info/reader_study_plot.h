@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/table_report.h"
+#include "core/stats/roc_curve.h"
 #include "platform/figure_file.h"
 
 #include <QRect>

@@ -1,8 +1,8 @@
 #include "reader_study_wnd.h"
 #include "ui/common/widget_parts.h"
 
-#include "core/data_file.h"
-#include "core/reader_study_format.h"
+#include "core/report/reader_study_format.h"
+#include "core/text/data_file.h"
 #include "platform/drawing_surface.h"
 #include "platform/file_saving.h"
 #include "printed_document.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/reader_study.h"
-#include "core/reader_study_analysis.h"
+#include "core/input/reader_study.h"
+#include "core/stats/reader_study_analysis.h"
 #include "reader_study_plot.h"
 #include "ui/common/menu.h"
 

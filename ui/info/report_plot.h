@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/analysis_report.h"
-#include "core/table_report.h"
+#include "core/stats/analysis_report.h"
+#include "core/stats/roc_curve.h"
 #include "platform/figure_file.h"
 
 #include <QRect>

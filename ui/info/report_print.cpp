@@ -1,7 +1,7 @@
 #include "report_print.h"
 
-#include "core/method_notes.h"
-#include "core/report_format.h"
+#include "core/report/method_notes.h"
+#include "core/report/report_format.h"
 #include "platform/drawing_surface.h"
 #include "printed_document.h"
 #include "report_plot.h"

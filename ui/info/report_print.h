@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/analysis_report.h"
+#include "core/stats/analysis_report.h"
 
 #include <memory>
 

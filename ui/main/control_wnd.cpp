@@ -2,7 +2,7 @@
 
 #include "control_wnd_layout.h"
 #include "controls.h"
-#include "core/calculate.h"
+#include "core/stats/calculate.h"
 #include "platform/canvas.h"
 #include "platform/services.h"
 #include "ui/common/app_context.h"

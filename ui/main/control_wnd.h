@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/analysis_state.h"
+#include "core/stats/analysis_state.h"
 #include "ui/common/app_context.h"
 #include "ui/common/menu.h"
 

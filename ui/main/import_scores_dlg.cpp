@@ -1,7 +1,7 @@
 #include "import_scores_dlg.h"
 #include "ui/common/widget_parts.h"
 
-#include "core/number_text.h"
+#include "core/text/number_text.h"
 #include "ui/common/score_questions.h"
 
 #include <QCheckBox>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/score_analysis.h"
-#include "core/score_grouping.h"
-#include "core/score_import.h"
+#include "core/input/score_import.h"
+#include "core/stats/score_analysis.h"
+#include "core/stats/score_grouping.h"
 
 #include <QDialog>
 
