@@ -2,14 +2,17 @@
 # Raw scores at 10^4 to 10^7 cases: `dalvira --report --scores` beside R with pROC (read.csv,
 # roc, ci.auc by DeLong) and Python with scikit-learn (loadtxt, roc_auc_score), each as the whole
 # process a user waits for, in one run. Prints a Markdown table of median times and peak memory,
-# with Dalvira's ratio to each. Installs r-cran-proc, python3-sklearn and GNU time if missing.
+# with Dalvira's ratio to each, and beside the floor (build/bench/scores_floor: the two columns
+# read with from_chars and sorted, nothing more) and the default JSON report. Installs r-cran-proc, python3-sklearn and GNU time if missing.
 # Usage: bench/scores_bench.sh [runs] [largest power of ten]   (defaults 3 and 7)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-3}
 largest=${2:-7}
 exe=build/app/dalvira
+floor=build/bench/scores_floor
 [ -x "$exe" ] || { echo "build Dalvira first (scripts/run.sh or scripts/test.sh)" >&2; exit 1; }
+[ -x "$floor" ] || cmake --build build --target scores_floor >/dev/null
 
 need=()
 for p in r-cran-proc python3-sklearn time; do
@@ -55,8 +58,8 @@ measure() {
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "-" || b == "-" || a == 0) print "-"; else printf "%.1fx", b / a }'; }
 
-echo "| cases | Dalvira | R pROC | Python | Dalvira MB | R MB | Python MB | R / Dalvira time | R / Dalvira memory |"
-echo "|---|---|---|---|---|---|---|---|---|"
+echo "| cases | Dalvira | JSON | floor | R pROC | Python | Dalvira MB | R MB | Python MB | R / Dalvira time | Python / Dalvira time | Dalvira / floor | R / Dalvira memory |"
+echo "|---|---|---|---|---|---|---|---|---|---|---|---|---|"
 for power in $(seq 4 "$largest"); do
     n=$((10 ** power))
     file="$work/scores-$n.csv"
@@ -66,9 +69,11 @@ for power in $(seq 4 "$largest"); do
             z = sqrt(-2 * log(1 - u)) * cos(6.283185307179586 * v);
             printf "%d,%.6f\n", s, z + s } }' >"$file"
     read -r dt dm < <(measure "$exe" --report --scores "$file")
+    read -r jt _ < <(measure "$exe" --report --scores "$file" --format json)
+    read -r ft _ < <(measure "$floor" "$file")
     read -r rt rm < <(measure Rscript "$work/roc.R" "$file")
     read -r pt pm < <(measure /usr/bin/python3 "$work/roc.py" "$file")
     mb() { awk -v k="$1" 'BEGIN { if (k == "-") print "-"; else printf "%.0f", k / 1024 }'; }
-    echo "| 10^$power | ${dt} s | ${rt} s | ${pt} s | $(mb "$dm") | $(mb "$rm") | $(mb "$pm") | $(ratio "$dt" "$rt") | $(ratio "$dm" "$rm") |"
+    echo "| 10^$power | ${dt} s | ${jt} s | ${ft} s | ${rt} s | ${pt} s | $(mb "$dm") | $(mb "$rm") | $(mb "$pm") | $(ratio "$dt" "$rt") | $(ratio "$dt" "$pt") | $(ratio "$ft" "$dt") | $(ratio "$dm" "$rm") |"
     rm -f "$file"
 done
