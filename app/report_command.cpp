@@ -1,6 +1,7 @@
 #include "report_command.h"
 
 #include "reader_report.h"
+#include "score_messages.h"
 
 #include "core/input/table_file.h"
 #include "core/report/report_format.h"
@@ -240,69 +241,13 @@ int comparePairedColumns(const core::ScoreCases& cases, bool higher, const core:
 }
 
 // Scored cases read from a file as the request says, or the exit status and message why not.
-struct ImportedCases {
-    core::ScoreSheet sheet;
-    core::ImportDecision decision;
-    core::ScoreCases cases;
-};
+using ImportedCases = core::ScoreFile;
 std::optional<ImportedCases> importCases(const ScoresReportRequest& request, std::istream& in,
                                          std::ostream& err, int& status) {
-    const std::string& file = request.file;
-    const std::string shown = named(file);
-    status = kReportUnreadable;
-    ImportedCases got;
-    // Standard input can be read only once: the survey reads it as it comes, refusing it at the
-    // first sign that it is no text, and keeps a copy in a temporary file for the second reading.
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> copy(nullptr, &std::fclose);
-    if (file == "-") {
-        copy.reset(std::tmpfile());
-        if (!copy) {
-            unreadable(err, file,
-                       std::string("cannot be kept for its second reading: ") +
-                           (errno ? std::strerror(errno) : "no temporary file"));
-            return std::nullopt;
-        }
-        core::ByteSource stdinSource("-", in);
-        stdinSource.copyTo(copy.get());
-        got.sheet = core::surveyScores(stdinSource);
-        if (got.sheet.error.empty() && std::fflush(copy.get()) != 0)
-            got.sheet.error =
-                std::string("could not be kept for its second reading: ") + std::strerror(errno);
-        if (got.sheet.error == "is empty") got.sheet.error = "is empty: nothing was given on it";
-    } else {
-        core::ByteSource source(file, in);
-        got.sheet = core::surveyScores(source);
-    }
-    const auto source = [&]() {
-        return copy ? std::make_unique<core::ByteSource>(copy.get())
-                    : std::make_unique<core::ByteSource>(file, in);
-    };
-    if (!got.sheet.error.empty()) {
-        unreadable(err, file, got.sheet.error);
-        if (got.sheet.changed) status = kReportTableStops;
-        return std::nullopt;
-    }
-    got.decision = core::decideImport(got.sheet, request.import);
-    if (!got.decision.problem.empty()) {
-        err << "dalvira: " << shown << ": " << got.decision.problem << "\n";
-        return std::nullopt;
-    }
-    status = kReportTableStops;
-    got.cases = core::readScoreCases(*source(), got.sheet, got.decision.choice);
-    if (!got.cases.error.empty()) {
-        err << "dalvira: " << shown << " " << got.cases.error << "\n";
-        return std::nullopt;
-    }
-    if (got.cases.mostSkipped()) {
-        err << "dalvira: " << shown << ": " << got.cases.linesSkipped << " of "
-            << got.cases.linesSkipped + got.cases.casesRead()
-            << " lines of cases cannot be read, so the columns cannot be what was taken:";
-        for (const auto& skipped : got.cases.firstSkipped)
-            err << "\n  line " << skipped.line << ": " << skipped.reason;
-        err << "\n";
-        return std::nullopt;
-    }
-    return got;
+    core::ScoreFile got = core::readScoreFile(request.file, in, request.import);
+    if (!got.problem) return got;
+    status = sayScoreProblem(request.file, got, err);
+    return std::nullopt;
 }
 
 int runScores(const ScoresReportRequest& request, const std::string& format, std::istream& in,
@@ -333,37 +278,13 @@ int runScores(const ScoresReportRequest& request, const std::string& format, std
 
     auto& scores = cases.columns.front();
     // The grouped table when asked for, or when the cases fit its ten fields.
-    std::optional<core::TableFile> table;
-    std::string groupedNote;
-    // More cases of a group than ten fields hold cannot be grouped however they are cut.
-    const std::size_t most =
-        static_cast<std::size_t>(core::kMostCategories * core::kMostCasesPerField);
-    const bool mayFit = std::max(scores.normal.size(), scores.abnormal.size()) <= most;
-    const int groups = request.categories != 0 ? request.categories
-                       : mayFit ? core::defaultGroupCount(scores.normal, scores.abnormal)
-                                : 0;
-    const auto grouped = groups ? core::groupScores(scores.normal, scores.abnormal, groups, higher)
-                                : std::vector<core::ScoreCategory>{};
-    if (!mayFit && request.categories == 0) {
-        groupedNote = "no grouped table: more cases of a group than ten fields of 9999 hold";
-    } else if (const auto overfull = core::overfullCategories(grouped); !overfull.empty()) {
-        groupedNote = "no grouped table: category " + std::to_string(overfull.front()) +
-                      " would hold more than 9999 cases of one group";
-        // Grouping asked for and impossible: said on the side, the raw scores' report stands.
-        if (request.categories != 0) err << "dalvira: " << shown << ": " << groupedNote << "\n";
-    } else {
-        table.emplace();
-        const std::size_t slash = file.find_last_of('/');
-        table->title = file == "-" ? std::string() : file.substr(slash + 1);
-        if (const std::size_t dot = table->title.rfind('.'); dot != std::string::npos && dot > 0)
-            table->title.erase(dot);
-        for (const core::ScoreCategory& category : grouped) {
-            table->normal.push_back(category.normal);
-            table->abnormal.push_back(category.abnormal);
-            table->from.push_back(category.lowest);
-            table->to.push_back(category.highest);
-        }
-    }
+    core::ScoreTable groupedScores = core::scoreTable(
+        scores.normal, scores.abnormal, higher, request.categories, core::groupedTableTitle(file));
+    const std::optional<core::TableFile>& table = groupedScores.table;
+    std::string& groupedNote = groupedScores.note;
+    // Grouping asked for and impossible: said on the side, the raw scores' report stands.
+    if (!groupedScores.overfull.empty() && request.categories != 0)
+        err << "dalvira: " << shown << ": " << groupedNote << "\n";
     const auto analysis =
         core::analyseScores(std::move(scores.normal), std::move(scores.abnormal), higher);
     if (!analysis) {

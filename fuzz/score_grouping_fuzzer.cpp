@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const ScoreSheet sheet = surveyScores(first);
     if (!sheet.error.empty()) return 0;
     ImportDecision decision = decideImport(sheet, {});
-    if (!decision.problem.empty()) return 0;
+    if (!decision.decided()) return 0;
     ImportChoice& choice = decision.choice;
     require(choice.scores.size() == 1 && choice.status != choice.scores[0]);
     require(choice.abnormal != choice.normal);

@@ -188,20 +188,6 @@ std::vector<int> byContent(const ScoreSheet& sheet,
     return found;
 }
 
-// Why no column was taken as `what`: none could be it (`none` says what it would hold), or
-// several could, named so that the user can pick one with `option`.
-std::string noSingleColumn(const ScoreSheet& sheet, const std::vector<int>& found,
-                           const std::string& what, const std::string& option,
-                           const std::string& none) {
-    if (found.empty()) return none + "; give " + option + " COLUMN";
-    std::string names;
-    for (const int k : found)
-        names +=
-            (names.empty() ? "" : ", ") + sheet.columns[static_cast<std::size_t>(k)].shownName(k);
-    return "more than one column could hold " + what + " (" + names + "); give " + option +
-           " COLUMN";
-}
-
 void decideStatus(const ScoreSheet& sheet, const ImportRequest& request, ImportDecision& d) {
     ImportChoice& c = d.choice;
     if (!request.status.empty()) {
@@ -248,9 +234,7 @@ void decideStatus(const ScoreSheet& sheet, const ImportRequest& request, ImportD
         return;
     }
     d.missing = ImportDecision::Missing::Status;
-    d.problem = noSingleColumn(sheet, found, "the status", "--status",
-                               "no column holds a status (two values, one for the normal cases "
-                               "and one for the abnormal)");
+    d.candidates = std::move(found);
 }
 
 void decideScores(const ScoreSheet& sheet, const ImportRequest& request, ImportDecision& d) {
@@ -294,13 +278,10 @@ void decideScores(const ScoreSheet& sheet, const ImportRequest& request, ImportD
         return;
     }
     d.missing = ImportDecision::Missing::Score;
-    d.problem = noSingleColumn(sheet, found, "the score", "--score",
-                               "no column holds scores (a number on every line)");
+    d.candidates = found;
 }
 
-// Values of a status column with their lines, for messages: "\"A\" (3 lines, the first on
-// line 2)".
-std::string valuesWithCounts(const std::vector<StatusValueCount>& values) {
+std::string valuesText(const std::vector<StatusValueCount>& values) {
     std::string out;
     for (std::size_t k = 0; k < values.size(); ++k)
         out += (k ? (k + 1 == values.size() ? " and " : ", ") : "") +
@@ -328,7 +309,7 @@ void decideCoding(const ScoreSheet& sheet, const ImportRequest& request, ImportD
     const auto values = statusValues(status);
     if (!values) {
         d.refused = true;
-        const std::string all = valuesWithCounts(valueCounts(status));
+        const std::string all = valuesText(valueCounts(status));
         d.problem = "the status column " + column + " holds " +
                     (status.moreValues
                          ? "more than " + integerText(kKeptValues) + " values (" + all + ", ...)"
@@ -339,13 +320,14 @@ void decideCoding(const ScoreSheet& sheet, const ImportRequest& request, ImportD
     }
     const std::string& a = status.values[static_cast<std::size_t>(values->first)];
     const std::string& b = status.values[static_cast<std::size_t>(values->second)];
-    const std::string pair = quoted(values->first) + " and " + quoted(values->second);
+    d.coding = {a, b};
     d.otherStatus = valuesBeside(status);
     if (!request.abnormal.empty()) {
         const int given = status.valueIndex(request.abnormal);
         if (given != values->first && given != values->second) {
             d.refused = true;
-            d.problem = "the status column " + column + " holds " + pair + ", not " +
+            d.problem = "the status column " + column + " holds " + quoted(values->first) +
+                        " and " + quoted(values->second) + ", not " +
                         quotedForMessage(request.abnormal);
             return;
         }
@@ -358,17 +340,12 @@ void decideCoding(const ScoreSheet& sheet, const ImportRequest& request, ImportD
         c.codingHow = "a coding Dalvira knows";
     } else {
         d.missing = ImportDecision::Missing::Coding;
-        d.problem = "the status column " + column + " holds " + pair +
-                    "; give --abnormal VALUE to say which marks the abnormal cases";
         return;
     }
     if (d.otherStatus.empty()) return;
     c.leaveOutOther = request.leaveOutOther;
     if (c.leaveOutOther) return;
     d.missing = ImportDecision::Missing::OtherStatus;
-    d.problem = "the status column " + column + " holds " + pair + ", and beside them " +
-                valuesWithCounts(d.otherStatus) +
-                "; give --leave-out-other to leave those lines out";
 }
 
 // How each score column's numbers are read: as the column settles it, or with the mark given.
@@ -388,9 +365,6 @@ void decideNumbers(const ScoreSheet& sheet, const ImportRequest& request, Import
         d.missing = ImportDecision::Missing::Decimal;
         d.twoWaysColumn = k;
         d.twoWays = column.layout.examples;
-        d.problem = "the score column " + column.shownName(k) +
-                    " can be read two ways: " + twoWaysText(d.twoWays) +
-                    "; give --decimal point or --decimal comma";
     }
 }
 
@@ -742,14 +716,18 @@ std::optional<std::pair<std::string, std::string>> knownCoding(const std::string
     return std::nullopt;
 }
 
+std::string valuesWithCounts(const std::vector<StatusValueCount>& values) {
+    return valuesText(values);
+}
+
 ImportDecision decideImport(const ScoreSheet& sheet, const ImportRequest& request) {
     ImportDecision d;
     d.choice.higherIsAbnormal = request.higherIsAbnormal.value_or(true);
     d.choice.directionHow = request.higherIsAbnormal ? "given" : "the usual direction";
     decideStatus(sheet, request, d);
-    if (!d.problem.empty()) return d;
+    if (!d.decided()) return d;
     decideScores(sheet, request, d);
-    if (!d.problem.empty()) return d;
+    if (!d.decided()) return d;
     for (const int score : d.choice.scores)
         if (score == d.choice.status) {
             d.refused = true;

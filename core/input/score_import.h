@@ -130,6 +130,8 @@ struct StatusValueCount {
 // The values a status column holds beside the two of its coding: what the command line and the
 // import dialog ask about before their lines are left out.
 std::vector<StatusValueCount> valuesBeside(const ColumnSummary& column);
+// Status values with their lines, for messages: "\"A\" (3 lines, the first on line 2)".
+std::string valuesWithCounts(const std::vector<StatusValueCount>& values);
 // All the values a column holds (as far as they are kept), each with its lines.
 std::vector<StatusValueCount> valueCounts(const ColumnSummary& column);
 
@@ -191,8 +193,9 @@ struct ImportChoice {
     std::string directionHow;
 };
 
-// What could not be decided: the column or coding missing, and the message saying which
-// option gives it ("give --status COLUMN").
+// What could not be decided. A refusal (what was given cannot be used) is said in `problem`;
+// a choice the file leaves open is described in `missing` and the data beside it, for the
+// command line and the windows to ask in their own words.
 struct ImportDecision {
     ImportChoice choice;
     enum class Missing {
@@ -203,8 +206,17 @@ struct ImportDecision {
         OtherStatus, // the status column holds values beside the two: leave those lines out?
         Decimal,     // a score column can be read two ways: which mark is the decimal one?
     } missing = Missing::Nothing;
-    std::string problem;  // empty when everything is decided
+    std::string problem;  // why what was given cannot be used; empty unless refused
     bool refused = false; // what was given cannot be used (a column that is not there...)
+
+    // Everything is decided: nothing refused, nothing open.
+    bool decided() const { return problem.empty() && missing == Missing::Nothing; }
+
+    // For Status and Score: the columns that could each be it; none when no column could.
+    std::vector<int> candidates;
+    // For Coding and OtherStatus: the two values of the status column's coding, as it first
+    // holds them.
+    std::array<std::string, 2> coding;
 
     // The values beside the two, for OtherStatus: each with its count and first line.
     std::vector<StatusValueCount> otherStatus;

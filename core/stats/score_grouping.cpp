@@ -2,6 +2,7 @@
 
 #include "core/stats/analysis_state.h"
 #include "core/stats/roc_statistics.h"
+#include "core/text/number_text.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -178,6 +179,48 @@ std::vector<int> overfullCategories(const std::vector<ScoreCategory>& categories
             categories[i].abnormal > kMostCasesPerField)
             overfull.push_back(static_cast<int>(i) + 1);
     return overfull;
+}
+
+bool mayFitTable(const std::vector<double>& normal, const std::vector<double>& abnormal) {
+    return static_cast<std::int64_t>(std::max(normal.size(), abnormal.size())) <=
+           kMostCasesOfAGroup;
+}
+
+ScoreTable scoreTable(const std::vector<double>& normal, const std::vector<double>& abnormal,
+                      bool higherIsAbnormal, int groups, const std::string& title) {
+    ScoreTable out;
+    if (groups == 0 && !mayFitTable(normal, abnormal)) {
+        out.tooMany = true;
+        out.note = "no grouped table: more cases of a group than ten fields of " +
+                   integerText(kMostCasesPerField) + " hold";
+        return out;
+    }
+    if (groups == 0) groups = defaultGroupCount(normal, abnormal);
+    if (groups != 0) out.categories = groupScores(normal, abnormal, groups, higherIsAbnormal);
+    out.overfull = overfullCategories(out.categories);
+    if (!out.overfull.empty()) {
+        out.note = "no grouped table: category " + integerText(out.overfull.front()) +
+                   " would hold more than " + integerText(kMostCasesPerField) +
+                   " cases of one group";
+        return out;
+    }
+    TableFile& table = out.table.emplace();
+    table.title = title;
+    for (const ScoreCategory& category : out.categories) {
+        table.normal.push_back(category.normal);
+        table.abnormal.push_back(category.abnormal);
+        table.from.push_back(category.lowest);
+        table.to.push_back(category.highest);
+    }
+    return out;
+}
+
+std::string groupedTableTitle(const std::string& path) {
+    if (path == "-") return {};
+    std::string title = path.substr(path.find_last_of('/') + 1);
+    if (const std::size_t dot = title.rfind('.'); dot != std::string::npos && dot > 0)
+        title.erase(dot);
+    return title;
 }
 
 } // namespace dalvira::core

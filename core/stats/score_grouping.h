@@ -1,9 +1,11 @@
 #pragma once
 
 #include "core/input/limits.h"
+#include "core/input/table_file.h"
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace dalvira::core {
@@ -47,5 +49,31 @@ std::optional<double> groupedArea(const std::vector<ScoreCategory>& categories);
 // 1-based numbers of the categories holding more normal or more abnormal cases than a count
 // field can hold.
 std::vector<int> overfullCategories(const std::vector<ScoreCategory>& categories);
+
+// More cases of one group than this cannot be grouped into the ten count fields, however they
+// are cut.
+inline constexpr std::int64_t kMostCasesOfAGroup =
+    std::int64_t{kMostCategories} * kMostCasesPerField;
+// No group holds more cases than the ten count fields can.
+bool mayFitTable(const std::vector<double>& normal, const std::vector<double>& abnormal);
+
+// One score column's cases grouped into a table of the ten count fields, or why they make none.
+struct ScoreTable {
+    std::vector<ScoreCategory> categories; // as grouped; none when they were not
+    std::optional<TableFile> table;        // the categories with a title, counts and score ranges
+    bool tooMany = false;                  // more cases of a group than ten fields hold
+    std::vector<int> overfull;             // categories holding more than a count field can
+    std::string note;                      // why there is no table: "no grouped table: ..."
+};
+
+// The cases in `groups` categories, or with none given (0) in the default count, when no group
+// is too large for that. A count given is tried whatever the groups' sizes, so that the
+// categories it overfills can be named.
+ScoreTable scoreTable(const std::vector<double>& normal, const std::vector<double>& abnormal,
+                      bool higherIsAbnormal, int groups, const std::string& title);
+
+// The title of a table grouped from the file at `path`: its name without folder or extension;
+// none for standard input ("-").
+std::string groupedTableTitle(const std::string& path);
 
 } // namespace dalvira::core

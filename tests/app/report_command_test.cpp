@@ -308,6 +308,19 @@ TEST(ReportCommand, ScoresStopRatherThanGuess) {
          "dalvira: standard input: the status column \"group\" (column 1) holds \"A\" and \"B\"; "
          "give --abnormal VALUE to say which marks the abnormal cases\n"},
         {"the coding given", "group,score\nA,1\nB,2\nA,3\n", scoresFrom("-", abnormal("B")), 0, ""},
+        {"no status", "a,b\n1,2\n3,4\n5,6\n", {"-", {}, 0}, 2,
+         "dalvira: standard input: no column holds a status (two values, one for the normal "
+         "cases and one for the abnormal); give --status COLUMN\n"},
+        {"several score columns", "id,age,pct,sepsis\n1,20,1.5,0\n2,31,2.5,1\n3,45,0.5,0\n",
+         {"-", {}, 0}, 2,
+         "dalvira: standard input: more than one column could hold the score (\"age\" (column "
+         "2), \"pct\" (column 3)); give --score COLUMN\n"},
+        {"several status values beside the two",
+         "status,score\nyes,3\nno,1\nyes,4\nmaybe,2\nno,5\nmaybe,6\nyes,1\nno,2\nx,3\nyes,2\n",
+         {"-", {}, 0}, 2,
+         "dalvira: standard input: the status column \"status\" (column 1) holds \"yes\" and "
+         "\"no\", and beside them \"maybe\" (2 lines, the first on line 5) and \"x\" (1 line, line "
+         "10); give --leave-out-other to leave those lines out\n"},
         {"most lines unreadable", "status,score\n0,1\n1,2\n0,a\n1,b\n0,c\n1,d\n0,e\n", {"-", {}, 0}, 1,
          "dalvira: standard input: 5 of 7 lines of cases cannot be read, so the columns cannot be "
          "what was taken:\n  line 4: \"a\" is not a number\n  line 5: \"b\" is not a number\n"

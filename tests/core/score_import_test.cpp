@@ -24,7 +24,7 @@ Imported import(const std::string& text, const ImportRequest& request = {}) {
     out.sheet = surveyScores(first);
     if (!out.sheet.error.empty()) return out;
     out.decision = decideImport(out.sheet, request);
-    if (!out.decision.problem.empty()) return out;
+    if (!out.decision.decided()) return out;
     ByteSource second(text);
     out.cases = readScoreCases(second, out.sheet, out.decision.choice);
     return out;
@@ -101,30 +101,30 @@ TEST(ScoreImport, TakesTheColumnsAndCodingTheContentBearsOut) {
 }
 
 TEST(ScoreImport, AsksRatherThanGuesses) {
+    // What is open comes back as data, for each reader of the file to ask in its own words.
     struct Case {
         const char* what;
         std::string text;
         ImportDecision::Missing missing;
-        const char* problem;
+        std::vector<int> candidates;
+        std::array<std::string, 2> coding;
     };
     // clang-format off
     const Case cases[] = {
-        {"an unknown coding", "group,score\nA,1\nB,2\n", ImportDecision::Missing::Coding,
-         "the status column \"group\" (column 1) holds \"A\" and \"B\"; give --abnormal VALUE to "
-         "say which marks the abnormal cases"},
-        {"scores in several unnamed columns", sepsisFile(), ImportDecision::Missing::Score,
-         "more than one column could hold the score (\"age\" (column 2), \"heart_rate\" (column "
-         "3), \"pct\" (column 4)); give --score COLUMN"},
-        {"no status", "a,b\n1,2\n3,4\n5,6\n", ImportDecision::Missing::Status,
-         "no column holds a status (two values, one for the normal cases and one for the "
-         "abnormal); give --status COLUMN"},
+        {"an unknown coding", "group,score\nA,1\nB,2\n", ImportDecision::Missing::Coding, {}, {"A", "B"}},
+        {"scores in several unnamed columns", sepsisFile(), ImportDecision::Missing::Score, {1, 2, 3}, {}},
+        {"no status", "a,b\n1,2\n3,4\n5,6\n", ImportDecision::Missing::Status, {}, {}},
     };
     // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const Imported got = import(c.text);
         EXPECT_EQ(got.decision.missing, c.missing);
-        EXPECT_EQ(got.decision.problem, c.problem);
+        EXPECT_EQ(got.decision.candidates, c.candidates);
+        EXPECT_EQ(got.decision.coding, c.coding);
+        EXPECT_FALSE(got.decision.refused);
+        EXPECT_EQ(got.decision.problem, "");
+        EXPECT_FALSE(got.decision.decided());
     }
     // The sepsis file's status is found; the identifier is never the score.
     const Imported sepsis = import(sepsisFile(), asked("", {"pct"}));
@@ -287,12 +287,6 @@ TEST(ScoreImport, AsksWhichMarkWhereAColumnReadsTwoWays) {
     EXPECT_EQ(question.decision.twoWays[1].line, 3);
     EXPECT_DOUBLE_EQ(question.decision.twoWays[1].asPoint, 1.476);
     EXPECT_DOUBLE_EQ(question.decision.twoWays[1].asComma, 1476);
-    EXPECT_EQ(question.decision.problem,
-              "the score column \"score\" (column 2) can be read two ways: \"1.200\" (line 2) "
-              "reads 1.2 with a decimal point, 1200 with a decimal comma; \"1.476\" (line 3) "
-              "reads 1.476 with a decimal point, 1476 with a decimal comma; \"2.381\" (line 4) "
-              "reads 2.381 with a decimal point, 2381 with a decimal comma; give --decimal point "
-              "or --decimal comma");
 
     ImportRequest request;
     request.decimal = DecimalMark::Comma;
@@ -461,11 +455,7 @@ TEST(ScoreImport, ValuesBesideTheCodingAreNamedAndMayBeLeftOut) {
     EXPECT_EQ(question.decision.otherStatus[0].lines, 2);
     EXPECT_EQ(question.decision.otherStatus[0].firstLine, 21);
     EXPECT_EQ(question.decision.otherStatus[1].text, "Healty");
-    EXPECT_EQ(
-        question.decision.problem,
-        "the status column \"diagnosis\" (column 3) holds \"healthy\" and \"diseased\", and "
-        "beside them \"?healthy\" (2 lines, the first on line 21) and \"Healty\" (1 line, line "
-        "58); give --leave-out-other to leave those lines out");
+    EXPECT_EQ(question.decision.coding, (std::array<std::string, 2>{"healthy", "diseased"}));
 
     ImportRequest request;
     request.leaveOutOther = true;

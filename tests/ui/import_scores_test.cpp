@@ -12,10 +12,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 using namespace dalvira;
 
@@ -165,6 +167,41 @@ private slots:
                  QString("\u201cchanging.csv\u201d changed while it was read."));
         QVERIFY(!acceptButton(dialog)->isEnabled());
         QVERIFY(dialog.categories().empty());
+    }
+
+    // Cancel or closing the dialog mid-read, while it looks the file over or while it reads the
+    // cases of a choice, stops the reading and drops its result: nothing is left to touch the
+    // closed dialog, and nothing is left unfreed (the sanitizer build checks both).
+    void closingMidReadLeavesNothingBehind() {
+        QByteArray text = "status,score\n";
+        for (int i = 0; i < 1500000; ++i)
+            text += (i % 2 ? "1," : "0,") + QByteArray::number(i % 9973) + "\n";
+        const QString path = write("large.csv", text);
+        {
+            auto* dialog = new ImportScoresDlg(path, nullptr);
+            dialog->show();
+            QVERIFY(!dialog->isReady());
+            QVERIFY(dialog->Progress->isVisible());
+            dialog->Buttons->button(QDialogButtonBox::Cancel)->click();
+            QCOMPARE(dialog->result(), int(QDialog::Rejected));
+            delete dialog;
+        }
+        {
+            auto* dialog = new ImportScoresDlg(path, nullptr);
+            dialog->show();
+            // Looked over: the cases of the columns it settles are being read.
+            QTRY_VERIFY_WITH_TIMEOUT(dialog->StatusColumn->isEnabled(), 60000);
+            QVERIFY(!dialog->isReady());
+            QVERIFY(dialog->Progress->isVisible());
+            dialog->close();
+            delete dialog;
+        }
+        // The readings stop at their next piece of the file and end by themselves.
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(60000));
+        // The same file read to its end in a dialog left open.
+        ImportScoresDlg dialog(path, nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.isReady(), 60000);
+        QVERIFY(dialog.Unreadable->text().startsWith("All 1500000 cases read."));
     }
 
     // Twenty thousand columns: the preview shows a few hundred and says so; every column can

@@ -1,6 +1,7 @@
 #include "compare_wnd.h"
 #include "ui/common/widget_parts.h"
 
+#include "core/input/score_reading.h"
 #include "core/input/table_file.h"
 #include "core/stats/score_analysis.h"
 #include "core/text/data_file.h"
@@ -39,17 +40,29 @@ namespace dalvira {
 // cases leaves the window answering; only what the window shows comes back.
 struct PairedReading {
     std::string error;
-    std::int64_t casesRead = 0;
     std::int64_t linesSkipped = 0;
     std::vector<core::ScoreCases::Skipped> firstSkipped;
+    // Most lines of cases could not be read, said with the first of them; else empty.
+    std::string mostSkipped;
     std::optional<core::AreaComparison> comparison; // none unless both groups hold a case
     std::vector<core::RocPoint> first, second;
-
-    // Most lines of cases could not be read: the file is not what the columns say.
-    bool mostSkipped() const { return linesSkipped > casesRead; }
 };
 
 namespace {
+
+// What a reading's problem says of the file after its name, as a background reading's error;
+// empty for those that are no error of the file.
+std::string readingError(const core::ScoreProblem& problem) {
+    switch (problem.kind) {
+    case core::ScoreProblem::Kind::Unreadable:
+    case core::ScoreProblem::Kind::Changed:
+        return problem.text;
+    case core::ScoreProblem::Kind::OutOfMemory:
+        return BackgroundReading::kNoMemory;
+    default:
+        return {};
+    }
+}
 
 // The folder the main window opens and saves data files in, so that both windows start where
 // the user's files are.
@@ -447,7 +460,9 @@ void CompareWnd::surveyScoreFile(const QString& path) {
     reading_->start<core::ScoreSheet>(
         path,
         [](core::ByteSource& file, const core::ReadProgress& progress) {
-            return core::surveyScores(file, progress);
+            core::ScoreFile read = core::surveyScoreFile(file, progress);
+            if (read.problem) read.sheet.error = readingError(*read.problem);
+            return std::move(read.sheet);
         },
         [this, path](core::ScoreSheet sheet) { surveyDone(path, std::move(sheet)); });
 }
@@ -578,7 +593,7 @@ std::optional<core::ImportChoice> CompareWnd::scoreChoice() {
     // The mark chosen reads only the columns that left it open: one whose numbers settle it
     // keeps its own.
     const auto mark = scorefile::markAt(DecimalMark->currentIndex());
-    if (decision.problem.empty() ||
+    if (decision.decided() ||
         (decision.missing == core::ImportDecision::Missing::Decimal && mark)) {
         for (std::size_t i = 0; i < choice.scores.size() && mark; ++i) {
             const core::ColumnSummary& scores =
@@ -627,13 +642,20 @@ void CompareWnd::compareScores() {
         scorePath_,
         [sheet = sheet_, choice = *choice](core::ByteSource& file,
                                            const core::ReadProgress& progress) {
-            const core::ScoreCases cases = core::readScoreCases(file, sheet, choice, progress);
+            core::ScoreFile scores;
+            scores.sheet = sheet;
+            scores.decision.choice = choice;
+            core::readScoreFileCases(scores, file, progress);
+            const core::ScoreCases& cases = scores.cases;
             PairedReading read;
-            read.error = cases.error;
-            read.casesRead = cases.casesRead();
             read.linesSkipped = cases.linesSkipped;
             read.firstSkipped = cases.firstSkipped;
-            if (!read.error.empty() || cases.cancelled || read.mostSkipped()) return read;
+            if (scores.problem) {
+                read.error = readingError(*scores.problem);
+                if (scores.problem->kind == core::ScoreProblem::Kind::MostSkipped)
+                    read.mostSkipped = core::mostLinesSkipped(cases);
+                return read;
+            }
             const bool higher = choice.higherIsAbnormal;
             const auto& a = cases.columns[0];
             const auto& b = cases.columns[1];
@@ -654,12 +676,7 @@ void CompareWnd::comparisonRead(const core::TestNames& names, PairedReading read
     QString skipped;
     for (const auto& line : read.firstSkipped)
         skipped += QString("\nline %1: %2").arg(line.line).arg(text(line.reason));
-    if (read.mostSkipped())
-        return withdraw(QString("%1 of %2 lines of cases cannot be read, so the columns cannot "
-                                "be what was chosen:%3")
-                            .arg(read.linesSkipped)
-                            .arg(read.linesSkipped + read.casesRead)
-                            .arg(skipped));
+    if (!read.mostSkipped.empty()) return withdraw(text(read.mostSkipped));
     if (!read.comparison) return withdraw("The areas need both normal and abnormal cases.");
     withdraw(
         read.linesSkipped == 0

@@ -2,6 +2,7 @@
 #include "ui/common/widget_parts.h"
 
 #include "core/text/number_text.h"
+#include "ui/common/background_reading.h"
 #include "ui/common/score_questions.h"
 
 #include <QCheckBox>
@@ -15,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -24,11 +26,7 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTableWidget>
-#include <QThread>
-#include <QTimer>
 #include <QVBoxLayout>
-
-#include <sstream>
 
 namespace dalvira {
 namespace {
@@ -69,19 +67,20 @@ void setCell(QTableWidget* table, int row, int column, const QString& text) {
     table->setItem(row, column, item);
 }
 
-struct Reading {
-    core::ScoreSheet sheet;
-    core::ScoreCases cases;
-    std::string error;
-};
-
 } // namespace
+
+struct ImportScoresDlg::Reading {
+    core::ScoreFile file;
+    std::string error; // the reading failed in a way the file's reading does not tell
+};
 
 ImportScoresDlg::ImportScoresDlg(const QString& path, QWidget* parent)
     : QDialog(parent), path_(path) {
     setObjectName("ImportScoresDlg");
     setWindowTitle(tr("Import Scores"));
+    reading_ = new BackgroundReading(this);
     buildControls();
+    connect(reading_, &BackgroundReading::progressChanged, Progress, &QProgressBar::setValue);
     connect(StatusColumn, &QComboBox::currentIndexChanged, this, &ImportScoresDlg::Choice_Change);
     connect(ScoreColumn, &QComboBox::currentIndexChanged, this, &ImportScoresDlg::Choice_Change);
     connect(AbnormalValue, &QComboBox::currentIndexChanged, this, &ImportScoresDlg::Choice_Change);
@@ -97,11 +96,9 @@ ImportScoresDlg::ImportScoresDlg(const QString& path, QWidget* parent)
     startReading(true);
 }
 
+// A reading under way stops at its next piece of the file, its result dropped unseen.
 ImportScoresDlg::~ImportScoresDlg() {
-    if (worker_) {
-        cancel_->store(true);
-        worker_->wait();
-    }
+    reading_->cancel();
 }
 
 void ImportScoresDlg::buildControls() {
@@ -233,67 +230,51 @@ void ImportScoresDlg::fitScreen() {
            std::min(wanted.height(), most.height()));
 }
 
+// Reads in the background, a newer reading taking the place of one under way: the survey of
+// the file, or its cases with the columns chosen.
 void ImportScoresDlg::startReading(bool survey) {
-    if (worker_) {
-        // A newer choice: the reading under way is of no use any more.
-        cancel_->store(true);
-        rereadWanted_ = true;
-        return;
-    }
     ready_ = false;
     Buttons->button(QDialogButtonBox::Ok)->setEnabled(false);
     Progress->setValue(0);
     Progress->show();
-    cancel_ = std::make_shared<std::atomic<bool>>(false);
-    permille_ = std::make_shared<std::atomic<int>>(0);
-    auto result = std::make_shared<Reading>();
-    const std::string path = QFile::encodeName(path_).toStdString();
-    const std::uint64_t size = std::max<qint64>(QFileInfo(path_).size(), 1);
-    const core::ScoreSheet sheet = survey ? core::ScoreSheet() : sheet_;
-    const core::ImportChoice choice = choice_;
-    const auto cancel = cancel_;
-    const auto permille = permille_;
-    worker_ = QThread::create([=] {
-        std::istringstream none;
-        core::ByteSource source(path, none);
-        const auto progress = [&](std::uint64_t done) {
-            permille->store(static_cast<int>(std::min<std::uint64_t>(done * 1000 / size, 1000)));
-            return !cancel->load();
-        };
-        try {
-            if (survey)
-                result->sheet = core::surveyScores(source, progress);
-            else
-                result->cases = core::readScoreCases(source, sheet, choice, progress);
-        } catch (const std::bad_alloc&) {
-            result->error = "there is not enough memory to read it";
-        }
-    });
-    auto* ticker = new QTimer(worker_);
-    connect(ticker, &QTimer::timeout, this, [this] { Progress->setValue(permille_->load()); });
-    ticker->start(100);
-    connect(worker_, &QThread::finished, this, [this, result, survey] {
-        worker_->deleteLater();
-        worker_ = nullptr;
-        if (rereadWanted_) {
-            rereadWanted_ = false;
-            startReading(false);
-            return;
-        }
-        if (survey)
-            sheet_ = std::move(result->sheet);
-        else
-            cases_ = std::move(result->cases);
-        if (!result->error.empty()) (survey ? sheet_.error : cases_.error) = result->error;
-        readingDone(survey);
-    });
-    worker_->start();
+    using Read = BackgroundReading::Read<Reading>;
+    const Read read =
+        survey ? Read([](core::ByteSource& file, const core::ReadProgress& progress) {
+            return Reading{core::surveyScoreFile(file, progress), {}};
+        })
+               : Read([sheet = sheet_, choice = choice_](core::ByteSource& file,
+                                                         const core::ReadProgress& progress) {
+                     Reading cases;
+                     cases.file.sheet = sheet;
+                     cases.file.decision.choice = choice;
+                     core::readScoreFileCases(cases.file, file, progress);
+                     return cases;
+                 });
+    reading_->start<Reading>(
+        path_, read, [this, survey](Reading done) { readingDone(survey, std::move(done)); });
 }
 
-void ImportScoresDlg::readingDone(bool survey) {
+void ImportScoresDlg::readingDone(bool survey, Reading read) {
     Progress->hide();
     ready_ = true;
-    const std::string& error = survey ? sheet_.error : cases_.error;
+    // Why the reading gave nothing to go on, as said after the file's name. Most lines left
+    // unread is no stop here: the dialog lists the lines it leaves out.
+    std::string error = read.error;
+    if (error.empty() && read.file.problem) switch (read.file.problem->kind) {
+        case core::ScoreProblem::Kind::Unreadable:
+        case core::ScoreProblem::Kind::Changed:
+            error = read.file.problem->text;
+            break;
+        case core::ScoreProblem::Kind::OutOfMemory:
+            error = "there is not enough memory to read it";
+            break;
+        default:
+            break;
+        }
+    if (survey)
+        sheet_ = std::move(read.file.sheet);
+    else
+        cases_ = std::move(read.file.cases);
     if (!error.empty()) {
         // Nothing read stands: a file that changed since it was looked over is not imported.
         Question->setText(tr("\u201c%1\u201d %2.").arg(QFileInfo(path_).fileName(), text(error)));
@@ -513,9 +494,7 @@ void ImportScoresDlg::regroup() {
     const auto& cases = cases_.columns.front();
     // More cases of a group than ten fields hold cannot be grouped however they are cut: say
     // so at once rather than cut them.
-    const std::size_t most =
-        static_cast<std::size_t>(core::kMostCategories * core::kMostCasesPerField);
-    if (std::max(cases.normal.size(), cases.abnormal.size()) > most) {
+    if (!core::mayFitTable(cases.normal, cases.abnormal)) {
         categories_.clear();
         showCategories();
         showAreas();
@@ -523,7 +502,7 @@ void ImportScoresDlg::regroup() {
         TooFull->setText(tr("There are more than %1 cases of one group, more than the ten count "
                             "fields can take. The command line reports on any number of cases "
                             "(dalvira --report --scores).")
-                             .arg(countText(static_cast<std::int64_t>(most))));
+                             .arg(countText(core::kMostCasesOfAGroup)));
         TooFull->show();
         Buttons->button(QDialogButtonBox::Ok)->setEnabled(false);
         return;
@@ -541,8 +520,9 @@ void ImportScoresDlg::regroup() {
     CategoryNote->setText(grouped ? tr("from %1 distinct scores").arg(distinct)
                                   : tr("one per score value (%1 distinct scores)").arg(distinct));
 
-    categories_ = core::groupScores(cases.normal, cases.abnormal, CategoryCount->value(),
-                                    choice_.higherIsAbnormal);
+    categories_ = core::scoreTable(cases.normal, cases.abnormal, choice_.higherIsAbnormal,
+                                   CategoryCount->value(), {})
+                      .categories;
     showCategories();
     showAreas();
     showUnreadable();
@@ -613,9 +593,10 @@ bool ImportScoresDlg::showTooFull() {
     QStringList numbers;
     for (int category : overfull)
         numbers << QString::number(category);
-    QString message = (overfull.size() == 1 ? tr("Category %1 holds") : tr("Categories %1 hold")) +
-                      tr(" more than 9,999 cases of one group, more than a count field can take.");
-    message = message.arg(numbers.join(", "));
+    QString message = (overfull.size() == 1 ? tr("Category %1 holds") : tr("Categories %1 hold"))
+                          .arg(numbers.join(", ")) +
+                      tr(" more than %1 cases of one group, more than a count field can take.")
+                          .arg(QLocale(QLocale::English).toString(core::kMostCasesPerField));
     if (grouped_ && CategoryCount->value() < core::kMostCategories)
         message += " " + tr("Choose more categories.");
     else
@@ -711,7 +692,7 @@ core::ImportDecision ImportScoresDlg::decisionWithRemembered() const {
     const std::optional<core::ImportRequest> request = rememberedChoice();
     if (!request) return own;
     core::ImportDecision remembered = core::decideImport(sheet_, *request);
-    if (remembered.refused || !remembered.problem.empty()) return own;
+    if (!remembered.decided()) return own;
     core::ImportChoice& c = remembered.choice;
     const core::ImportChoice& o = own.choice;
     const auto how = [](bool same, const std::string& ownHow) {

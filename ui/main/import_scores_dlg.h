@@ -1,13 +1,11 @@
 #pragma once
 
-#include "core/input/score_import.h"
+#include "core/input/score_reading.h"
 #include "core/stats/score_analysis.h"
 #include "core/stats/score_grouping.h"
 
 #include <QDialog>
 
-#include <atomic>
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -19,9 +17,10 @@ class QPlainTextEdit;
 class QProgressBar;
 class QSpinBox;
 class QTableWidget;
-class QThread;
 
 namespace dalvira {
+
+class BackgroundReading;
 
 // Turns a file of scored cases into a ratings table: the user says which column holds the
 // status and which the score, which status means abnormal, and which way the scores run; the
@@ -70,8 +69,9 @@ public:
 private:
     void buildControls();
     void fitScreen();
+    struct Reading; // what a reading in the background hands back
     void startReading(bool survey);
-    void readingDone(bool survey);
+    void readingDone(bool survey, Reading read);
     void showSheet();
     void showChoice(const core::ImportDecision& decision);
     void Choice_Change();
@@ -99,10 +99,7 @@ private:
     bool grouped_ = false; // more than ten distinct scores when last regrouped
 
     // The reading in the background: one at a time, cancelled when a newer one starts.
-    QThread* worker_ = nullptr;
-    std::shared_ptr<std::atomic<bool>> cancel_;
-    std::shared_ptr<std::atomic<int>> permille_;
-    bool rereadWanted_ = false;
+    BackgroundReading* reading_ = nullptr;
 };
 
 } // namespace dalvira
