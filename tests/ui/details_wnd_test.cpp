@@ -204,6 +204,28 @@ private slots:
         QVERIFY(details()->ThresholdTable->rowCount() > 5);
         details()->CopyBtn->click();
         QVERIFY(clipboard().text.startsWith("n_normal\t20\nn_abnormal\t20\n"));
+        // Printed, Details holds what it shows: the raw scores' part with its threshold table,
+        // then the grouped table's.
+        {
+            const QString pdf = folder.filePath("details of scores.pdf");
+            QVERIFY(QTest::qWaitForWindowActive(details()));
+            emit details()->menuBar()->findChild<QMenu*>("UntitledMenu2")->aboutToShow();
+            QVERIFY(FilePrint()->isEnabled());
+            auto scripted = std::move(App()->services.printer);
+            App()->services.printer = std::make_unique<platform::PdfFilePrinter>(pdf);
+            App()->menu().dispatch("FilePrint");
+            App()->services.printer = std::move(scripted);
+            QVERIFY(messages().texts.isEmpty());
+            const QString printed = run("pdftotext", {pdf, "-"}).simplified();
+            const int raw = printed.indexOf("The raw scores, ungrouped");
+            const int grouped = printed.indexOf("The grouped table");
+            QVERIFY2(raw >= 0 && grouped > raw, qPrintable(printed));
+            for (const QString& words : {QString("Best threshold (Youden"), QString("By threshold"),
+                                         QString("marker"), QString("Categories (scores)")})
+                QVERIFY2(printed.indexOf(words, raw) >= 0 && printed.indexOf(words, raw) < grouped,
+                         qPrintable(words));
+            QVERIFY(printed.indexOf("By cut score", grouped) > grouped);
+        }
         if (const QString shots = qEnvironmentVariable("DALVIRA_SHOT_DIR"); !shots.isEmpty()) {
             details()->resize(900, 900);
             details()->grab().save(shots + "/details-scores.png");

@@ -241,19 +241,7 @@ void DetailsWnd::showScores() {
         ScoresFld->setText("<b>Raw scores</b><br>" + gone.toHtmlEscaped());
         return;
     }
-    std::vector<core::ReportLine> lines;
-    for (const core::SourceField& field : scores_->source)
-        lines.push_back({field.label, field.value});
-    QStringList ranges;
-    for (std::size_t k = 0; k < scores_->categories.size(); ++k) {
-        const core::ScoreCategory& c = scores_->categories[k];
-        ranges << QString("%1: %2").arg(k + 1).arg(
-            c.lowest == c.highest ? QString::number(c.lowest, 'g', 12)
-                                  : QString("%1 to %2")
-                                        .arg(QString::number(c.lowest, 'g', 12),
-                                             QString::number(c.highest, 'g', 12)));
-    }
-    lines.push_back({"Categories (scores)", ranges.join("; ").toStdString()});
+    const std::vector<core::ReportLine> lines = importedScoreLines(*scores_);
     ScoresFld->setText("<b>The raw scores, ungrouped</b>" + linesAsTable(lines) +
                        linesAsTable(core::scoreSummaryLines(scores_->analysis)) +
                        warningList(scores_->analysis.warnings));
@@ -312,7 +300,7 @@ bool DetailsWnd::FilePrint_Action() {
     const auto job = App()->services.printer->begin(
         this, platform::fileNameFromTitle(QString::fromStdString(report_.title), "ROC Details"));
     if (!job) return false;
-    if (const auto failure = printDocument(*job, *printedReport(report_)))
+    if (const auto failure = printDocument(*job, *printedReport(report_, scores_.get())))
         App()->services.messageBox->show(this, failure->message("details"),
                                          platform::MessageKind::Warning);
     return false;

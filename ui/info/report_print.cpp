@@ -2,6 +2,7 @@
 
 #include "core/report/method_notes.h"
 #include "core/report/report_format.h"
+#include "core/report/score_report_format.h"
 #include "platform/drawing_surface.h"
 #include "printed_document.h"
 #include "report_plot.h"
@@ -60,11 +61,11 @@ void addLines(QTextCursor& cursor, const std::vector<core::ReportLine>& lines) {
         addBlock(cursor, QString::fromStdString(line.label + "\t" + line.value), font, tabs);
 }
 
-// The table by cut score, the cut score at the left and the numbers right-aligned in their
+// A table of numbers, the first column at the left and the others right-aligned in their
 // columns, in the largest size up to 9 at which the widest row fits the page.
-void addCutScoreTable(QTextCursor& cursor, const core::AnalysisReport& report) {
-    std::vector<std::vector<std::string>> rows = core::cutScoreRows(report);
-    rows.insert(rows.begin(), core::cutScoreHeader());
+void addTable(QTextCursor& cursor, std::vector<std::vector<std::string>> rows,
+              std::vector<std::string> header) {
+    rows.insert(rows.begin(), std::move(header));
     QFont font;
     QList<QTextOption::Tab> tabs;
     for (int size = kLargestTableSize; size >= kSmallestTableSize; --size) {
@@ -93,13 +94,52 @@ void addCutScoreTable(QTextCursor& cursor, const core::AnalysisReport& report) {
 
 } // namespace
 
-std::unique_ptr<QTextDocument> printedReport(const core::AnalysisReport& report) {
+std::vector<core::ReportLine> importedScoreLines(const ImportedScores& scores) {
+    std::vector<core::ReportLine> lines;
+    for (const core::SourceField& field : scores.source)
+        lines.push_back({field.label, field.value});
+    QStringList ranges;
+    for (std::size_t k = 0; k < scores.categories.size(); ++k) {
+        const core::ScoreCategory& c = scores.categories[k];
+        ranges << QString("%1: %2").arg(k + 1).arg(
+            c.lowest == c.highest ? QString::number(c.lowest, 'g', 12)
+                                  : QString("%1 to %2")
+                                        .arg(QString::number(c.lowest, 'g', 12),
+                                             QString::number(c.highest, 'g', 12)));
+    }
+    lines.push_back({"Categories (scores)", ranges.join("; ").toStdString()});
+    return lines;
+}
+
+std::unique_ptr<QTextDocument> printedReport(const core::AnalysisReport& report,
+                                             const ImportedScores* scores) {
     auto document = std::make_unique<QTextDocument>();
     document->setDocumentMargin(0);
     document->setTextWidth(kPrintWidth);
     QTextCursor cursor(document.get());
     const QFont heading = printFont(kTextSize + 2, true);
     const QFont text = printFont(kTextSize);
+    const auto addList = [&](const char* heading, const std::vector<std::string>& items) {
+        if (items.empty()) return;
+        addBlock(cursor, heading, printFont(kTextSize, true), {}, false, 12);
+        for (const std::string& item : items)
+            addBlock(cursor, QString::fromUtf8("\u2013 ") + QString::fromStdString(item), text, {},
+                     true);
+    };
+
+    // The raw scores come first on paper as on screen: the table below is their grouping.
+    if (scores) {
+        addBlock(cursor, "The raw scores, ungrouped", heading);
+        addLines(cursor, importedScoreLines(*scores));
+        addLines(cursor, core::scoreSummaryLines(scores->analysis));
+        addList("Warnings", scores->analysis.warnings);
+        addBlock(cursor, "By threshold", printFont(kTextSize, true), {}, false, 12);
+        addTable(cursor,
+                 core::thresholdRows(scores->analysis, core::readableThresholds(scores->analysis)),
+                 core::thresholdHeader());
+        addList("Methods", core::scoreMethodNotes());
+        addBlock(cursor, "The grouped table", heading, {}, false, 18);
+    }
 
     addBlock(
         cursor,
@@ -111,21 +151,15 @@ std::unique_ptr<QTextDocument> printedReport(const core::AnalysisReport& report)
              "Positive when rated in this category or higher; * best J; exact intervals are "
              "Clopper-Pearson, log intervals by the log method.",
              text, {}, true);
-    addCutScoreTable(cursor, report);
+    addTable(cursor, core::cutScoreRows(report), core::cutScoreHeader());
     addBlock(cursor, "Binormal fit (maximum likelihood)", printFont(kTextSize, true), {}, false,
              12);
     addLines(cursor, core::binormalLines(report));
 
     addBlock(cursor, {}, text, {}, false, 12);
-    insertFigure(cursor, reportPlotFigure(report, kPlotSide));
-
-    const auto addList = [&](const char* heading, const std::vector<std::string>& items) {
-        if (items.empty()) return;
-        addBlock(cursor, heading, printFont(kTextSize, true), {}, false, 12);
-        for (const std::string& item : items)
-            addBlock(cursor, QString::fromUtf8("\u2013 ") + QString::fromStdString(item), text, {},
-                     true);
-    };
+    insertFigure(cursor, reportPlotFigure(report, kPlotSide,
+                                          scores ? core::curvePoints(scores->analysis, 0.002)
+                                                 : std::vector<std::pair<double, double>>{}));
     addList("Warnings", report.warnings);
     addList("Methods", core::tableMethodNotes());
     return document;
