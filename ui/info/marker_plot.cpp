@@ -328,7 +328,7 @@ platform::Figure markerFigureFile(const MarkerFigure& figure, QSize room, const 
 
 MarkerPlot::MarkerPlot(QWidget* parent) : QWidget(parent) {
     setObjectName("FigurePlot");
-    setMinimumSize(260, 320);
+    setMinimumSize(200, 240);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 
