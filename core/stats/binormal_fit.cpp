@@ -294,6 +294,30 @@ double BinormalFit::tprAt(double fpr) const {
     return normalCdf(a + b * normalQuantile(fpr));
 }
 
+CurveBand binormalBand(const BinormalFit& fit, int points) {
+    CurveBand band;
+    band.method = "binormal fit, pointwise (delta method)";
+    const int last = std::max(points, 3) - 1;
+    for (int i = 0; i <= last; ++i) {
+        const double u = static_cast<double>(i) / last;
+        const double fpr = u * u * (3 - 2 * u);
+        band.fpr.push_back(fpr);
+        // At either end every threshold agrees: the curve is pinned at (0, 0) and (1, 1).
+        if (i == 0 || i == last) {
+            band.low.push_back(fpr);
+            band.high.push_back(fpr);
+            continue;
+        }
+        const double z = normalQuantile(fpr);
+        const double line = fit.a + fit.b * z;
+        const double variance = fit.seA * fit.seA + z * z * fit.seB * fit.seB + 2 * z * fit.covAB;
+        const double reach = 1.959963984540054 * std::sqrt(std::max(0.0, variance));
+        band.low.push_back(normalCdf(line - reach));
+        band.high.push_back(normalCdf(line + reach));
+    }
+    return band;
+}
+
 namespace {
 
 struct ChiSquare {
@@ -444,6 +468,7 @@ BinormalFit fitAt(const Model& model, const Vector& p, double ll, const Matrix& 
     fit.seAz = std::sqrt(std::max(0.0, variance));
     fit.seA = std::sqrt(std::max(0.0, inverse[0][0]));
     fit.seB = std::sqrt(std::max(0.0, inverse[1][1]));
+    fit.covAB = inverse[0][1];
     fit.logLikelihood = ll;
     fit.categories = static_cast<int>(n.size());
     const ChiSquare chi = pooledChiSquare(model, p, n, s);

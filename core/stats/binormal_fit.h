@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/stats/curve_band.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -18,6 +20,7 @@ struct BinormalFit {
     double seAz = 0.0; // from the observed information
     double seA = 0.0;
     double seB = 0.0;
+    double covAB = 0.0; // the covariance of a and b, from the same inverse
     double logLikelihood = 0.0;
     int categories = 0; // after categories empty in both groups were merged away
     // Pearson's goodness of fit over both groups' categories, on categories - 3 degrees of
@@ -46,6 +49,13 @@ struct BinormalResult {
 // three categories.
 BinormalResult fitBinormal(const std::vector<std::int64_t>& normal,
                            const std::vector<std::int64_t>& abnormal);
+
+// The fitted curve's pointwise 95% band by the delta method on the probit scale: at a
+// false-positive rate x, probit(TPR) = a + b z with z = probit(x), whose variance is
+// var a + z^2 var b + 2 z cov(a, b); the band is that line's estimate give or take 1.96 SEs,
+// taken back through the normal distribution, so it stays within 0 to 1 and contains the
+// curve. `points` rates from 0 to 1, denser near the ends where the curve bends most.
+CurveBand binormalBand(const BinormalFit& fit, int points = 201);
 
 // Standard normal distribution and its quantile.
 double normalCdf(double x);

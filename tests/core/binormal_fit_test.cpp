@@ -236,6 +236,7 @@ struct ReferenceModel {
 
 struct Reference {
     double a, b, az, seAz, logLikelihood;
+    double varA, varB, covAB; // carried over from (mu, sigma) through a = mu / sigma, b = 1 / sigma
 };
 
 Reference referenceFit(const Counts& normalCounts, const Counts& abnormalCounts) {
@@ -259,7 +260,12 @@ Reference referenceFit(const Counts& normalCounts, const Counts& abnormalCounts)
     const double dMu = ReferenceModel::phi(z) / root,
                  dSigma = -ReferenceModel::phi(z) * mu * sigma / (root * root * root);
     const double var = dMu * dMu * c0[0] + 2 * dMu * dSigma * c0[1] + dSigma * dSigma * c1[1];
-    return {mu / sigma, 1 / sigma, ReferenceModel::Phi(z), std::sqrt(var), ll};
+    // The Jacobian of (a, b) in (mu, sigma): a = mu / sigma, b = 1 / sigma.
+    const double aMu = 1 / sigma, aSigma = -mu / (sigma * sigma), bSigma = -1 / (sigma * sigma);
+    const double varA = aMu * aMu * c0[0] + 2 * aMu * aSigma * c0[1] + aSigma * aSigma * c1[1];
+    const double varB = bSigma * bSigma * c1[1];
+    const double covAB = aMu * bSigma * c0[1] + aSigma * bSigma * c1[1];
+    return {mu / sigma, 1 / sigma, ReferenceModel::Phi(z), std::sqrt(var), ll, varA, varB, covAB};
 }
 
 Counts scaled(const Counts& counts, double factor) {
@@ -305,6 +311,68 @@ TEST(BinormalFit, AgreesWithAnIndependentNewtonFitter) {
         EXPECT_NEAR(result.fit->b, ref.b, 1e-6 * ref.b);
         EXPECT_NEAR(result.fit->az, ref.az, 1e-8);
         EXPECT_NEAR(result.fit->seAz, ref.seAz, 1e-6 * ref.seAz);
+        EXPECT_NEAR(result.fit->seA, std::sqrt(ref.varA), 1e-6 * std::sqrt(ref.varA));
+        EXPECT_NEAR(result.fit->seB, std::sqrt(ref.varB), 1e-6 * std::sqrt(ref.varB));
+        EXPECT_NEAR(result.fit->covAB, ref.covAB, 1e-6 * std::sqrt(ref.varA * ref.varB));
+    }
+}
+
+// The band about the fitted curve: the delta method on the probit scale, checked against the
+// same band worked from the independent fitter's covariance; it holds the curve, is pinned at
+// the corners, and narrows as the sample grows (by half on the probit scale with four times
+// the cases).
+TEST(BinormalFit, BandHoldsTheCurveAndNarrowsWithMoreCases) {
+    const auto& ct = dalvira::test::secondExample();
+    const struct {
+        const char* what;
+        Counts normal, abnormal;
+    } tables[] = {
+        {"CT ratings", dalvira::test::numbers(ct.normal), dalvira::test::numbers(ct.abnormal)},
+        {"five categories", {30, 19, 8, 2, 1}, {5, 6, 5, 12, 22}},
+    };
+    for (const auto& t : tables) {
+        SCOPED_TRACE(t.what);
+        const BinormalResult result = fitBinormal(t.normal, t.abnormal);
+        ASSERT_TRUE(result.fit) << result.error;
+        const BinormalFit& fit = *result.fit;
+        const CurveBand band = binormalBand(fit, 101);
+        ASSERT_EQ(band.fpr.size(), 101u);
+        ASSERT_EQ(band.low.size(), band.fpr.size());
+        ASSERT_EQ(band.high.size(), band.fpr.size());
+        EXPECT_FALSE(band.method.empty());
+        EXPECT_EQ(band.fpr.front(), 0.0);
+        EXPECT_EQ(band.fpr.back(), 1.0);
+        EXPECT_EQ(band.low.front(), 0.0);
+        EXPECT_EQ(band.high.back(), 1.0);
+
+        const Reference ref = referenceFit(t.normal, t.abnormal);
+        for (std::size_t i = 1; i + 1 < band.fpr.size(); ++i) {
+            const double x = band.fpr[i];
+            EXPECT_GT(x, band.fpr[i - 1]);
+            const double curve = fit.tprAt(x);
+            EXPECT_LT(band.low[i], curve) << "at " << x;
+            EXPECT_GT(band.high[i], curve) << "at " << x;
+            const double z = normalQuantile(x);
+            const double se = std::sqrt(ref.varA + z * z * ref.varB + 2 * z * ref.covAB);
+            EXPECT_NEAR(band.low[i], normalCdf(ref.a + ref.b * z - 1.959964 * se), 1e-6);
+            EXPECT_NEAR(band.high[i], normalCdf(ref.a + ref.b * z + 1.959964 * se), 1e-6);
+        }
+
+        const BinormalResult more = fitBinormal(scaled(t.normal, 4), scaled(t.abnormal, 4));
+        ASSERT_TRUE(more.fit) << more.error;
+        const CurveBand narrower = binormalBand(*more.fit, 101);
+        for (std::size_t i = 10; i + 10 < band.fpr.size(); i += 10) {
+            const double wide = band.high[i] - band.low[i];
+            const double narrow = narrower.high[i] - narrower.low[i];
+            EXPECT_LT(narrow, wide) << "at " << band.fpr[i];
+            // The same estimates on four times the information: half the width on the probit
+            // scale, exactly.
+            const auto probitWidth = [](const CurveBand& b, std::size_t k) {
+                return normalQuantile(b.high[k]) - normalQuantile(b.low[k]);
+            };
+            EXPECT_NEAR(probitWidth(narrower, i) / probitWidth(band, i), 0.5, 1e-4)
+                << "at " << band.fpr[i];
+        }
     }
 }
 

@@ -111,9 +111,9 @@ RecordingBeep& beeps() {
 }
 
 void resetApplication() {
-    for (auto kind :
-         {WindowKind::ReaderStudy, WindowKind::Compare, WindowKind::Details, WindowKind::Graph,
-          WindowKind::Caution, WindowKind::Description, WindowKind::Control, WindowKind::About})
+    for (auto kind : {WindowKind::Figure, WindowKind::ReaderStudy, WindowKind::Compare,
+                      WindowKind::Details, WindowKind::Graph, WindowKind::Caution,
+                      WindowKind::Description, WindowKind::Control, WindowKind::About})
         delete App()->existing(kind);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     core::resetAnalysis(*App());

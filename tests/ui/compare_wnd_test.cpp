@@ -463,6 +463,15 @@ private slots:
         QVERIFY(QSvgRenderer(svg).isValid());
         for (const char* text : {"test_a", "test_b", "1 - Specificity", "Sensitivity"})
             QVERIFY2(svg.contains(text), text);
+        // The key gives each test's area beside its name.
+        for (std::size_t t = 0; t < 2; ++t) {
+            const QByteArray area =
+                QString("test_%1, area %2")
+                    .arg(t == 0 ? "a" : "b")
+                    .arg(QString::fromStdString(core::readable(comparison.tests[t].area)))
+                    .toUtf8();
+            QVERIFY2(svg.contains(area), area.constData());
+        }
         QVERIFY(messages().texts.isEmpty());
     }
 
@@ -506,8 +515,8 @@ private slots:
 
         // Flat stretches across the middle of the square: the first at sensitivity .7, the
         // second at .4, away from the key and the axes' words.
-        plot->setCurves({{{{{0, 0}, {0.02, 0.7}, {0.98, 0.7}, {1, 1}}, "solid"},
-                          {{{0, 0}, {0.02, 0.4}, {0.98, 0.4}, {1, 1}}, "dashed"}}});
+        plot->setCurves({{{{{0, 0}, {0.02, 0.7}, {0.98, 0.7}, {1, 1}}, "solid", {}},
+                          {{{0, 0}, {0.02, 0.4}, {0.98, 0.4}, {1, 1}}, "dashed", {}}}});
         QImage image(plot->size(), QImage::Format_RGB32);
         plot->render(&image);
         const int from = image.width() * 3 / 10, to = image.width() * 6 / 10;

@@ -5,6 +5,7 @@
 #include "core/report/method_notes.h"
 #include "core/report/report_format.h"
 #include "core/stats/analysis_report.h"
+#include "platform/figure_file.h"
 #include "platform/file_saving.h"
 #include "ui/common/app_context.h"
 #include "ui/common/menu.h"
@@ -202,6 +203,15 @@ private slots:
                      warning.c_str());
         QVERIFY(details()->ThresholdTable->isVisibleTo(details()));
         QVERIFY(details()->ThresholdTable->rowCount() > 5);
+        // The plot's key and the words under it name the raw scores' green curve.
+        const auto plotKey = [] {
+            return platform::figureSvg(
+                reportPlotFigure(details()->report(), 320, details()->DetailsPlot->ungrouped()));
+        };
+        const auto caption = [] { return details()->findChild<QLabel*>("PlotKey")->text(); };
+        QVERIFY2(caption().contains("Green: the raw scores"), qPrintable(caption()));
+        for (const char* name : {"Cut scores (grouped)", "Binormal fit", "Raw scores"})
+            QVERIFY2(plotKey().contains(name), name);
         details()->CopyBtn->click();
         QVERIFY(clipboard().text.startsWith("n_normal\t20\nn_abnormal\t20\n"));
         // Printed, Details holds what it shows: the raw scores' part with its threshold table,
@@ -239,6 +249,8 @@ private slots:
                  qPrintable(details()->ScoresFld->text()));
         details()->CopyBtn->click();
         QVERIFY(!clipboard().text.contains("n_normal"));
+        QVERIFY2(!caption().contains("Green"), qPrintable(caption()));
+        QVERIFY(plotKey().contains("Cut scores (grouped)") && !plotKey().contains("Raw scores"));
     }
 
     void followsTheMainWindowWhenItWithdraws_data() {
@@ -499,8 +511,13 @@ private slots:
         QVERIFY(svgFile.open(QIODevice::ReadOnly));
         const QByteArray svg = svgFile.readAll();
         QCOMPARE(QSvgRenderer(svg).viewBox(), QRect(0, 0, side, side));
-        for (const char* text : {"1 - Specificity", "Sensitivity", "1.0"})
+        for (const char* text : {"1 - Specificity", "Sensitivity"})
             QVERIFY2(svg.contains(text), text);
+        // The ticks' numbers in the one style every plot uses: 0, .2, ..., 1.
+        for (const char* tick : {">0</text>", ">.2</text>", ">.8</text>", ">1</text>"})
+            QVERIFY2(svg.contains(tick), tick);
+        for (const char* other : {">1.0</text>", ">.0</text>"})
+            QVERIFY2(!svg.contains(other), other);
 
         // At 300 dpi, drawn at that resolution: the square shown, 300/96 pixels a unit.
         const QString png = folder.filePath("plot.png");

@@ -25,9 +25,10 @@ enum class WindowKind {
     Description,
     Details,
     Compare,
-    ReaderStudy
+    ReaderStudy,
+    Figure
 };
-inline constexpr std::size_t kWindowKinds = 8;
+inline constexpr std::size_t kWindowKinds = 9;
 
 // Tells windows and menus that the analysis state was just replaced (a Calculate, successful
 // or not, or a Clear) and when the main window withdrew the results it showed (an edited count,

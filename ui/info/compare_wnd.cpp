@@ -307,8 +307,8 @@ void CompareWnd::showComparison(const core::AreaComparison& comparison,
                                 std::vector<core::RocPoint> second) {
     comparison_ = comparison;
     names_ = names;
-    ComparePlot->setCurves(
-        {{{std::move(first), text(names[0])}, {std::move(second), text(names[1])}}});
+    ComparePlot->setCurves({{{std::move(first), text(names[0]), comparison.tests[0].area},
+                             {std::move(second), text(names[1]), comparison.tests[1].area}}});
     AreasFld->setText(linesAsRows(core::comparisonLines(comparison, names)));
     SentenceFld->setText(text(core::comparisonSentence(comparison)));
     CopyBtn->setEnabled(true);

@@ -1,4 +1,5 @@
 #include "details_wnd.h"
+#include "figure_wnd.h"
 
 #include "core/report/report_format.h"
 #include "core/report/score_report_format.h"
@@ -108,11 +109,14 @@ DetailsWnd::DetailsWnd(QWidget* parent) : QMainWindow(parent) {
     SaveBtn->setObjectName("SaveBtn");
     SaveFigureBtn = new QPushButton("Save Figure\u2026", content);
     SaveFigureBtn->setObjectName("SaveFigureBtn");
-    for (QPushButton* button : {CopyBtn, SaveBtn, SaveFigureBtn})
+    FigureBtn = new QPushButton("Figure\u2026", content);
+    FigureBtn->setObjectName("FigureBtn");
+    for (QPushButton* button : {CopyBtn, SaveBtn, SaveFigureBtn, FigureBtn})
         button->setAutoDefault(false);
     connect(CopyBtn, &QPushButton::clicked, this, &DetailsWnd::CopyBtn_Action);
     connect(SaveBtn, &QPushButton::clicked, this, &DetailsWnd::SaveBtn_Action);
     connect(SaveFigureBtn, &QPushButton::clicked, this, &DetailsWnd::SaveFigureBtn_Action);
+    connect(FigureBtn, &QPushButton::clicked, this, [] { showInFront(FigureWnd::shared()); });
 
     auto* numbers = new QVBoxLayout;
     numbers->addWidget(SummaryFld);
@@ -123,7 +127,7 @@ DetailsWnd::DetailsWnd(QWidget* parent) : QMainWindow(parent) {
     // The plot takes the width the window gains, and as much height.
     auto* picture = new QVBoxLayout;
     picture->addWidget(DetailsPlot);
-    auto* key = new QLabel("Points: the cut scores. Blue: the binormal fit.", content);
+    auto* key = new QLabel(reportPlotCaption(false), content);
     key->setObjectName("PlotKey");
     key->setWordWrap(true);
     picture->addWidget(key);
@@ -134,6 +138,7 @@ DetailsWnd::DetailsWnd(QWidget* parent) : QMainWindow(parent) {
     buttons->addWidget(CopyBtn);
     buttons->addWidget(SaveBtn);
     buttons->addWidget(SaveFigureBtn);
+    buttons->addWidget(FigureBtn);
     // The numbers scroll inside the window while the buttons stay in sight, so the window fits
     // a small or strongly scaled screen with its commands within reach.
     auto* numbersArea = new QWidget;
@@ -226,7 +231,7 @@ void DetailsWnd::showNumbers(bool shown) {
     for (QWidget* part : {static_cast<QWidget*>(DetailsPlot), static_cast<QWidget*>(CutScoreTable),
                           static_cast<QWidget*>(findChild<QLabel*>("PlotKey"))})
         part->setVisible(shown);
-    for (QPushButton* button : {CopyBtn, SaveBtn, SaveFigureBtn})
+    for (QPushButton* button : {CopyBtn, SaveBtn, SaveFigureBtn, FigureBtn})
         button->setEnabled(shown);
 }
 
@@ -237,6 +242,7 @@ void DetailsWnd::showScores() {
     findChild<QLabel*>("GroupedHeading")->setVisible(scores_ != nullptr);
     DetailsPlot->setUngrouped(scores_ ? core::curvePoints(scores_->analysis, 0.002)
                                       : std::vector<std::pair<double, double>>{});
+    findChild<QLabel*>("PlotKey")->setText(reportPlotCaption(scores_ != nullptr));
     if (!scores_) {
         ScoresFld->setText("<b>Raw scores</b><br>" + gone.toHtmlEscaped());
         return;

@@ -36,6 +36,7 @@ public:
     QPushButton* CopyBtn = nullptr;
     QPushButton* SaveBtn = nullptr;
     QPushButton* SaveFigureBtn = nullptr;
+    QPushButton* FigureBtn = nullptr; // opens the Figure window
 
     const core::AnalysisReport& report() const { return report_; }
 

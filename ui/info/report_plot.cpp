@@ -1,6 +1,8 @@
 #include "report_plot.h"
 
+#include "core/report/report_format.h"
 #include "platform/drawing_surface.h"
+#include "ui/common/widget_parts.h"
 
 #include <QFontInfo>
 #include <QPainter>
@@ -30,7 +32,7 @@ void drawAxes(QPainter& painter, const QRectF& square) {
     painter.setFont(plotFont(kNumberSize));
     for (int step = 0; step <= 5; ++step) {
         const double value = step / 5.0;
-        const QString label = step == 5 ? "1.0" : QString(".%1").arg(step * 2);
+        const QString label = rocTickLabel(step);
         const double x = square.left() + value * square.width();
         const double y = square.bottom() - value * square.height();
         painter.drawLine(QPointF(x, square.bottom()), QPointF(x, square.bottom() + 4));
@@ -41,15 +43,66 @@ void drawAxes(QPainter& painter, const QRectF& square) {
     }
     painter.setFont(plotFont(kTitleSize));
     painter.drawText(QRectF(square.left(), square.bottom() + 20, square.width(), 18),
-                     Qt::AlignCenter, "1 - Specificity");
+                     Qt::AlignCenter, kAcrossTitle);
     painter.save();
     painter.translate(square.left() - 44, square.bottom());
     painter.rotate(-90);
-    painter.drawText(QRectF(0, 0, square.height(), 18), Qt::AlignCenter, "Sensitivity");
+    painter.drawText(QRectF(0, 0, square.height(), 18), Qt::AlignCenter, kUpTitle);
     painter.restore();
 }
 
+// The key, in the square's lower right, where a ROC curve above chance leaves room: the
+// grouped points, the fitted curve and the raw scores' curve, those that are drawn.
+void drawReportKey(QPainter& painter, const QRectF& square, bool fitted, bool ungrouped) {
+    struct Entry {
+        QRgb colour;
+        bool points;
+        const char* name;
+    };
+    std::vector<Entry> entries{{kEmpiricalColour, true, "Cut scores (grouped)"}};
+    if (fitted) entries.push_back({kBinormalColour, false, "Binormal fit"});
+    if (ungrouped) entries.push_back({kUngroupedColour, false, "Raw scores"});
+    painter.setFont(plotFont(kNumberSize));
+    const QFontMetrics metrics = painter.fontMetrics();
+    const int line = metrics.height();
+    constexpr int kSample = 22, kPad = 4;
+    int textWidth = 0;
+    for (const Entry& entry : entries)
+        textWidth = std::max(textWidth, metrics.horizontalAdvance(entry.name));
+    const QSizeF size(kSample + textWidth + 3 * kPad,
+                      static_cast<double>(entries.size()) * line + 2 * kPad);
+    const QRectF box(square.right() - size.width() - kPad, square.bottom() - size.height() - kPad,
+                     size.width(), size.height());
+    painter.setPen(QPen(QColor(kDiagonalColour), 1));
+    painter.setBrush(Qt::white);
+    painter.drawRect(box);
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        const Entry& entry = entries[k];
+        const double y = box.top() + kPad + (static_cast<double>(k) + 0.5) * line;
+        const QPointF from(box.left() + kPad, y), to(box.left() + kPad + kSample, y);
+        painter.setPen(QPen(QColor(entry.colour), entry.points ? 1 : 2));
+        painter.drawLine(from, to);
+        if (entry.points) {
+            painter.setBrush(QColor(entry.colour));
+            painter.drawEllipse((from + to) / 2, 3, 3);
+        }
+        painter.setPen(Qt::black);
+        painter.drawText(QRectF(to.x() + kPad, y - line / 2.0, textWidth + 1, line),
+                         Qt::AlignLeft | Qt::AlignVCenter, entry.name);
+    }
+}
+
 } // namespace
+
+QString rocTickLabel(int tick) {
+    return tick <= 0 ? "0" : tick >= 5 ? "1" : QString(".%1").arg(tick * 2);
+}
+
+QString reportPlotCaption(bool ungrouped) {
+    return ungrouped ? "Points: the cut scores. Blue: the binormal fit. Green: the raw scores, "
+                       "before they were grouped."
+                     : "Points: the cut scores. Blue: the binormal fit.";
+}
 
 QRectF reportPlotSquare(const QRect& area) {
     const int side = std::max(
@@ -103,6 +156,7 @@ void drawReportPlot(QPainter& painter, const QRect& area, const core::AnalysisRe
         painter.setBrush(QColor(kEmpiricalColour));
         for (const QPointF& p : points)
             painter.drawEllipse(p, 3, 3);
+        drawReportKey(painter, square, report.binormal.fit.has_value(), !ungrouped.empty());
     }
     painter.restore();
 }
@@ -178,14 +232,15 @@ QPolygonF onScreen(const std::vector<core::RocPoint>& points,
 
 } // namespace
 
-void drawRocAxes(QPainter& painter, const QRectF& square, int textHeight) {
+void drawRocAxes(QPainter& painter, const QRectF& square, int textHeight, const QString& across,
+                 const QString& up) {
     painter.setPen(QPen(QColor(kDiagonalColour), 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(square);
     painter.drawLine(square.bottomLeft(), square.topRight());
     const QFontMetrics metrics = painter.fontMetrics();
     for (int tick = 0; tick <= 5; ++tick) {
-        const QString label = tick == 0 ? "0" : tick == 5 ? "1" : QString(".%1").arg(tick * 2);
+        const QString label = rocTickLabel(tick);
         const double x = square.left() + tick * square.width() / 5;
         const double y = square.bottom() - tick * square.height() / 5;
         painter.setPen(QPen(QColor(kDiagonalColour), 1));
@@ -199,13 +254,13 @@ void drawRocAxes(QPainter& painter, const QRectF& square, int textHeight) {
     }
     painter.drawText(
         QRectF(square.left(), square.bottom() + 5 + textHeight, square.width(), textHeight + 4),
-        Qt::AlignCenter, "1 - Specificity");
+        Qt::AlignCenter, across);
     painter.save();
     painter.translate(square.left() - 10 - metrics.horizontalAdvance(".8") - textHeight,
                       square.center().y());
     painter.rotate(-90);
     painter.drawText(QRectF(-square.height() / 2, 0, square.height(), textHeight + 2),
-                     Qt::AlignCenter, "Sensitivity");
+                     Qt::AlignCenter, up);
     painter.restore();
 }
 
@@ -219,7 +274,12 @@ void drawKey(QPainter& painter, const QRectF& square, const PlotCurves& curves, 
     double textWidth = 0;
     QStringList names;
     for (const PlotCurve& curve : curves) {
-        names << metrics.elidedText(curve.name, Qt::ElideMiddle, static_cast<int>(most));
+        // The area stays whole; a long name gives way to it.
+        const QString area =
+            curve.area ? QString(", area %1").arg(text(core::readable(*curve.area))) : QString();
+        names << metrics.elidedText(curve.name, Qt::ElideMiddle,
+                                    static_cast<int>(most) - metrics.horizontalAdvance(area)) +
+                     area;
         textWidth = std::max<double>(textWidth, metrics.horizontalAdvance(names.back()));
     }
     const QSizeF size(kSample + textWidth + 3 * kPad, 2 * (textHeight + kPad) + kPad);

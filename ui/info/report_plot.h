@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <array>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -17,17 +18,28 @@ namespace dalvira {
 
 // The report's plot: the empirical ROC points joined by straight lines, and the fitted binormal
 // curve where there is one, on the unit square with the chance diagonal, its axes marked every
-// .2 and titled "1 - Specificity" and "Sensitivity". With `ungrouped`, the curve of the raw
-// scores the table was grouped from, under the points, so that what the grouping costs shows.
+// .2 and titled "1 - Specificity" and "Sensitivity", and a key naming its curves. With
+// `ungrouped`, the curve of the raw scores the table was grouped from, under the points, so that
+// what the grouping costs shows.
 using CurvePoints = std::vector<std::pair<double, double>>;
 void drawReportPlot(QPainter& painter, const QRect& area, const core::AnalysisReport& report,
                     const CurvePoints& ungrouped = {});
+// The words under the Details plot: what its marks are, the raw scores' curve among them when
+// it is drawn.
+QString reportPlotCaption(bool ungrouped);
 // Where the unit square lies in a plot drawn in `area`: the room left of and below it holds the
 // axes' numbers and titles.
 QRectF reportPlotSquare(const QRect& area);
 // The plot `side` units square, to save or print at any resolution.
 platform::Figure reportPlotFigure(const core::AnalysisReport& report, int side,
                                   const CurvePoints& ungrouped = {});
+
+// The axes' titles every ROC plot starts with.
+inline constexpr const char* kAcrossTitle = "1 - Specificity";
+inline constexpr const char* kUpTitle = "Sensitivity";
+// The number at a tick of a rate axis, 0 to 5 for 0 to 1: "0", ".2", ..., "1", one style in
+// every plot.
+QString rocTickLabel(int tick);
 
 inline constexpr QRgb kEmpiricalColour = 0xff000000; // black points and lines
 inline constexpr QRgb kBinormalColour = 0xff1f5fbf;  // blue fitted curve
@@ -56,18 +68,21 @@ private:
 };
 
 // The frame of the unit square `square`, the chance diagonal, ticks every .2 with their numbers
-// and the axes' titles ("1 - Specificity", "Sensitivity"), in grey and black, in the painter's
-// font, whose lines are `textHeight` high: what every plot of curves compared stands on.
-void drawRocAxes(QPainter& painter, const QRectF& square, int textHeight);
+// and the axes' titles (by default "1 - Specificity", "Sensitivity"), in grey and black, in the
+// painter's font, whose lines are `textHeight` high: what every plot of curves stands on.
+void drawRocAxes(QPainter& painter, const QRectF& square, int textHeight,
+                 const QString& across = kAcrossTitle, const QString& up = kUpTitle);
 
-// One of two curves compared, and how the key calls it.
+// One of two curves compared, how the key calls it, and its area, which the key gives too.
 struct PlotCurve {
     std::vector<core::RocPoint> points;
     QString name;
+    std::optional<double> area;
 };
 using PlotCurves = std::array<PlotCurve, 2>;
 
-// Two empirical ROC curves on one square with the chance diagonal, the axes' titles and a key.
+// Two empirical ROC curves on one square with the chance diagonal, the axes' titles and a key
+// with each curve's area.
 // The first is drawn solid and the second dashed, so that they are told apart without colour
 // (in print, and by readers who do not see it); with few points each has its own marker too.
 // The words are set in `font`, whose size must be given in pixels (layout units): a size in
