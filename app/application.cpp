@@ -13,6 +13,7 @@
 #include "ui/info/compare_wnd.h"
 #include "ui/info/description_wnd.h"
 #include "ui/info/details_wnd.h"
+#include "ui/info/figure_wnd.h"
 #include "ui/info/reader_study_wnd.h"
 #include "ui/main/control_wnd.h"
 
@@ -81,6 +82,7 @@ void Application::setUp(platform::Services services) {
     setWindowFactory(WindowKind::Caution, createAndShow<CautionWnd>());
     setWindowFactory(WindowKind::Description, createAndShow<DescriptionWnd>());
     setWindowFactory(WindowKind::Details, createAndShow<DetailsWnd>());
+    setWindowFactory(WindowKind::Figure, createAndShow<FigureWnd>());
     // Details answers the same in every window, and only while there is an analysis to show.
     menu().addSharedItem(
         "DetailsMenuItem", [this] { return nc > 0; },

@@ -19,14 +19,6 @@
 namespace dalvira {
 
 FigureWnd* FigureWnd::shared() {
-    // The figure is asked for from Details, which is in this library, so the factory is set
-    // here rather than where the application sets the others; setting it again changes nothing.
-    App()->setWindowFactory(WindowKind::Figure, [] {
-        auto* window = new FigureWnd;
-        fitToScreen(window);
-        window->show();
-        return static_cast<QWidget*>(window);
-    });
     return static_cast<FigureWnd*>(App()->shared(WindowKind::Figure));
 }
 
