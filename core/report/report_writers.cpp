@@ -69,11 +69,11 @@ private:
             } else if (const auto* sub = std::get_if<Section>(&item)) {
                 startBlock(first);
                 writeSection(*sub);
-            } else if (const auto* b = std::get_if<Bullets>(&item);
-                       b && b->kind == Bullets::Kind::Methods) {
-                bullets(*b);
             }
         }
+        for (const Item& item : s.items)
+            if (const auto* b = std::get_if<Bullets>(&item); b && b->kind == Bullets::Kind::Methods)
+                bullets(*b);
     }
 
     void writeLines(const Section& s, const std::vector<ReportLine>& lines) {
