@@ -38,8 +38,13 @@ Section rangedReport(const AnalysisReport& report, const TableFile& table,
 Section sourceSection(const std::vector<SourceField>& fields, const std::string& heading) {
     Section s{"source", heading, false, "source_"};
     s.labelWidth = 22;
+    // The counts of what was read are numbers for machines.
+    const auto isCount = [](const std::string& key) {
+        return key == "n_normal" || key == "n_abnormal" || key == "lines_skipped";
+    };
     for (const SourceField& f : fields)
-        s.add(Value{f.key, f.label, f.value});
+        s.add(Value{f.key, f.label,
+                    isCount(f.key) ? Datum(std::int64_t{std::stoll(f.value)}) : Datum(f.value)});
     return s;
 }
 

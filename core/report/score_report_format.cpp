@@ -262,14 +262,10 @@ Section comparisonSection(const AreaComparison& c, const TestNames& names) {
     s.add(Value{"se_delong", "", both([&](std::size_t t) {
                     return numberOr(c.tests[t].seDeLong, Quantity::Rate, kDeLongNotDefined);
                 })});
-    s.add(Value{"ci95_delong",
-                "",
-                both([&](std::size_t t) {
+    s.add(Value{"ci95_delong", "", both([&](std::size_t t) {
                     return intervalOr(c.ci[t], c.tests[t].seDeLong ? kIntervalNotDefined
                                                                    : kDeLongNotDefined);
-                }),
-                {},
-                kJson});
+                })});
     for (std::size_t t = 0; t < 2; ++t) {
         const AreaEstimate& test = c.tests[t];
         s.add(Value{"", "Area, " + names[t], Datum(test.area, Quantity::Rate)});
@@ -293,11 +289,13 @@ Section comparisonSection(const AreaComparison& c, const TestNames& names) {
     s.add(Value{"ci95_difference", "", intervalOr(c.ciDifference, noTest)});
     const std::string statistic =
         c.degreesOfFreedom ? "t (" + formatPicture(*c.degreesOfFreedom, "#0.0") + " df)" : "z";
-    s.add(Value{"z", statistic, numberOr(c.z, Quantity::Statistic, noTest),
+    // Read against t, the statistic is named t with its degrees of freedom beside it.
+    s.add(Value{c.degreesOfFreedom ? "t" : "z", statistic,
+                numberOr(c.z, Quantity::Statistic, noTest),
                 c.z ? std::nullopt : std::optional(noTestText)});
+    if (c.degreesOfFreedom) s.add(Value{"df", "", Datum(*c.degreesOfFreedom, Quantity::Units)});
     s.add(Value{"p", "p", numberOr(c.p, Quantity::P, noTest),
                 c.p ? std::nullopt : std::optional(noTestText)});
-    s.add(Value{"degrees_of_freedom", "", numberOr(c.degreesOfFreedom, Quantity::Units, "normal")});
     s.add(Note{comparisonSentence(c)});
     s.add(Bullets{Bullets::Kind::Warnings, "warnings", "Warnings", c.warnings});
     s.add(Bullets{Bullets::Kind::Methods, "methods", "Methods", comparisonMethodNotes(c)});
