@@ -4,9 +4,9 @@
 #include "score_messages.h"
 
 #include "core/input/table_file.h"
-#include "core/report/report_format.h"
+#include "core/report/report_writers.h"
 #include "core/report/report_writing.h"
-#include "core/report/score_report_format.h"
+#include "core/report/reports.h"
 #include "core/report/table_report.h"
 #include "core/stats/analysis_report.h"
 #include "core/stats/roc_comparison.h"
@@ -32,35 +32,6 @@ std::string named(const std::string& file) {
     return core::plainText(core::shownFileName(file));
 }
 
-// The fields as one JSON object, its members `indent` + 2 spaces in.
-std::string jsonFields(const std::vector<core::SourceField>& fields, int indent) {
-    const std::string pad(static_cast<std::size_t>(indent), ' ');
-    std::string out = "{\n";
-    for (std::size_t k = 0; k < fields.size(); ++k)
-        out += pad + "  " + core::jsonString(fields[k].key) + ": " +
-               core::jsonString(fields[k].value) + (k + 1 < fields.size() ? ",\n" : "\n");
-    return out + pad + "}";
-}
-
-// What a report read, in the report's own format, under `heading` in text.
-std::string sourceBlock(const std::vector<core::SourceField>& fields, const std::string& format,
-                        const std::string& heading) {
-    if (format == "json") return "  \"source\": " + jsonFields(fields, 2) + ",\n";
-    std::string out;
-    if (format == "csv") {
-        for (const core::SourceField& f : fields)
-            out += core::delimitedLine({"source_" + f.key, f.value}, ',');
-        return out;
-    }
-    out = heading + "\n\n";
-    for (const core::SourceField& f : fields) {
-        std::string label = f.label;
-        label.resize(std::max<std::size_t>(label.size() + 2, 22), ' ');
-        out += label + core::plainText(f.value) + "\n";
-    }
-    return out + "\n";
-}
-
 // Whether a file was read as a table or as scores, which a report always says, and a word when
 // its name is not UTF-8 (the report shows it read as Windows-1252).
 std::vector<core::SourceField> readingFields(const std::string& file, const char* reading) {
@@ -71,27 +42,23 @@ std::vector<core::SourceField> readingFields(const std::string& file, const char
     return fields;
 }
 
-constexpr const char* kScoresHeading = "Read from scores";
-
 // What a table file's report says it read: the file, the reading and the layout.
-std::string tableSource(const std::string& file, const core::TableFileResult& read,
-                        const std::string& format) {
+core::Section tableSource(const std::string& file, const core::TableFileResult& read) {
     std::vector<core::SourceField> fields = {{"file", "File", core::shownFileName(file)}};
     for (core::SourceField& f : readingFields(file, "table"))
         fields.push_back(std::move(f));
     fields.push_back({"layout", "Layout", read.layout});
-    return sourceBlock(fields, format, "Read from a table");
+    return core::sourceSection(fields, core::kReadFromTable);
 }
 
 // What a score file's report says it read: the file, the reading, the columns and the cases.
-std::vector<core::SourceField> scoresSource(const std::string& file, const core::ScoreSheet& sheet,
-                                            const core::ImportChoice& choice,
-                                            const core::ScoreCases& cases) {
+core::Section scoresSource(const std::string& file, const core::ScoreSheet& sheet,
+                           const core::ImportChoice& choice, const core::ScoreCases& cases) {
     std::vector<core::SourceField> fields =
         core::sourceFields(core::shownFileName(file), sheet, choice, cases);
     const auto reading = readingFields(file, "scores");
     fields.insert(fields.begin() + (fields.empty() ? 0 : 1), reading.begin(), reading.end());
-    return fields;
+    return core::sourceSection(fields, core::kReadFromScores);
 }
 
 // The grouped table through Calculate as if typed, so it stops with the window's messages;
@@ -102,79 +69,12 @@ std::optional<core::AnalysisReport> tableReport(const core::TableFile& table, st
     return std::move(result.report);
 }
 
-std::string formatted(const core::AnalysisReport& report, const std::string& format) {
-    return format == "json"  ? core::reportJson(report)
-           : format == "csv" ? core::reportDelimited(report, ',')
-                             : core::reportText(report);
-}
-
-// A report of raw scores lists every threshold, millions of rows for millions of scores, so it
-// goes straight to the output rather than being built as one text first.
-void writeFormatted(std::ostream& out, const core::ScoreAnalysis& analysis,
-                    const std::string& format, int indent) {
-    if (format == "json")
-        core::writeScoreJson(out, analysis, indent);
-    else if (format == "csv")
-        core::writeScoreDelimited(out, analysis, ',');
-    else
-        out << core::scoreReportText(analysis);
-}
-
-// One test's report within a comparison, written when its turn comes.
-using ReportWriter = std::function<void(std::ostream&)>;
-
-ReportWriter writerOf(std::string text) {
-    return [text = std::move(text)](std::ostream& out) { out << text; };
-}
-// Within a comparison, what was read comes first: a JSON report's first member.
-ReportWriter writerOf(core::ScoreAnalysis analysis, const std::string& format,
-                      const std::vector<core::SourceField>& source = {}) {
-    auto kept = std::make_shared<const core::ScoreAnalysis>(std::move(analysis));
-    if (format == "json" && !source.empty())
-        return [kept, first = core::JsonMembersFirst{{"source", jsonFields(source, 4)}}](
-                   std::ostream& out) { core::writeScoreJson(out, *kept, 2, first); };
-    const std::string lead = source.empty() ? std::string()
-                                            : sourceBlock(source, format, kScoresHeading) +
-                                                  (format == "csv" ? "\n" : "");
-    return [kept, format, lead](std::ostream& out) {
-        out << lead;
-        writeFormatted(out, *kept, format, 2);
-    };
-}
-
-// A JSON object's text with `members` put first inside it.
-std::string withMembersFirst(std::string object, const std::string& members) {
-    object.insert(object.find('\n') + 1, members);
-    return object;
-}
-
-// The scores each category spans, when the table has them: a JSON member, a CSV row of
-// "from to" pairs, or a line of text; nothing without them.
-std::string rangesBlock(const core::TableFile& table, const std::string& format) {
-    if (table.from.empty() || table.from.size() != table.normal.size()) return {};
-    std::string out;
-    for (std::size_t k = 0; k < table.from.size(); ++k) {
-        const std::string from = core::fullPrecision(table.from[k]);
-        const std::string to = core::fullPrecision(table.to[k]);
-        if (format == "json")
-            out += (k ? ", [" : "[") + from + ", " + to + "]";
-        else if (format == "csv")
-            out += "," + from + "," + to;
-        else
-            out += (k ? "; " : "") + std::to_string(k + 1) + ": " +
-                   (from == to ? from : from + " to " + to);
-    }
-    if (format == "json") return "  \"category_ranges\": [" + out + "],\n";
-    if (format == "csv") return "category_ranges" + out + "\n";
-    return "Scores by category            " + out + "\n\n";
-}
-
-// A table file's report, after what was read (`source`, in the report's format).
-std::string tableFileReport(const core::TableFile& table, const core::AnalysisReport& report,
-                            const std::string& source, const std::string& format) {
-    const std::string ranges = rangesBlock(table, format);
-    if (format == "json") return withMembersFirst(formatted(report, format), source + ranges);
-    return source + (format == "csv" ? "\n" : "") + ranges + formatted(report, format);
+// The document in the format asked for; a report of raw scores lists every threshold, millions
+// of rows for millions of scores, so it goes straight to the output as it is written.
+int write(const core::Document& document, const std::string& format, std::ostream& out,
+          std::ostream& err) {
+    core::writeDocument(out, document, core::reportFormat(format));
+    return written(out, err);
 }
 
 int unreadable(std::ostream& err, const std::string& file, const std::string& why) {
@@ -182,49 +82,8 @@ int unreadable(std::ostream& err, const std::string& file, const std::string& wh
     return kReportUnreadable;
 }
 
-// Two tests' areas compared, with each test's own report: text, CSV or JSON.
-int printComparison(const core::AreaComparison& comparison, const core::TestNames& names,
-                    const std::string& source, const std::array<ReportWriter, 2>& reports,
-                    const std::string& format, std::ostream& out, std::ostream& err) {
-    if (format == "json") {
-        out << "{\n"
-            << source << "  \"comparison\": " << core::comparisonJson(comparison, 2)
-            << ",\n  \"first\": ";
-        reports[0](out);
-        out << ",\n  \"second\": ";
-        reports[1](out);
-        out << "\n}\n";
-    } else if (format == "csv") {
-        out << source << core::comparisonDelimited(comparison, ',') << "\n";
-        reports[0](out);
-        out << "\n";
-        reports[1](out);
-    } else {
-        out << source << core::comparisonText(comparison, names) << "\n"
-            << core::plainText(names[0]) << "\n\n";
-        reports[0](out);
-        out << "\n" << core::plainText(names[1]) << "\n\n";
-        reports[1](out);
-    }
-    return written(out, err);
-}
-
-// A JSON report indented to stand as a member's value.
-std::string indented(const std::string& json, int spaces) {
-    std::string out;
-    const std::string pad(static_cast<std::size_t>(spaces), ' ');
-    for (std::size_t at = 0; at < json.size();) {
-        const std::size_t end = std::min(json.find('\n', at), json.size());
-        if (at > 0 && end > at) out += pad;
-        out += json.substr(at, end - at);
-        at = end + 1;
-        if (at < json.size()) out += '\n';
-    }
-    return out;
-}
-
 int comparePairedColumns(const core::ScoreCases& cases, bool higher, const core::TestNames& names,
-                         const std::string& source, const std::string& format, std::ostream& out,
+                         const core::Section& source, const std::string& format, std::ostream& out,
                          std::ostream& err) {
     const auto& a = cases.columns[0];
     const auto& b = cases.columns[1];
@@ -234,9 +93,11 @@ int comparePairedColumns(const core::ScoreCases& cases, bool higher, const core:
         err << "dalvira: the areas need both normal and abnormal cases\n";
         return kReportTableStops;
     }
-    return printComparison(
-        paired->comparison, names, source,
-        {writerOf(std::move(paired->first), format), writerOf(std::move(paired->second), format)},
+    return write(
+        core::reportComparison(paired->comparison,
+                               {core::ComparedTest{names[0], {scoreSection(paired->first)}},
+                                core::ComparedTest{names[1], {scoreSection(paired->second)}}},
+                               source),
         format, out, err);
 }
 
@@ -261,8 +122,7 @@ int runScores(const ScoresReportRequest& request, const std::string& format, std
     const core::ScoreSheet& sheet = imported->sheet;
     const core::ImportDecision& decision = imported->decision;
     core::ScoreCases& cases = imported->cases;
-    const std::string source =
-        sourceBlock(scoresSource(file, sheet, decision.choice, cases), format, kScoresHeading);
+    const core::Section source = scoresSource(file, sheet, decision.choice, cases);
     const bool higher = decision.choice.higherIsAbnormal;
     if (cases.columns.size() > 2)
         return writeScoreTests(shown, sheet, decision.choice, cases, format, out, err);
@@ -296,46 +156,23 @@ int runScores(const ScoresReportRequest& request, const std::string& format, std
         report = tableReport(*table, err);
         if (!report) groupedNote = "no grouped table: Calculate stops on it";
     }
-
-    const auto writeUngrouped = [&](int indent) { writeFormatted(out, *analysis, format, indent); };
-    if (format == "json") {
-        out << "{\n" << source << "  \"ungrouped\": ";
-        writeUngrouped(2);
-        out << ",\n" << (table ? rangesBlock(*table, format) : std::string());
-        if (report) {
-            const std::string grouped = formatted(*report, format);
-            out << std::string_view(grouped).substr(grouped.find('\n') + 1); // its members
-        } else {
-            out << "  \"grouped\": null,\n  \"grouped_note\": " << core::jsonString(groupedNote)
-                << "\n}\n";
-        }
-    } else if (format == "csv") {
-        out << source << "\n";
-        writeUngrouped(0);
-        out << "\n"
-            << (report ? rangesBlock(*table, format) + formatted(*report, format)
-                       : core::delimitedLine({"grouped_note", groupedNote}, ','));
-    } else {
-        out << source << "Ungrouped scores\n\n";
-        writeUngrouped(0);
-        out << "\n"
-            << (report
-                    ? "Grouped into " + std::to_string(report->normal.size()) + " categories\n\n" +
-                          rangesBlock(*table, format) + formatted(*report, format)
-                    : groupedNote + "\n");
-    }
-    return written(out, err);
+    return write(
+        core::reportScores(source, *analysis,
+                           {table ? &*table : nullptr, report ? &*report : nullptr, groupedNote}),
+        format, out, err);
 }
 
 // One side of an unpaired comparison: a table file's report, or a score file's ungrouped
 // analysis.
 struct Side {
     core::AreaEstimate estimate;
-    ReportWriter report;
+    core::Section source;
+    std::optional<core::TableFile> table; // a table file, with its report
+    std::optional<core::AnalysisReport> report;
+    std::optional<core::ScoreAnalysis> scores; // a score file's analysis
 };
 std::optional<Side> compareSide(const std::string& file, const core::ImportRequest& scoreOptions,
-                                const std::string& format, std::istream& in, std::ostream& err,
-                                int& status) {
+                                std::istream& in, std::ostream& err, int& status) {
     const core::WholeFile whole = core::readWholeFile(file, in, core::kTableFileMaxBytes);
     const core::TableFileResult table =
         whole.error.empty() ? core::readTable(whole.bytes) : core::TableFileResult{};
@@ -343,10 +180,8 @@ std::optional<Side> compareSide(const std::string& file, const core::ImportReque
         const auto report = tableReport(*table.table, err);
         status = kReportTableStops;
         if (!report) return std::nullopt;
-        const std::string text =
-            tableFileReport(*table.table, *report, tableSource(file, table, format), format);
-        return Side{core::areaEstimate(*report),
-                    writerOf(format == "json" ? indented(text, 2) : text)};
+        return Side{core::areaEstimate(*report), tableSource(file, table), *table.table, *report,
+                    std::nullopt};
     }
     if (file == "-") {
         unreadable(err, file, "cannot hold both files of a comparison");
@@ -366,7 +201,7 @@ std::optional<Side> compareSide(const std::string& file, const core::ImportReque
         return std::nullopt;
     }
     const core::AreaEstimate estimate = core::areaEstimate(*analysis);
-    return Side{estimate, writerOf(std::move(*analysis), format, source)};
+    return Side{estimate, source, std::nullopt, std::nullopt, std::move(*analysis)};
 }
 
 int runCompare(const std::array<std::string, 2>& files, const core::ImportRequest& scoreOptions,
@@ -374,15 +209,20 @@ int runCompare(const std::array<std::string, 2>& files, const core::ImportReques
     std::array<Side, 2> sides;
     for (std::size_t k = 0; k < 2; ++k) {
         int status = 0;
-        auto side = compareSide(files[k], scoreOptions, format, in, err, status);
+        auto side = compareSide(files[k], scoreOptions, in, err, status);
         if (!side) return status;
         sides[k] = std::move(*side);
     }
     const core::AreaComparison comparison =
         core::compareIndependent(sides[0].estimate, sides[1].estimate);
-    return printComparison(comparison,
-                           {core::shownFileName(files[0]), core::shownFileName(files[1])}, {},
-                           {sides[0].report, sides[1].report}, format, out, err);
+    const auto tested = [&](std::size_t k) {
+        const Side& side = sides[k];
+        return core::ComparedTest{
+            core::shownFileName(files[k]),
+            side.scores ? std::vector<core::Section>{side.source, core::scoreSection(*side.scores)}
+                        : core::tableSections(*side.report, *side.table, side.source)};
+    };
+    return write(core::reportComparison(comparison, {tested(0), tested(1)}), format, out, err);
 }
 
 int runTable(const std::string& fileName, const std::string& format, std::istream& in,
@@ -399,8 +239,8 @@ int runTable(const std::string& fileName, const std::string& format, std::istrea
     }
     const auto report = tableReport(*table.table, err);
     if (!report) return kReportTableStops;
-    out << tableFileReport(*table.table, *report, tableSource(fileName, table, format), format);
-    return written(out, err);
+    return write(core::reportTable(*report, *table.table, tableSource(fileName, table)), format,
+                 out, err);
 }
 
 // Memory running out while reading a huge file is a message, never an abort.

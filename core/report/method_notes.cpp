@@ -86,10 +86,9 @@ std::vector<std::string> comparisonMethodNotes(const AreaComparison& c) {
                         "complete cases count: a line without a status or without either score "
                         "is left out of both tests.");
     else
-        notes.push_back("Two independent samples: the difference of the areas over the root of "
-                        "the sum of their DeLong variances, read against the normal curve for "
-                        "two tables and against Student's t with Welch-Satterthwaite degrees of "
-                        "freedom for two sets of scores.");
+        notes.push_back("Two independent samples, tables or scores alike: the difference of the "
+                        "areas over the root of the sum of their DeLong variances, read against "
+                        "Student's t with Welch-Satterthwaite degrees of freedom.");
     notes.push_back("The 95% interval of the difference is the difference +/- the 97.5% "
                     "quantile times its SE, cut at -1 and 1; there is no test where the SE of "
                     "the difference is 0.");

@@ -61,12 +61,12 @@ std::string full(const std::optional<double>& value, const char* missing) {
 }
 
 // The values of the machine forms, with their keys: CSV and JSON list the same.
-struct Value {
+struct KeyedNumber {
     std::string key;
     std::optional<double> number;
 };
 
-std::vector<Value> componentValues(const VarianceComponents& v) {
+std::vector<KeyedNumber> componentValues(const VarianceComponents& v) {
     return {{"var", v.var},  {"cov1", v.cov1},  {"cov2", v.cov2}, {"cov3", v.cov3},
             {"ms_t", v.msT}, {"ms_tr", v.msTR}, {"ms_r", v.msR},  {"r1", v.r1},
             {"r2", v.r2},    {"r3", v.r3}};
@@ -346,7 +346,7 @@ std::string studyReportDelimited(const ReaderStudyAnalysis& a,
     line({"n_normal", count(a.nNormal)});
     line({"n_abnormal", count(a.nAbnormal)});
     line({"covariance", covarianceName(a.covariance)});
-    for (const Value& v : componentValues(a.components))
+    for (const KeyedNumber& v : componentValues(a.components))
         line({v.key, full(v.number, "none")});
     if (const auto& r = a.randomReaders) {
         line({"random_f", full(r->f, "none")});

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/report/report_document.h"
 #include "core/report/report_writing.h"
 #include "core/stats/analysis_report.h"
 #include "core/text/number_text.h"
@@ -22,13 +23,15 @@ std::vector<std::vector<std::string>> cutScoreRows(const AnalysisReport& report)
 std::string readable(double value);
 std::string readable(const Interval& interval);
 
+// The report of a table's analysis as a document section: its values, the table by cut score,
+// the binormal fit, the warnings and the notes on method.
+Section reportSection(const AnalysisReport& report);
+
 // The whole report as aligned plain text.
 std::string reportText(const AnalysisReport& report);
-// The report as cells of full-precision values, the same keys as the JSON form: a block of
-// name/value lines, an empty line, then the per-cut-score table with its header.
-std::vector<std::vector<std::string>> reportCells(const AnalysisReport& report);
-// Cells joined by `separator`: CSV with ',' (fields quoted where needed), and with '\t' the
-// tab-separated text a spreadsheet takes from the clipboard.
+// Name/value lines of full-precision values, the same keys as the JSON form, an empty line, then
+// the per-cut-score table with its header: CSV with ',' (fields quoted where needed), and with
+// '\t' the tab-separated text a spreadsheet takes from the clipboard.
 std::string reportDelimited(const AnalysisReport& report, char separator);
 std::string reportJson(const AnalysisReport& report);
 

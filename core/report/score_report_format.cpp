@@ -1,18 +1,18 @@
 #include "core/report/score_report_format.h"
 
 #include "core/report/method_notes.h"
+#include "core/report/report_writers.h"
 #include "core/report/report_writing.h"
 #include "core/text/number_text.h"
 
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <sstream>
 
 namespace dalvira::core {
 namespace {
-
-using Cells = std::vector<std::string>;
 
 constexpr const char* kNotReached = "not reached";
 constexpr const char* kNoBestThreshold = "none (no threshold does better than chance)";
@@ -20,44 +20,12 @@ constexpr const char* kLogitNotDefined = "not defined (the area is 0 or 1)";
 constexpr const char* kRankTestNotDefined = "not defined (every case has the same score)";
 
 std::string unitsText(double score) {
-    return fullPrecision(score);
-}
-
-std::string zText(double z) {
-    return formatPicture(z, "#0.000");
+    return quantityText(score, Quantity::Units);
 }
 
 std::string withCi(double se, const std::optional<Interval>& ci) {
     return readable(se) + "   95% CI " + (ci ? readable(*ci) : kIntervalNotDefined);
 }
-
-// --- JSON ------------------------------------------------------------------------------------
-
-std::string jsonIndex(const ScoreAnalysis& a, const std::optional<std::size_t>& index) {
-    return index ? jsonNumber(a.thresholds[*index]) : "null";
-}
-
-// Writes "key": value members, one to a line, `indent` + 2 spaces in.
-class JsonMembers {
-public:
-    JsonMembers(std::ostream& out, int indent)
-        : out_(out), indent_(static_cast<std::size_t>(std::max(indent, 0)), ' ') {
-        out_ << '{';
-    }
-    std::ostream& key(const char* name) {
-        out_ << (first_ ? "\n" : ",\n") << indent_ << "  " << jsonString(name) << ": ";
-        first_ = false;
-        return out_;
-    }
-    void add(const char* name, const std::string& value) { key(name) << value; }
-    void close() { out_ << '\n' << indent_ << '}'; }
-    const std::string& indent() const { return indent_; }
-
-private:
-    std::ostream& out_;
-    std::string indent_;
-    bool first_ = true;
-};
 
 // --- The ungrouped analysis ------------------------------------------------------------------
 
@@ -89,114 +57,62 @@ std::string levelText(const std::optional<std::size_t>& index,
            ", specificity " + readable(row.specificity) + ")";
 }
 
-Cells cellsOf(const ThresholdRow& row) {
-    Cells cells{unitsText(row.threshold),
-                fullPrecision(row.sensitivity),
-                fullPrecision(row.sensitivityCi.low),
-                fullPrecision(row.sensitivityCi.high),
-                fullPrecision(row.specificity),
-                fullPrecision(row.specificityCi.low),
-                fullPrecision(row.specificityCi.high)};
-    for (const auto& [ratio, ci] : {std::pair{&row.lrPositive, &row.lrPositiveCi},
-                                    std::pair{&row.lrNegative, &row.lrNegativeCi}}) {
-        cells.push_back(ratioText(*ratio, true));
-        if (*ci)
-            cells.insert(cells.end(), {fullPrecision((*ci)->low), fullPrecision((*ci)->high)});
-        else
-            cells.insert(cells.end(), {"none", "none"});
-    }
-    cells.push_back(fullPrecision(row.youden));
-    return cells;
+Row thresholdRow(const ThresholdRow& row, bool best) {
+    return {{Datum(row.threshold, Quantity::Units), unitsText(row.threshold) + (best ? " *" : "")},
+            {Datum(row.sensitivity, Quantity::Rate)},
+            {row.sensitivityCi},
+            {Datum(row.specificity, Quantity::Rate)},
+            {row.specificityCi},
+            {row.lrPositive},
+            {intervalOr(row.lrPositiveCi, "none")},
+            {row.lrNegative},
+            {intervalOr(row.lrNegativeCi, "none")},
+            {Datum(row.youden, Quantity::Rate)}};
 }
 
-std::string jsonOf(const ThresholdRow& row) {
-    return "{\"threshold\": " + jsonNumber(row.threshold) +
-           ", \"sensitivity\": " + jsonNumber(row.sensitivity) +
-           ", \"sensitivity_ci95\": " + jsonInterval(row.sensitivityCi) +
-           ", \"specificity\": " + jsonNumber(row.specificity) +
-           ", \"specificity_ci95\": " + jsonInterval(row.specificityCi) +
-           ", \"lr_positive\": " + jsonRatio(row.lrPositive) +
-           ", \"lr_positive_ci95\": " + jsonInterval(row.lrPositiveCi) +
-           ", \"lr_negative\": " + jsonRatio(row.lrNegative) +
-           ", \"lr_negative_ci95\": " + jsonInterval(row.lrNegativeCi) +
-           ", \"youden\": " + jsonNumber(row.youden) + "}";
-}
-
-std::string optionalInterval(const std::optional<Interval>& ci) {
-    return ci ? readable(*ci) : "none";
-}
-
-std::string rankZText(const std::optional<RankTest>& rank) {
-    return rank ? zText(rank->z) : kRankTestNotDefined;
-}
-
-std::string rankPText(const std::optional<RankTest>& rank) {
-    return rank ? reportPText(rank->p) + " (" + rankTestMethod(*rank) + ")" : kRankTestNotDefined;
-}
-
-const char* logitMissing(const ScoreAnalysis& a) {
-    return a.seDeLong ? kLogitNotDefined : kDeLongNotDefined;
-}
-
-// The name/value cells of the analysis in full precision, the JSON keys as names.
-std::vector<Cells> summaryCells(const ScoreAnalysis& a) {
-    const auto interval = [](const char* key, const std::optional<Interval>& ci,
-                             const char* missing) {
-        return ci ? Cells{key, fullPrecision(ci->low), fullPrecision(ci->high)}
-                  : Cells{key, missing};
+// Every threshold for machines, the readable ones for people; each row made as it is written,
+// by a walk that starts again when a writer goes back to the first rows.
+Table thresholdTable(const ScoreAnalysis& a) {
+    const std::vector<std::string> headers = thresholdHeader();
+    const char* const keys[] = {
+        "threshold",        "sensitivity", "sensitivity_ci95", "specificity",
+        "specificity_ci95", "lr_positive", "lr_positive_ci95", "lr_negative",
+        "lr_negative_ci95", "youden"};
+    std::vector<Column> columns;
+    for (std::size_t c = 0; c < headers.size(); ++c)
+        columns.push_back({keys[c], headers[c], std::string(keys[c]).ends_with("_ci95")});
+    const std::vector<std::size_t> shown = readableThresholds(a);
+    std::string caption = std::string("By threshold (positive at a score of the threshold or ") +
+                          (a.higherIsAbnormal ? "above" : "below") + "; * best J";
+    if (shown.size() < a.thresholds.size())
+        caption += "; " + integerText(static_cast<std::int64_t>(shown.size())) + " of " +
+                   integerText(static_cast<std::int64_t>(a.thresholds.size())) + " thresholds";
+    caption += ";\nexact intervals are Clopper-Pearson, log intervals by the log method)";
+    struct Walk {
+        std::optional<ThresholdWalk> walk;
+        std::size_t last = 0;
     };
-    const auto& rank = a.mannWhitney;
-    std::vector<Cells> cells;
-    cells.push_back({"n_normal", integerText(a.nNormal)});
-    cells.push_back({"n_abnormal", integerText(a.nAbnormal)});
-    cells.push_back({"higher_is_abnormal", a.higherIsAbnormal ? "true" : "false"});
-    cells.push_back({"area", fullPrecision(a.area)});
-    cells.push_back({"se_hanley_mcneil", fullPrecision(a.seHanleyMcNeil)});
-    cells.push_back(interval("ci95_hanley_mcneil", a.ciHanleyMcNeil, kIntervalNotDefined));
-    cells.push_back({"z", a.z ? fullPrecision(*a.z) : kIntervalNotDefined});
-    cells.push_back({"se_delong", a.seDeLong ? fullPrecision(*a.seDeLong) : kDeLongNotDefined});
-    cells.push_back(
-        interval("ci95_delong", a.ciDeLong, a.seDeLong ? kIntervalNotDefined : kDeLongNotDefined));
-    cells.push_back(interval("ci95_delong_logit", a.ciDeLongLogit, logitMissing(a)));
-    cells.push_back({"mann_whitney_z", rank ? fullPrecision(rank->z) : kRankTestNotDefined});
-    cells.push_back({"mann_whitney_p", rank ? fullPrecision(rank->p) : kRankTestNotDefined});
-    cells.push_back({"mann_whitney_p_method", rank ? rankTestMethod(*rank) : kRankTestNotDefined});
-    const auto best = a.bestThresholdYouden();
-    cells.push_back({"best_threshold_youden", best ? unitsText(*best) : "none"});
-    for (std::size_t l = 0; l < kRateLevels.size(); ++l) {
-        const std::string level = fullPrecision(kRateLevels[l].value());
-        const auto& sens = a.atSensitivity[l];
-        const auto& specificity = a.atSpecificity[l];
-        cells.push_back({"threshold_for_sensitivity_" + level,
-                         sens ? unitsText(a.thresholds[*sens]) : kNotReached});
-        cells.push_back({"threshold_for_specificity_" + level,
-                         specificity ? unitsText(a.thresholds[*specificity]) : kNotReached});
-    }
-    Cells warnings{"warnings"};
-    warnings.insert(warnings.end(), a.warnings.begin(), a.warnings.end());
-    cells.push_back(std::move(warnings));
-    Cells methods{"methods"};
-    for (std::string& note : scoreMethodNotes())
-        methods.push_back(std::move(note));
-    cells.push_back(std::move(methods));
-    return cells;
-}
-
-std::string jsonStrings(const std::vector<std::string>& texts) {
-    std::string out = "[";
-    for (std::size_t i = 0; i < texts.size(); ++i)
-        out += (i ? ", " : "") + jsonString(texts[i]);
-    return out + "]";
+    Table table{"thresholds", caption, std::move(columns), a.thresholds.size(),
+                [&a, state = std::make_shared<Walk>()](std::size_t i) {
+                    if (!state->walk || i < state->last) state->walk.emplace(a);
+                    state->last = i;
+                    return thresholdRow(state->walk->row(i), i == a.bestYouden);
+                }};
+    table.rowsForPeople = shown;
+    table.inlineJsonRows = true;
+    return table;
 }
 
 // The thresholds for the fixed levels as JSON: [{"level": 0.8, "threshold": 4}, ...].
-std::string jsonLevels(const ScoreAnalysis& a,
-                       const std::array<std::optional<std::size_t>, kRateLevels.size()>& at) {
-    std::string out = "[";
+Datum levelRecords(const ScoreAnalysis& a,
+                   const std::array<std::optional<std::size_t>, kRateLevels.size()>& at) {
+    DatumList list;
     for (std::size_t l = 0; l < kRateLevels.size(); ++l)
-        out += std::string(l ? ", " : "") + "{\"level\": " + jsonNumber(kRateLevels[l].value()) +
-               ", \"threshold\": " + jsonIndex(a, at[l]) + "}";
-    return out + "]";
+        list.emplace_back(Record{
+            Value{"level", "", Datum(kRateLevels[l].value(), Quantity::Units)},
+            Value{"threshold", "",
+                  at[l] ? Datum(a.thresholds[*at[l]], Quantity::Units) : Datum(Missing{"null"})}});
+    return list;
 }
 
 // --- The comparison --------------------------------------------------------------------------
@@ -207,46 +123,81 @@ const char* noTestReason(const AreaComparison& c) {
                           : "DeLong's SE is not defined (a group holds a single case)";
 }
 
-std::string pair(const std::string& first, const std::string& second) {
-    return "[" + first + ", " + second + "]";
-}
-
 } // namespace
 
-std::vector<ReportLine> scoreSummaryLines(const ScoreAnalysis& a) {
+Section scoreSection(const ScoreAnalysis& a) {
     std::vector<std::size_t> wanted = levelIndices(a);
     if (a.bestYouden) wanted.push_back(*a.bestYouden);
     const auto rows = rowsAt(a, wanted);
-    std::vector<ReportLine> lines;
-    lines.push_back({"Cases", integerText(a.nNormal) + " normal, " + integerText(a.nAbnormal) +
-                                  " abnormal, " +
-                                  integerText(static_cast<std::int64_t>(a.thresholds.size())) +
-                                  " distinct scores"});
-    lines.push_back({"Area (Mann-Whitney)", readable(a.area)});
-    lines.push_back({"SE (Hanley-McNeil)", withCi(a.seHanleyMcNeil, a.ciHanleyMcNeil)});
-    lines.push_back({"z (Hanley-McNeil SE)", a.z ? zText(*a.z) : kIntervalNotDefined});
-    lines.push_back(
-        {"SE (DeLong)", a.seDeLong ? withCi(*a.seDeLong, a.ciDeLong) : kDeLongNotDefined});
-    lines.push_back(
-        {"95% CI (DeLong, logit)", a.ciDeLongLogit ? readable(*a.ciDeLongLogit) : logitMissing(a)});
-    lines.push_back({"Mann-Whitney z", rankZText(a.mannWhitney)});
-    lines.push_back({"Mann-Whitney p", rankPText(a.mannWhitney)});
+    const auto& rank = a.mannWhitney;
+    Section s{"", "ROC analysis of the scores, ungrouped"};
+    s.csvBlock = true;
+    s.add(Value{"n_normal", "", a.nNormal});
+    s.add(Value{"n_abnormal", "", a.nAbnormal});
+    s.add(Value{"", "Cases",
+                integerText(a.nNormal) + " normal, " + integerText(a.nAbnormal) + " abnormal, " +
+                    integerText(static_cast<std::int64_t>(a.thresholds.size())) +
+                    " distinct scores"});
+    s.add(Value{"higher_is_abnormal", "", a.higherIsAbnormal});
+    s.add(Value{"area", "Area (Mann-Whitney)", Datum(a.area, Quantity::Rate)});
+    s.add(Value{"se_hanley_mcneil", "SE (Hanley-McNeil)", Datum(a.seHanleyMcNeil, Quantity::Rate),
+                withCi(a.seHanleyMcNeil, a.ciHanleyMcNeil)});
+    s.add(Value{"ci95_hanley_mcneil", "", intervalOr(a.ciHanleyMcNeil, kIntervalNotDefined)});
+    s.add(Value{"z", "z (Hanley-McNeil SE)",
+                numberOr(a.z, Quantity::Statistic, kIntervalNotDefined)});
+    s.add(Value{"se_delong", "SE (DeLong)", numberOr(a.seDeLong, Quantity::Rate, kDeLongNotDefined),
+                a.seDeLong ? std::optional(withCi(*a.seDeLong, a.ciDeLong)) : std::nullopt});
+    s.add(Value{"ci95_delong", "",
+                intervalOr(a.ciDeLong, a.seDeLong ? kIntervalNotDefined : kDeLongNotDefined)});
+    s.add(Value{"ci95_delong_logit", "95% CI (DeLong, logit)",
+                intervalOr(a.ciDeLongLogit, a.seDeLong ? kLogitNotDefined : kDeLongNotDefined)});
+    s.add(Value{"mann_whitney_z", "Mann-Whitney z",
+                rank ? Datum(rank->z, Quantity::Statistic) : Datum(Missing{kRankTestNotDefined})});
+    s.add(Value{"mann_whitney_p", "Mann-Whitney p",
+                rank ? Datum(rank->p, Quantity::P) : Datum(Missing{kRankTestNotDefined}),
+                rank ? std::optional(quantityText(rank->p, Quantity::P) + " (" +
+                                     rankTestMethod(*rank) + ")")
+                     : std::nullopt});
+    s.add(Value{"mann_whitney_p_method", "",
+                rank ? Datum(rankTestMethod(*rank)) : Datum(Missing{kRankTestNotDefined})});
     std::string best = kNoBestThreshold;
     if (a.bestYouden) {
         const ThresholdRow& row = rows.at(*a.bestYouden);
         best = unitsText(row.threshold) + "   (J " + readable(row.youden) + ", sensitivity " +
                readable(row.sensitivity) + ", specificity " + readable(row.specificity) + ")";
     }
-    lines.push_back({"Best threshold (Youden's J)", best});
-    for (std::size_t l = 0; l < kRateLevels.size(); ++l)
-        lines.push_back(
-            {"Threshold for sensitivity " + formatPicture(kRateLevels[l].value(), ".00"),
-             levelText(a.atSensitivity[l], rows)});
-    for (std::size_t l = 0; l < kRateLevels.size(); ++l)
-        lines.push_back(
-            {"Threshold for specificity " + formatPicture(kRateLevels[l].value(), ".00"),
-             levelText(a.atSpecificity[l], rows)});
-    return lines;
+    s.add(Value{"best_threshold_youden", "Best threshold (Youden's J)",
+                numberOr(a.bestThresholdYouden(), Quantity::Units, "none"), best});
+    // People read the levels of sensitivity, then of specificity; CSV gives a row per level
+    // and JSON a list of each.
+    for (std::size_t l = 0; l < kRateLevels.size(); ++l) {
+        const std::string level = fullPrecision(kRateLevels[l].value());
+        const auto threshold = [&](const std::optional<std::size_t>& index) {
+            return index ? Datum(a.thresholds[*index], Quantity::Units)
+                         : Datum(Missing{kNotReached});
+        };
+        s.add(Value{
+            "threshold_for_sensitivity_" + level, "", threshold(a.atSensitivity[l]), {}, kCsv});
+        s.add(Value{
+            "threshold_for_specificity_" + level, "", threshold(a.atSpecificity[l]), {}, kCsv});
+    }
+    s.add(Value{"thresholds_for_sensitivity", "", levelRecords(a, a.atSensitivity), {}, kJson});
+    s.add(Value{"thresholds_for_specificity", "", levelRecords(a, a.atSpecificity), {}, kJson});
+    for (const auto& [name, at] :
+         {std::pair{"sensitivity", &a.atSensitivity}, std::pair{"specificity", &a.atSpecificity}})
+        for (std::size_t l = 0; l < kRateLevels.size(); ++l)
+            s.add(Value{"",
+                        std::string("Threshold for ") + name + " " +
+                            formatPicture(kRateLevels[l].value(), ".00"),
+                        levelText((*at)[l], rows)});
+    s.add(Bullets{Bullets::Kind::Warnings, "warnings", "Warnings", a.warnings});
+    s.add(Bullets{Bullets::Kind::Methods, "methods", "Methods", scoreMethodNotes()});
+    s.add(thresholdTable(a));
+    return s;
+}
+
+std::vector<ReportLine> scoreSummaryLines(const ScoreAnalysis& a) {
+    return textLines(scoreSection(a));
 }
 
 std::vector<std::size_t> readableThresholds(const ScoreAnalysis& a, std::size_t most) {
@@ -278,205 +229,102 @@ std::vector<std::string> thresholdHeader() {
 std::vector<std::vector<std::string>> thresholdRows(const ScoreAnalysis& a,
                                                     const std::vector<std::size_t>& indices) {
     ThresholdWalk walk(a);
-    std::vector<Cells> rows;
+    std::vector<std::vector<std::string>> rows;
     for (std::size_t i : indices) {
-        const ThresholdRow row = walk.row(i);
-        rows.push_back({unitsText(row.threshold) + (i == a.bestYouden ? " *" : ""),
-                        readable(row.sensitivity), readable(row.sensitivityCi),
-                        readable(row.specificity), readable(row.specificityCi),
-                        ratioText(row.lrPositive, false), optionalInterval(row.lrPositiveCi),
-                        ratioText(row.lrNegative, false), optionalInterval(row.lrNegativeCi),
-                        readable(row.youden)});
+        std::vector<std::string> cells;
+        for (const Cell& cell : thresholdRow(walk.row(i), i == a.bestYouden))
+            cells.push_back(cell.text ? *cell.text : datumText(cell.datum));
+        rows.push_back(std::move(cells));
     }
     return rows;
 }
 
 std::string scoreReportText(const ScoreAnalysis& a) {
-    std::string out =
-        "ROC analysis of the scores, ungrouped\n\n" + alignedLines(scoreSummaryLines(a));
-    if (!a.warnings.empty()) {
-        out += "\nWarnings\n";
-        for (const std::string& warning : a.warnings)
-            out += "- " + warning + "\n";
-    }
-    const std::vector<std::size_t> shown = readableThresholds(a);
-    out += std::string("\nBy threshold (positive at a score of the threshold or ") +
-           (a.higherIsAbnormal ? "above" : "below") + "; * best J";
-    if (shown.size() < a.thresholds.size())
-        out += "; " + integerText(static_cast<std::int64_t>(shown.size())) + " of " +
-               integerText(static_cast<std::int64_t>(a.thresholds.size())) + " thresholds";
-    out += ";\nexact intervals are Clopper-Pearson, log intervals by the log method)\n";
-    out += alignedTable(thresholdHeader(), thresholdRows(a, shown));
-    return out + methodsText(scoreMethodNotes());
-}
-
-void writeScoreDelimited(std::ostream& out, const ScoreAnalysis& a, char separator) {
-    for (const Cells& cells : summaryCells(a))
-        out << delimitedLine(cells, separator);
-    out << '\n'
-        << delimitedLine({"threshold", "sensitivity", "sensitivity_ci95_low",
-                          "sensitivity_ci95_high", "specificity", "specificity_ci95_low",
-                          "specificity_ci95_high", "lr_positive", "lr_positive_ci95_low",
-                          "lr_positive_ci95_high", "lr_negative", "lr_negative_ci95_low",
-                          "lr_negative_ci95_high", "youden"},
-                         separator);
-    ThresholdWalk walk(a);
-    for (std::size_t i = 0; i < a.thresholds.size(); ++i)
-        out << delimitedLine(cellsOf(walk.row(i)), separator);
+    return documentText({scoreSection(a)}, ReportFormat::Text);
 }
 
 std::string scoreReportDelimited(const ScoreAnalysis& a, char separator) {
-    std::ostringstream out;
-    writeScoreDelimited(out, a, separator);
-    return out.str();
+    return documentText({scoreSection(a)}, ReportFormat::Csv, separator);
 }
 
-void writeScoreJson(std::ostream& out, const ScoreAnalysis& a, int indent,
-                    const JsonMembersFirst& first) {
-    const auto& rank = a.mannWhitney;
-    JsonMembers json(out, indent);
-    for (const auto& [key, value] : first)
-        json.add(key.c_str(), value);
-    json.add("n_normal", integerText(a.nNormal));
-    json.add("n_abnormal", integerText(a.nAbnormal));
-    json.add("higher_is_abnormal", a.higherIsAbnormal ? "true" : "false");
-    json.add("area", jsonNumber(a.area));
-    json.add("se_hanley_mcneil", jsonNumber(a.seHanleyMcNeil));
-    json.add("ci95_hanley_mcneil", jsonInterval(a.ciHanleyMcNeil));
-    json.add("z", jsonNumber(a.z));
-    json.add("se_delong", jsonNumber(a.seDeLong));
-    json.add("ci95_delong", jsonInterval(a.ciDeLong));
-    json.add("ci95_delong_logit", jsonInterval(a.ciDeLongLogit));
-    json.add("mann_whitney_z", rank ? jsonNumber(rank->z) : "null");
-    json.add("mann_whitney_p", rank ? jsonNumber(rank->p) : "null");
-    json.add("mann_whitney_p_method", rank ? jsonString(rankTestMethod(*rank)) : "null");
-    json.add("best_threshold_youden", jsonNumber(a.bestThresholdYouden()));
-    json.add("thresholds_for_sensitivity", jsonLevels(a, a.atSensitivity));
-    json.add("thresholds_for_specificity", jsonLevels(a, a.atSpecificity));
-    json.add("warnings", jsonStrings(a.warnings));
-    json.add("methods", jsonStrings(scoreMethodNotes()));
-    std::ostream& rows = json.key("thresholds");
-    rows << '[';
-    ThresholdWalk walk(a);
-    for (std::size_t i = 0; i < a.thresholds.size(); ++i)
-        rows << (i ? ",\n" : "\n") << json.indent() << "    " << jsonOf(walk.row(i));
-    rows << '\n' << json.indent() << "  ]";
-    json.close();
+std::string scoreReportJson(const ScoreAnalysis& a) {
+    return documentText({scoreSection(a)}, ReportFormat::Json);
 }
 
-std::string scoreReportJson(const ScoreAnalysis& a, int indent) {
-    std::ostringstream out;
-    writeScoreJson(out, a, indent);
-    return out.str();
+Section comparisonSection(const AreaComparison& c, const TestNames& names) {
+    Section s{"comparison", "Comparison of two ROC areas"};
+    const auto both = [](const auto& datum) { return DatumList{datum(0), datum(1)}; };
+    s.add(Value{"paired", "Design", c.paired,
+                c.paired ? "paired (both tests read on the same cases)"
+                         : "unpaired (independent samples)"});
+    s.add(Value{"area", "",
+                both([&](std::size_t t) { return Datum(c.tests[t].area, Quantity::Rate); })});
+    s.add(Value{"se_delong", "", both([&](std::size_t t) {
+                    return numberOr(c.tests[t].seDeLong, Quantity::Rate, kDeLongNotDefined);
+                })});
+    s.add(Value{"ci95_delong", "", both([&](std::size_t t) {
+                    return intervalOr(c.ci[t], c.tests[t].seDeLong ? kIntervalNotDefined
+                                                                   : kDeLongNotDefined);
+                })});
+    for (std::size_t t = 0; t < 2; ++t) {
+        const AreaEstimate& test = c.tests[t];
+        s.add(Value{"", "Area, " + names[t], Datum(test.area, Quantity::Rate)});
+        s.add(Value{"", "SE (DeLong), " + names[t],
+                    test.seDeLong ? withCi(*test.seDeLong, c.ci[t]) : kDeLongNotDefined});
+    }
+    if (c.paired) {
+        s.add(Value{"covariance", "", numberOr(c.covariance, Quantity::Rate, kDeLongNotDefined)});
+        s.add(Value{"correlation", "Correlation of the areas",
+                    numberOr(c.correlation, Quantity::Rate,
+                             c.covariance ? kIntervalNotDefined : kDeLongNotDefined)});
+    }
+    const char* noTest = c.seDifference ? kIntervalNotDefined : kDeLongNotDefined;
+    const std::string noTestText = std::string("no test: ") + noTestReason(c);
+    s.add(Value{"difference", "Difference (" + names[0] + " less " + names[1] + ")",
+                Datum(c.difference, Quantity::Rate)});
+    s.add(Value{"se_difference", "SE of the difference",
+                numberOr(c.seDifference, Quantity::Rate, kDeLongNotDefined),
+                c.seDifference ? std::optional(withCi(*c.seDifference, c.ciDifference))
+                               : std::nullopt});
+    s.add(Value{"ci95_difference", "", intervalOr(c.ciDifference, noTest)});
+    const std::string statistic =
+        c.degreesOfFreedom ? "t (" + formatPicture(*c.degreesOfFreedom, "#0.0") + " df)" : "z";
+    // Read against t, the statistic is named t with its degrees of freedom beside it.
+    s.add(Value{c.degreesOfFreedom ? "t" : "z", statistic,
+                numberOr(c.z, Quantity::Statistic, noTest),
+                c.z ? std::nullopt : std::optional(noTestText)});
+    if (c.degreesOfFreedom) s.add(Value{"df", "", Datum(*c.degreesOfFreedom, Quantity::Units)});
+    s.add(Value{"p", "p", numberOr(c.p, Quantity::P, noTest),
+                c.p ? std::nullopt : std::optional(noTestText)});
+    s.add(Note{comparisonSentence(c)});
+    s.add(Bullets{Bullets::Kind::Warnings, "warnings", "Warnings", c.warnings});
+    s.add(Bullets{Bullets::Kind::Methods, "methods", "Methods", comparisonMethodNotes(c)});
+    return s;
 }
 
 std::vector<ReportLine> comparisonLines(const AreaComparison& c, const TestNames& names) {
-    std::vector<ReportLine> lines;
-    lines.push_back({"Design", c.paired ? "paired (both tests read on the same cases)"
-                                        : "unpaired (independent samples)"});
-    for (std::size_t t = 0; t < 2; ++t) {
-        const AreaEstimate& test = c.tests[t];
-        lines.push_back({"Area, " + names[t], readable(test.area)});
-        lines.push_back({"SE (DeLong), " + names[t],
-                         test.seDeLong ? withCi(*test.seDeLong, c.ci[t]) : kDeLongNotDefined});
-    }
-    if (c.paired)
-        lines.push_back(
-            {"Correlation of the areas",
-             c.correlation ? readable(*c.correlation)
-                           : std::string(c.covariance ? kIntervalNotDefined : kDeLongNotDefined)});
-    lines.push_back(
-        {"Difference (" + names[0] + " less " + names[1] + ")", readable(c.difference)});
-    lines.push_back({"SE of the difference",
-                     c.seDifference ? withCi(*c.seDifference, c.ciDifference) : kDeLongNotDefined});
-    const std::string statistic =
-        c.degreesOfFreedom ? "t (" + formatPicture(*c.degreesOfFreedom, "#0.0") + " df)" : "z";
-    lines.push_back({statistic, c.z ? zText(*c.z) : std::string("no test: ") + noTestReason(c)});
-    lines.push_back({"p", c.p ? reportPText(*c.p) : std::string("no test: ") + noTestReason(c)});
-    return lines;
+    return textLines(comparisonSection(c, names));
 }
 
 std::string comparisonSentence(const AreaComparison& c) {
     std::string text = "The areas differ by " + readable(c.difference);
     if (!c.p) return text + "; there is no test, as " + noTestReason(c) + ".";
     return text + ", 95% CI " + readable(c.ciDifference->low) + " to " +
-           readable(c.ciDifference->high) + ", p " + reportPText(*c.p) + ".";
+           readable(c.ciDifference->high) + ", p " + quantityText(*c.p, Quantity::P) + ".";
 }
 
 std::string comparisonText(const AreaComparison& c, const TestNames& names) {
-    std::string out = "Comparison of two ROC areas\n\n" + alignedLines(comparisonLines(c, names)) +
-                      "\n" + comparisonSentence(c) + "\n";
-    if (!c.warnings.empty()) {
-        out += "\nWarnings\n";
-        for (const std::string& warning : c.warnings)
-            out += "- " + warning + "\n";
-    }
-    return out + methodsText(comparisonMethodNotes(c));
-}
-
-std::vector<std::vector<std::string>> comparisonCells(const AreaComparison& c) {
-    const auto optional = [](const std::optional<double>& v, const char* missing) {
-        return v ? fullPrecision(*v) : std::string(missing);
-    };
-    const char* noTest = c.seDifference ? kIntervalNotDefined : kDeLongNotDefined;
-    std::vector<Cells> cells;
-    cells.push_back({"paired", c.paired ? "true" : "false"});
-    cells.push_back({"area", fullPrecision(c.tests[0].area), fullPrecision(c.tests[1].area)});
-    cells.push_back({"se_delong", optional(c.tests[0].seDeLong, kDeLongNotDefined),
-                     optional(c.tests[1].seDeLong, kDeLongNotDefined)});
-    if (c.paired) {
-        cells.push_back({"covariance", optional(c.covariance, kDeLongNotDefined)});
-        cells.push_back({"correlation", optional(c.correlation, c.covariance ? kIntervalNotDefined
-                                                                             : kDeLongNotDefined)});
-    }
-    cells.push_back({"difference", fullPrecision(c.difference)});
-    cells.push_back({"se_difference", optional(c.seDifference, kDeLongNotDefined)});
-    if (c.ciDifference)
-        cells.push_back({"ci95_difference", fullPrecision(c.ciDifference->low),
-                         fullPrecision(c.ciDifference->high)});
-    else
-        cells.push_back({"ci95_difference", noTest});
-    cells.push_back({"z", optional(c.z, noTest)});
-    cells.push_back({"p", optional(c.p, noTest)});
-    cells.push_back({"degrees_of_freedom", optional(c.degreesOfFreedom, "normal")});
-    Cells warnings{"warnings"};
-    warnings.insert(warnings.end(), c.warnings.begin(), c.warnings.end());
-    cells.push_back(std::move(warnings));
-    Cells methods{"methods"};
-    for (std::string& note : comparisonMethodNotes(c))
-        methods.push_back(std::move(note));
-    cells.push_back(std::move(methods));
-    return cells;
+    return documentText({comparisonSection(c, names)}, ReportFormat::Text);
 }
 
 std::string comparisonDelimited(const AreaComparison& c, char separator) {
-    std::string out;
-    for (const Cells& cells : comparisonCells(c))
-        out += delimitedLine(cells, separator);
-    return out;
+    return documentText({comparisonSection(c, {})}, ReportFormat::Csv, separator);
 }
 
-std::string comparisonJson(const AreaComparison& c, int indent) {
-    std::ostringstream out;
-    JsonMembers json(out, indent);
-    json.add("paired", c.paired ? "true" : "false");
-    json.add("area", pair(jsonNumber(c.tests[0].area), jsonNumber(c.tests[1].area)));
-    json.add("se_delong", pair(jsonNumber(c.tests[0].seDeLong), jsonNumber(c.tests[1].seDeLong)));
-    json.add("ci95_delong", pair(jsonInterval(c.ci[0]), jsonInterval(c.ci[1])));
-    if (c.paired) {
-        json.add("covariance", jsonNumber(c.covariance));
-        json.add("correlation", jsonNumber(c.correlation));
-    }
-    json.add("difference", jsonNumber(c.difference));
-    json.add("se_difference", jsonNumber(c.seDifference));
-    json.add("ci95_difference", jsonInterval(c.ciDifference));
-    json.add("z", jsonNumber(c.z));
-    json.add("p", jsonNumber(c.p));
-    json.add("degrees_of_freedom", jsonNumber(c.degreesOfFreedom));
-    json.add("warnings", jsonStrings(c.warnings));
-    json.add("methods", jsonStrings(comparisonMethodNotes(c)));
-    json.close();
-    return out.str();
+std::string comparisonJson(const AreaComparison& c) {
+    Section s = comparisonSection(c, {});
+    s.key.clear();
+    return documentText({s}, ReportFormat::Json);
 }
 
 } // namespace dalvira::core

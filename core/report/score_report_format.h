@@ -6,7 +6,6 @@
 
 #include <array>
 #include <cstddef>
-#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,24 +29,17 @@ std::vector<std::string> thresholdHeader();
 std::vector<std::vector<std::string>> thresholdRows(const ScoreAnalysis& analysis,
                                                     const std::vector<std::size_t>& indices);
 
-// The whole analysis as aligned plain text with the readable thresholds.
+// The analysis as a document section: its values, warnings, notes on method and every
+// threshold (people read the readable ones). The thresholds are walked when written, so the
+// section must not outlive `analysis`.
+Section scoreSection(const ScoreAnalysis& analysis);
+
+// The whole analysis as aligned plain text with the readable thresholds; as name/value lines,
+// an empty line and every threshold (',' quotes where needed, '\t' gives the text a spreadsheet
+// takes from the clipboard); and as one JSON document with one line per threshold.
 std::string scoreReportText(const ScoreAnalysis& analysis);
-
-// Name/value lines, an empty line, then every threshold with its header; ',' quotes where
-// needed, '\t' gives the text a spreadsheet takes from the clipboard. Written as it goes, so a
-// table of millions of thresholds is never held whole.
-void writeScoreDelimited(std::ostream& out, const ScoreAnalysis& analysis, char separator);
 std::string scoreReportDelimited(const ScoreAnalysis& analysis, char separator);
-
-// The analysis as one JSON object to be put under a key of a larger document: the opening
-// brace is written where the caller stands, the members `indent` + 2 spaces in and the closing
-// brace `indent` spaces in, with no newline after it. One line per threshold. A likelihood
-// ratio reads "infinite" where its rate divides by 0 and null where it is 0 / 0. `first` are
-// members put before the analysis's own: a key and its value written as JSON.
-using JsonMembersFirst = std::vector<std::pair<std::string, std::string>>;
-void writeScoreJson(std::ostream& out, const ScoreAnalysis& analysis, int indent = 0,
-                    const JsonMembersFirst& first = {});
-std::string scoreReportJson(const ScoreAnalysis& analysis, int indent = 0);
+std::string scoreReportJson(const ScoreAnalysis& analysis);
 
 // --- The comparison of two areas --------------------------------------------------------------
 
@@ -59,10 +51,11 @@ std::vector<ReportLine> comparisonLines(const AreaComparison& comparison, const 
 // there is no test.
 std::string comparisonSentence(const AreaComparison& comparison);
 std::string comparisonText(const AreaComparison& comparison, const TestNames& names);
-// Name/value cells in full precision, the keys of the JSON form.
-std::vector<std::vector<std::string>> comparisonCells(const AreaComparison& comparison);
+// The comparison as a document section under "comparison": its values, the sentence, the
+// warnings and the notes on method.
+Section comparisonSection(const AreaComparison& comparison, const TestNames& names);
 std::string comparisonDelimited(const AreaComparison& comparison, char separator);
-// The object to go under "comparison", written as writeScoreJson writes its object.
-std::string comparisonJson(const AreaComparison& comparison, int indent = 0);
+// The comparison's values as one JSON document.
+std::string comparisonJson(const AreaComparison& comparison);
 
 } // namespace dalvira::core

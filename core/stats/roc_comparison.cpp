@@ -179,7 +179,7 @@ AreaEstimate areaEstimate(const AnalysisReport& report) {
         nN += report.normal[k];
         nA += report.abnormal[k];
     }
-    return {report.area, report.seDeLong, std::nullopt, nN, nA};
+    return {report.area, report.seDeLong, nN + nA, nN, nA};
 }
 
 std::optional<AreaComparison> comparePaired(const ScoreColumn& first, const ScoreColumn& second) {

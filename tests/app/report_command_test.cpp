@@ -737,3 +737,97 @@ TEST(ReportCommand, OtherStatusValuesAreLeftOutWhenAsked) {
 }
 
 } // namespace
+
+namespace {
+
+// Two files compared, in a format: what the run printed.
+std::string compared(const std::string& firstText, const std::string& secondText,
+                     const char* format) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path();
+    const std::string first = (dir / ("dalvira_a_" + std::to_string(getpid()) + ".csv"));
+    const std::string second = (dir / ("dalvira_b_" + std::to_string(getpid()) + ".csv"));
+    std::ofstream(first) << firstText;
+    std::ofstream(second) << secondText;
+    std::istringstream none;
+    std::ostringstream out, err;
+    EXPECT_EQ(dalvira::runCompareReport({first, second}, format, none, out, err), 0) << err.str();
+    std::filesystem::remove(first);
+    std::filesystem::remove(second);
+    return out.str();
+}
+
+const std::string kEvenScores = "status,score\n0,1\n0,2\n0,3\n1,1\n1,2\n1,3\n0,4\n1,4\n";
+
+} // namespace
+
+// What was read is counted in numbers, not in texts, for scripts.
+TEST(ReportFixes, SourceCountsAreNumbers) {
+    const QJsonObject source = parsed(scoresReport(kEvenScores).out)["source"].toObject();
+    for (const char* key : {"n_normal", "n_abnormal", "lines_skipped"})
+        EXPECT_TRUE(source[key].isDouble()) << key;
+    EXPECT_EQ(source["n_normal"].toInt(), 4);
+    EXPECT_TRUE(source["file"].isString());
+}
+
+// Unpaired comparisons, of tables and of scores alike, read the difference against t with
+// Welch-Satterthwaite's df: the key says t with df beside it, and CSV lists the keys JSON does.
+TEST(ReportFixes, UnpairedComparisonsNameTheirT) {
+    for (const auto& [first, second] :
+         {std::pair{kCt, std::string("title,other\n30,19,8,2,1\n5,6,5,12,22\n")},
+          std::pair{kEvenScores, std::string("status,score\n0,1\n0,2\n1,3\n1,4\n0,2\n1,5\n")}}) {
+        const QJsonObject c = parsed(compared(first, second, "json"))["comparison"].toObject();
+        EXPECT_TRUE(c["t"].isDouble());
+        EXPECT_GT(c["df"].toDouble(), 1.0);
+        EXPECT_FALSE(c.contains("z"));
+        EXPECT_TRUE(c["methods"].toArray()[0].toString().contains("Welch-Satterthwaite"));
+        const std::string csv = compared(first, second, "csv");
+        std::vector<std::string> csvKeys;
+        for (std::size_t at = 0; at < csv.size() && csv[at] != '\n';) {
+            const std::size_t end = csv.find('\n', at);
+            const std::string line = csv.substr(at, end - at);
+            csvKeys.push_back(line.substr(0, line.find(',')));
+            at = end + 1;
+        }
+        QStringList jsonKeys = c.keys();
+        QStringList fromCsv;
+        for (const std::string& key : csvKeys)
+            fromCsv.push_back(QString::fromStdString(key));
+        jsonKeys.sort();
+        fromCsv.sort();
+        EXPECT_EQ(jsonKeys, fromCsv);
+        EXPECT_NE(compared(first, second, "text").find("\nt ("), std::string::npos);
+    }
+}
+
+// At z = 0 every p in every part of a report is 1: the ungrouped and grouped rank tests and
+// the comparison's.
+TEST(ReportFixes, PIsOneWhereZIsZero) {
+    const QJsonObject o = parsed(scoresReport(kEvenScores).out);
+    EXPECT_EQ(o["ungrouped"].toObject()["mann_whitney_p"].toDouble(), 1.0);
+    EXPECT_EQ(o["mann_whitney_p"].toDouble(), 1.0);
+    const QJsonObject c =
+        parsed(compared(kEvenScores, kEvenScores, "json"))["comparison"].toObject();
+    EXPECT_EQ(c["p"].toDouble(), 1.0);
+    EXPECT_NE(compared(kEvenScores, kEvenScores, "text").find(", p 1.0000."), std::string::npos);
+}
+
+// No cut or threshold does better than chance when the best J is 0: tables and scores alike.
+TEST(ReportFixes, NoBestCutWhereJIsZero) {
+    const std::string table = "category,normal,abnormal\n1,5,5\n2,0,0\n3,5,5\n";
+    EXPECT_TRUE(parsed(report(table, "json").out)["best_cut_youden"].isNull());
+    EXPECT_NE(report(table, "text").out.find("none (no cut does better than chance)"),
+              std::string::npos);
+    EXPECT_TRUE(parsed(scoresReport(kEvenScores).out)["ungrouped"]
+                    .toObject()["best_threshold_youden"]
+                    .isNull());
+}
+
+// A p below .0001 reads "< .0001" in every report; the main window's "<.0001" is its own.
+TEST(ReportFixes, OnePText) {
+    const std::string big = "title,first\nnormal,6,45,172,441,650,551,236,49,8\n"
+                            "abnormal,0,3,20,51,94,106,71,16,2\n";
+    for (const std::string& text :
+         {report(big, "text").out, compared(big, kCt, "text"), compared(big, big, "text")})
+        EXPECT_EQ(text.find("<.0001"), std::string::npos) << text;
+    EXPECT_NE(report(big, "text").out.find("< .0001"), std::string::npos);
+}

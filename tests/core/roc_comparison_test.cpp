@@ -123,8 +123,11 @@ TEST(RocComparison, TwoPublishedTablesAsIndependentSamples) {
     ASSERT_TRUE(c.seDifference && c.z && c.p);
     EXPECT_NEAR(*c.seDifference, 0.0478645, 5e-8);
     EXPECT_NEAR(*c.z, 0.679093, 5e-7);
-    EXPECT_NEAR(*c.p, 0.497079, 5e-7);
-    EXPECT_FALSE(c.degreesOfFreedom) << "tables are compared on the normal distribution";
+    // Student's t on Welch-Satterthwaite's df, as for two sets of scores: 109 and 110 cases.
+    ASSERT_TRUE(c.degreesOfFreedom);
+    const double v1 = 0.0307244083793 * 0.0307244083793, v2 = 0.0367017 * 0.0367017;
+    EXPECT_NEAR(*c.degreesOfFreedom, (v1 + v2) * (v1 + v2) / (v1 * v1 / 108 + v2 * v2 / 109), 0.01);
+    EXPECT_GT(*c.p, 0.497079) << "t's tails are heavier than the normal curve's";
 }
 
 // The covariance of the two areas by its definition: every pair of cases compared under both

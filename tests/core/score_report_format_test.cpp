@@ -56,14 +56,14 @@ TEST(ScoreReportFormat, CsvAndJsonCarryEveryThreshold) {
     EXPECT_EQ(countOf(csv.substr(table + 1), "\n"), a.thresholds.size() + 1);
     EXPECT_NE(csv.find("\nbest_threshold_youden,301\n"), std::string::npos);
 
-    const std::string json = scoreReportJson(a, 2);
+    const std::string json = scoreReportJson(a);
     EXPECT_EQ(countOf(json, "{\"threshold\": "), a.thresholds.size());
     for (const char* key :
          {"n_normal", "n_abnormal", "area", "se_delong", "ci95_delong", "se_hanley_mcneil", "z",
           "mann_whitney_p", "best_threshold_youden", "warnings", "methods", "thresholds"})
-        EXPECT_NE(json.find("\n    \"" + std::string(key) + "\": "), std::string::npos) << key;
+        EXPECT_NE(json.find("\n  \"" + std::string(key) + "\": "), std::string::npos) << key;
     EXPECT_EQ(json.front(), '{');
-    EXPECT_EQ(json.substr(json.size() - 4), "\n  }");
+    EXPECT_EQ(json.substr(json.size() - 3), "\n}\n");
 }
 
 // An infinite likelihood ratio and an undefined one read differently, and a missing DeLong SE

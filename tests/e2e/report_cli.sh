@@ -76,7 +76,7 @@ grep -q '"paired": true' "$work/paired.json" && grep -q '"z": 1.61174' "$work/pa
 printf 'normal,30,19,8,2,1\nabnormal,5,6,5,12,22\n' >"$work/other.csv"
 "$exe" --compare "$work/ct.csv" "$work/other.csv" >"$work/out" 2>"$work/err"
 check "unpaired comparison" 0 $?
-grep -q 'The areas differ by .0325, 95% CI -.0613 to .1263, p .4971.' "$work/out" || { echo "FAIL: unpaired comparison: $(cat "$work/out" "$work/err")"; fail=1; }
+grep -q 'The areas differ by .0325, 95% CI -.0618 to .1269, p .4978.' "$work/out" || { echo "FAIL: unpaired comparison: $(cat "$work/out" "$work/err")"; fail=1; }
 
 # Headers are read by their words; ten cases with a status and a rating are no table of ten
 # categories, and every report says which reading each file got.
