@@ -21,61 +21,108 @@ std::mt19937_64 replicateEngine(std::uint64_t seed, std::uint64_t replicate) {
     return std::mt19937_64(words);
 }
 
-__extension__ using Wide = unsigned __int128;
+// Whole numbers in [0, n), every one equally likely: the high half of a random 32-bit word
+// times n, drawing again in the rare case that would favour some numbers (Lemire's method). Each
+// 64-bit output of the engine gives two words, the low half first.
+class Draws {
+public:
+    explicit Draws(std::mt19937_64& engine) : engine_(engine) {}
 
-// A whole number in [0, n), n > 0, every one equally likely: the high half of a 64-bit draw
-// times n, drawing again in the rare case that would favour some numbers (Lemire's method).
-std::uint64_t drawBelow(std::mt19937_64& engine, std::uint64_t n) {
-    Wide product = static_cast<Wide>(engine()) * n;
-    auto lowHalf = static_cast<std::uint64_t>(product);
-    if (lowHalf < n) {
-        const std::uint64_t rejected = (0 - n) % n; // 2^64 mod n
-        while (lowHalf < rejected) {
-            product = static_cast<Wide>(engine()) * n;
-            lowHalf = static_cast<std::uint64_t>(product);
+    std::uint32_t below(std::uint32_t n) {
+        std::uint64_t product = std::uint64_t{next()} * n;
+        if (static_cast<std::uint32_t>(product) < n) {
+            const std::uint32_t rejected = (0u - n) % n; // 2^32 mod n
+            while (static_cast<std::uint32_t>(product) < rejected)
+                product = std::uint64_t{next()} * n;
+        }
+        return static_cast<std::uint32_t>(product >> 32);
+    }
+
+private:
+    std::uint32_t next() {
+        if (halfLeft_) {
+            halfLeft_ = false;
+            return static_cast<std::uint32_t>(word_ >> 32);
+        }
+        word_ = engine_();
+        halfLeft_ = true;
+        return static_cast<std::uint32_t>(word_);
+    }
+
+    std::mt19937_64& engine_;
+    std::uint64_t word_ = 0;
+    bool halfLeft_ = false;
+};
+
+// One group's cases as the draws see them. A replicate counts the cases it draws by rank (one
+// 32-bit count a case: a short array that stays in the cache however many thresholds the other
+// group adds), then adds up the ranks of each of the group's thresholds into its slot. No
+// sorting, and one look-up at random a draw.
+class GroupSampler {
+public:
+    explicit GroupSampler(const std::vector<std::int64_t>& counts) {
+        std::uint32_t rank = 0;
+        for (std::size_t k = 0; k < counts.size(); ++k) {
+            if (counts[k] == 0) continue;
+            firstRank_.push_back(rank);
+            slot_.push_back(static_cast<std::uint32_t>(k));
+            rank += static_cast<std::uint32_t>(counts[k]);
+        }
+        firstRank_.push_back(rank);
+    }
+
+    std::uint32_t cases() const { return firstRank_.back(); }
+
+    // As many cases as the group holds, with replacement, into `counts`, whose slots outside the
+    // group's thresholds must be 0 and stay so; `byRank` is scratch of cases() entries.
+    void draw(Draws& draws, std::vector<std::uint32_t>& byRank,
+              std::vector<std::int64_t>& counts) const {
+        std::fill(byRank.begin(), byRank.end(), 0u);
+        const std::uint32_t n = cases();
+        for (std::uint32_t i = 0; i < n; ++i)
+            ++byRank[draws.below(n)];
+        for (std::size_t j = 0; j < slot_.size(); ++j) {
+            std::int64_t sum = 0;
+            for (std::uint32_t r = firstRank_[j]; r < firstRank_[j + 1]; ++r)
+                sum += byRank[r];
+            counts[slot_[j]] = sum;
         }
     }
-    return static_cast<std::uint64_t>(product >> 64);
-}
 
-// For each case of a group, by rank, the threshold slot its score is at: a draw of a case is
-// then a draw of a rank and one look-up, with no sorting in a replicate.
-std::vector<std::uint32_t> slotsOfCases(const std::vector<std::int64_t>& counts) {
-    std::vector<std::uint32_t> slots;
-    std::int64_t total = 0;
-    for (const std::int64_t c : counts)
-        total += c;
-    slots.reserve(static_cast<std::size_t>(total));
-    for (std::size_t k = 0; k < counts.size(); ++k)
-        slots.insert(slots.end(), static_cast<std::size_t>(counts[k]),
-                     static_cast<std::uint32_t>(k));
-    return slots;
-}
+private:
+    std::vector<std::uint32_t> firstRank_; // of each of the group's thresholds, then the total
+    std::vector<std::uint32_t> slot_;      // and its slot among all the thresholds
+};
+
+// The scratch of one thread: a replicate's counts by threshold, and by each group's ranks.
+struct Buffers {
+    std::vector<std::int64_t> normal, abnormal;
+    std::vector<std::uint32_t> normalByRank, abnormalByRank;
+};
 
 class Sampler {
 public:
     explicit Sampler(const ThresholdCounts& counts)
-        : normal_(slotsOfCases(counts.normal)), abnormal_(slotsOfCases(counts.abnormal)) {}
+        : slots_(counts.thresholds.size()), normal_(counts.normal), abnormal_(counts.abnormal) {}
 
-    // The counts of one replicate into `normal` and `abnormal`, which have a slot for every
-    // threshold: the normal cases drawn first, then the abnormal, from one stream.
-    void draw(std::uint64_t seed, int replicate, std::vector<std::int64_t>& normal,
-              std::vector<std::int64_t>& abnormal) const {
+    Buffers buffers() const {
+        return {std::vector<std::int64_t>(slots_), std::vector<std::int64_t>(slots_),
+                std::vector<std::uint32_t>(normal_.cases()),
+                std::vector<std::uint32_t>(abnormal_.cases())};
+    }
+
+    // The counts of one replicate into the buffers: the normal cases drawn first, then the
+    // abnormal, from the replicate's own stream.
+    void draw(std::uint64_t seed, int replicate, Buffers& into) const {
         std::mt19937_64 engine = replicateEngine(seed, static_cast<std::uint64_t>(replicate));
-        drawGroup(engine, normal_, normal);
-        drawGroup(engine, abnormal_, abnormal);
+        Draws draws(engine);
+        normal_.draw(draws, into.normalByRank, into.normal);
+        abnormal_.draw(draws, into.abnormalByRank, into.abnormal);
     }
 
 private:
-    static void drawGroup(std::mt19937_64& engine, const std::vector<std::uint32_t>& slots,
-                          std::vector<std::int64_t>& counts) {
-        std::fill(counts.begin(), counts.end(), 0);
-        const std::uint64_t n = slots.size();
-        for (std::uint64_t i = 0; i < n; ++i)
-            ++counts[slots[drawBelow(engine, n)]];
-    }
-
-    std::vector<std::uint32_t> normal_, abnormal_;
+    std::size_t slots_;
+    GroupSampler normal_, abnormal_;
 };
 
 // The largest Youden J, compared on whole counts as the analyses do, the most lenient threshold
@@ -85,17 +132,22 @@ std::optional<std::size_t> bestYouden(const std::vector<std::int64_t>& normal,
                                       std::int64_t nA, bool emptyThresholdsStand) {
     std::optional<std::size_t> best;
     std::int64_t normalBelow = 0, abnormalBelow = 0, bestKey = nN * nA; // J = 0
-    for (std::size_t k = 0; k < normal.size(); ++k) {
-        if (emptyThresholdsStand || normal[k] + abnormal[k] > 0) {
-            const std::int64_t key = (nA - abnormalBelow) * nN + normalBelow * nA;
-            if (key > bestKey) {
-                bestKey = key;
-                best = k;
-            }
+    const std::size_t n = normal.size();
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::int64_t key = (nA - abnormalBelow) * nN + normalBelow * nA;
+        if (key > bestKey) {
+            bestKey = key;
+            best = k;
         }
         normalBelow += normal[k];
         abnormalBelow += abnormal[k];
     }
+    // An empty threshold calls the same cases positive as the next one that holds a case,
+    // which is then the first with the largest J among thresholds that hold one. (The largest
+    // J is above 0, so one does: past the last, no case is positive and J is 0.)
+    if (best && !emptyThresholdsStand)
+        while (normal[*best] + abnormal[*best] == 0)
+            ++*best;
     return best;
 }
 
@@ -179,17 +231,23 @@ ThresholdCounts thresholdCounts(const AnalysisReport& report) {
 
 ThresholdCounts bootstrapReplicate(const ThresholdCounts& counts, std::uint64_t seed,
                                    int replicate) {
+    const Sampler sampler(counts);
+    Buffers buffers = sampler.buffers();
+    sampler.draw(seed, replicate, buffers);
     ThresholdCounts drawn = counts;
-    Sampler(counts).draw(seed, replicate, drawn.normal, drawn.abnormal);
+    drawn.normal = std::move(buffers.normal);
+    drawn.abnormal = std::move(buffers.abnormal);
     return drawn;
 }
 
 std::optional<BootstrapResult> bootstrap(const ThresholdCounts& counts,
                                          const BootstrapOptions& options) {
+    // Cases and thresholds are numbered in 32 bits.
+    constexpr auto kMost = std::numeric_limits<std::uint32_t>::max();
     const std::size_t slots = counts.thresholds.size();
     const std::int64_t nN = total(counts.normal), nA = total(counts.abnormal);
     if (counts.normal.size() != slots || counts.abnormal.size() != slots || nN <= 0 || nA <= 0 ||
-        slots > std::numeric_limits<std::uint32_t>::max() || options.replicates < 1 ||
+        slots > kMost || nN > kMost || nA > kMost || options.replicates < 1 ||
         !isRate(options.specificity) || !isRate(options.sensitivity) ||
         (options.partialArea &&
          !(options.partialArea->low >= 0.0 && options.partialArea->low < 1.0)))
@@ -202,11 +260,7 @@ std::optional<BootstrapResult> bootstrap(const ThresholdCounts& counts,
     // Replicates are handed out one at a time, each written to its own place: the results are
     // the same whichever thread draws which. Every buffer is made here, before any thread runs.
     const unsigned threads = threadCount(options);
-    struct Buffers {
-        std::vector<std::int64_t> normal, abnormal;
-    };
-    std::vector<Buffers> buffers(
-        threads, Buffers{std::vector<std::int64_t>(slots), std::vector<std::int64_t>(slots)});
+    std::vector<Buffers> buffers(threads, sampler.buffers());
     std::atomic<int> next{0}, done{0};
     double reported = 0.0;
     const auto cancelled = [&] { return options.cancel && options.cancel->load(); };
@@ -214,7 +268,7 @@ std::optional<BootstrapResult> bootstrap(const ThresholdCounts& counts,
         while (!cancelled()) {
             const int r = next.fetch_add(1);
             if (r >= replicates) return;
-            sampler.draw(options.seed, r, own.normal, own.abnormal);
+            sampler.draw(options.seed, r, own);
             drawn[static_cast<std::size_t>(r)] =
                 valuesOf(own.normal, own.abnormal, nN, nA, options, counts.emptyThresholdsStand);
             const int finished = done.fetch_add(1) + 1;

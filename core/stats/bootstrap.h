@@ -77,7 +77,8 @@ struct BootstrapResult {
 // The stratified bootstrap: each replicate draws as many normal cases as there are, with
 // replacement, from the normal cases alone, and the abnormal cases from the abnormal alone, so
 // every replicate keeps the groups' sizes. None where a group is empty, the counts do not match,
-// a level lies outside [0, 1], the partial area's low end outside [0, 1), replicates < 1, or the
+// a group holds 2^32 cases or more, a level
+// lies outside [0, 1], the partial area's low end outside [0, 1), replicates < 1, or the
 // run was cancelled.
 std::optional<BootstrapResult> bootstrap(const ThresholdCounts& counts,
                                          const BootstrapOptions& options = {});

@@ -38,38 +38,52 @@ public:
           nX_(along == PartialAreaFocus::Specificity ? c.nNormal : c.nAbnormal),
           nY_(along == PartialAreaFocus::Specificity ? c.nAbnormal : c.nNormal) {}
 
-    // Calls step(x, y, x1, y1) for each segment from (x, y) to (x1, y1), in order, until it
-    // returns false.
-    template <typename Step> void segments(Step step) const {
-        std::int64_t x = 0, y = nY_;
+    // Calls step(x, y, x1, y1) for each segment from (x, y) to (x1, y1), in order (from the
+    // last backwards when `backwards`), until it returns false.
+    template <typename Step> void segments(Step step, bool backwards = false) const {
         const std::size_t n = xSteps_.size();
-        for (std::size_t s = 0; s < n; ++s) {
-            const std::size_t i = fromStrictest_ ? n - 1 - s : s;
-            const std::int64_t x1 = x + xSteps_[i], y1 = y - ySteps_[i];
-            if (!step(x, y, x1, y1)) return;
-            x = x1;
-            y = y1;
+        const auto index = [&](std::size_t s) { return fromStrictest_ ? n - 1 - s : s; };
+        if (!backwards) {
+            std::int64_t x = 0, y = nY_;
+            for (std::size_t s = 0; s < n; ++s) {
+                const std::int64_t x1 = x + xSteps_[index(s)], y1 = y - ySteps_[index(s)];
+                if (!step(x, y, x1, y1)) return;
+                x = x1;
+                y = y1;
+            }
+        } else {
+            std::int64_t x1 = nX_, y1 = 0;
+            for (std::size_t s = n; s-- > 0;) {
+                const std::int64_t x = x1 - xSteps_[index(s)], y = y1 + ySteps_[index(s)];
+                if (!step(x, y, x1, y1)) return;
+                x1 = x;
+                y1 = y;
+            }
         }
     }
 
     // The rate y where the rate x is `level`: the first point at it, which has the highest y of
-    // any there, or the straight line between the points either side.
+    // any there, or the straight line between the points either side. That is on the one
+    // segment with x < needed <= x1, found from whichever end of the curve is nearer.
     double yAt(double level) const {
         const std::int64_t needed = fewestReaching(level, nX_);
         const bool exact = rate(needed, nX_) == level;
         if (needed == 0 && exact) return 1.0; // the walk's first point
+        const bool backwards = level > 0.5;
         double y = 1.0;
-        segments([&](std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) {
-            if (x1 < needed) return true;
-            if (exact && x1 == needed) {
-                y = rate(y1, nY_);
-            } else { // x0 < needed <= x1, so the segment is not vertical
-                const double share = (level - rate(x0, nX_)) / (rate(x1, nX_) - rate(x0, nX_));
-                y = (static_cast<double>(y0) + share * static_cast<double>(y1 - y0)) /
-                    static_cast<double>(nY_);
-            }
-            return false;
-        });
+        segments(
+            [&](std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) {
+                if (backwards ? x0 >= needed : x1 < needed) return true;
+                if (exact && x1 == needed) {
+                    y = rate(y1, nY_);
+                } else { // x0 < needed <= x1, so the segment is not vertical
+                    const double share = (level - rate(x0, nX_)) / (rate(x1, nX_) - rate(x0, nX_));
+                    y = (static_cast<double>(y0) + share * static_cast<double>(y1 - y0)) /
+                        static_cast<double>(nY_);
+                }
+                return false;
+            },
+            backwards);
         return y;
     }
 

@@ -124,8 +124,8 @@ TEST(Bootstrap, EstimatesOfThePairedExampleAreTheAnalysisOwn) {
 TEST(Bootstrap, ThePairedExampleGivesTheSameNumbersEverywhere) {
     const std::optional<BootstrapResult> b = bootstrap(thresholdCounts(pairedExample("test_a")));
     ASSERT_TRUE(b);
-    EXPECT_NEAR(b->area.ci.low, 0.73511784995688412, 1e-12);
-    EXPECT_NEAR(b->area.ci.high, 0.88545918367346932, 1e-12);
+    EXPECT_NEAR(b->area.ci.low, 0.73208177637252081, 1e-12);
+    EXPECT_NEAR(b->area.ci.high, 0.88517174475423965, 1e-12);
 }
 
 // On a few hundred cases the percentile interval of the area agrees with DeLong's.
