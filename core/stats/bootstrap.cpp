@@ -279,7 +279,15 @@ std::optional<BootstrapResult> bootstrap(const ThresholdCounts& counts,
         }
     };
     {
-        std::vector<std::jthread> helpers;
+        // Joined however the block is left (std::jthread is missing from some libraries).
+        std::vector<std::thread> helpers;
+        struct JoinAll {
+            std::vector<std::thread>& threads;
+            ~JoinAll() {
+                for (std::thread& t : threads)
+                    t.join();
+            }
+        } joinAll{helpers};
         for (unsigned t = 1; t < threads; ++t)
             helpers.emplace_back(work, std::ref(buffers[t]), false);
         work(buffers[0], true);

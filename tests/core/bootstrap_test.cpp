@@ -61,6 +61,18 @@ ScoreAnalysis binormal(std::size_t nNormal, std::size_t nAbnormal, double shift,
     return analyseScores(normal, abnormal).value();
 }
 
+// The cases behind counts by threshold, analysed afresh.
+template <typename Counted> ScoreAnalysis reanalysed(const Counted& counts, bool higherIsAbnormal) {
+    Scores normal, abnormal;
+    for (std::size_t k = 0; k < counts.thresholds.size(); ++k) {
+        normal.insert(normal.end(), static_cast<std::size_t>(counts.normal[k]),
+                      counts.thresholds[k]);
+        abnormal.insert(abnormal.end(), static_cast<std::size_t>(counts.abnormal[k]),
+                        counts.thresholds[k]);
+    }
+    return analyseScores(normal, abnormal, higherIsAbnormal).value();
+}
+
 bool contains(Interval ci, double value) {
     return ci.low <= value && value <= ci.high;
 }
@@ -196,24 +208,20 @@ TEST(Bootstrap, ReplicatesDrawEachGroupFromItself) {
 // A replicate's statistics are what the analyses find on the cases it drew: in particular a
 // score no case drew is no threshold, while a table's empty category still is a cut score.
 TEST(Bootstrap, AReplicateIsAnalysedAsItsCasesWouldBe) {
-    const ScoreAnalysis a = binormal(40, 30, 1.0, 4);
-    const ThresholdCounts counts = thresholdCounts(a);
-    for (int r = 0; r < 20; ++r) {
-        const ThresholdCounts drawn = bootstrapReplicate(counts, 9, r);
-        Scores normal, abnormal;
-        for (std::size_t k = 0; k < drawn.thresholds.size(); ++k) {
-            normal.insert(normal.end(), static_cast<std::size_t>(drawn.normal[k]),
-                          drawn.thresholds[k]);
-            abnormal.insert(abnormal.end(), static_cast<std::size_t>(drawn.abnormal[k]),
-                            drawn.thresholds[k]);
+    for (const bool higherIsAbnormal : {true, false}) {
+        ScoreAnalysis a = binormal(40, 30, higherIsAbnormal ? 1.0 : -1.0, 4);
+        if (!higherIsAbnormal) a = reanalysed(a, false);
+        const ThresholdCounts counts = thresholdCounts(a);
+        for (int r = 0; r < 20; ++r) {
+            const ThresholdCounts drawn = bootstrapReplicate(counts, 9, r);
+            const ScoreAnalysis again = reanalysed(drawn, higherIsAbnormal);
+            BootstrapOptions once;
+            once.replicates = 1;
+            const std::optional<BootstrapResult> b = bootstrap(drawn, once);
+            ASSERT_TRUE(b);
+            EXPECT_EQ(b->area.estimate, again.area);
+            EXPECT_EQ(b->bestThreshold, again.bestThresholdYouden()) << "replicate " << r;
         }
-        const ScoreAnalysis again = analyseScores(normal, abnormal).value();
-        BootstrapOptions once;
-        once.replicates = 1;
-        const std::optional<BootstrapResult> b = bootstrap(drawn, once);
-        ASSERT_TRUE(b);
-        EXPECT_EQ(b->area.estimate, again.area);
-        EXPECT_EQ(b->bestThreshold, again.bestThresholdYouden()) << "replicate " << r;
     }
 
     // Scores 1, 2, 3 with no case at 2: the best threshold is 3. A table whose middle category
@@ -249,6 +257,7 @@ TEST(Bootstrap, ReportsProgressAndStopsWhenCancelled) {
     const ThresholdCounts counts = thresholdCounts(binormal(50, 50, 1.0, 8));
     BootstrapOptions options;
     options.replicates = 300;
+    options.threads = 1; // so that every replicate is reported, in order
     std::vector<double> reported;
     options.progress = [&](double done) { reported.push_back(done); };
     ASSERT_TRUE(bootstrap(counts, options));
@@ -265,7 +274,10 @@ TEST(Bootstrap, ReportsProgressAndStopsWhenCancelled) {
         if (done > 0.1) cancel = true;
     };
     EXPECT_FALSE(bootstrap(counts, options));
-    EXPECT_LT(reported.back(), 0.5);
+    EXPECT_LT(reported.back(), 0.2);
+    options.threads = 3; // the helpers stop too, and however far they got, the run gives none
+    cancel = false;
+    EXPECT_FALSE(bootstrap(counts, options));
     EXPECT_FALSE(bootstrap(counts, options)); // cancelled before it starts
 }
 
