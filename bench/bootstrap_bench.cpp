@@ -69,7 +69,12 @@ void BM_Bootstrap2000(benchmark::State& run) {
         run.counters["high"] = result->area.ci.high;
     }
 }
-BENCHMARK(BM_Bootstrap2000)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Bootstrap2000)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 // With the partial area over specificity .8 to 1 as well.
 void BM_Bootstrap2000PartialArea(benchmark::State& run) {
@@ -82,7 +87,10 @@ void BM_Bootstrap2000PartialArea(benchmark::State& run) {
         benchmark::DoNotOptimize(result);
     }
 }
-BENCHMARK(BM_Bootstrap2000PartialArea)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Bootstrap2000PartialArea)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 } // namespace
 
