@@ -14,12 +14,13 @@ packages=(
     libboost-math-dev
     fonts-dejavu-core
 )
-# Testing: GoogleTest and Google Benchmark; clang with its sanitizer and fuzzer runtimes;
-# valgrind; a real X server with a window manager, input and clipboard tools; PDF and picture
-# tools for printed pages and screenshots; the desktop-entry and AppStream validators; GNU time,
-# which bench/startup.sh reads peak memory from; and clang-format for the layout check.
+# Testing: GoogleTest and Google Benchmark; clang with its sanitizer and fuzzer runtimes; lld,
+# which links the test programs quicker; valgrind; a real X server with a window manager, input
+# and clipboard tools; PDF and picture tools for printed pages and screenshots; the desktop-entry
+# and AppStream validators; GNU time, which bench/startup.sh reads peak memory from; and
+# clang-format for the layout check.
 test_packages=(
-    libgtest-dev libbenchmark-dev clang libclang-rt-dev clang-format valgrind
+    libgtest-dev libbenchmark-dev clang libclang-rt-dev lld clang-format valgrind
     xvfb xauth openbox xdotool x11-utils xclip poppler-utils imagemagick
     desktop-file-utils appstream time
 )

@@ -21,9 +21,20 @@ targets=(
 names=()
 for entry in "${targets[@]}"; do names+=("${entry%% *}"); done
 cmake --build "$build" -j2 --target "${names[@]}"
+# Each fuzzer runs on one core: the targets run side by side, and their output is shown one after
+# the other once both have stopped. Any finding (a non-zero exit) fails the run.
+pids=()
 for entry in "${targets[@]}"; do
     read -r name seeds maxlen <<<"$entry"
     mkdir -p "$build/$name-corpus"
-    (cd "$build" && "fuzz/$name" -max_total_time="$seconds" -max_len="$maxlen" \
-        -print_final_stats=1 "$name-corpus" "$root/$seeds" 2>&1 | tail -n 25)
+    (cd "$build" && exec "fuzz/$name" -max_total_time="$seconds" -max_len="$maxlen" \
+        -print_final_stats=1 "$name-corpus" "$root/$seeds" >"$name.log" 2>&1) &
+    pids+=($!)
 done
+status=0
+for i in "${!names[@]}"; do
+    wait "${pids[$i]}" || status=1
+    echo "== ${names[$i]} (full output: $build/${names[$i]}.log)"
+    tail -n 25 "$build/${names[$i]}.log"
+done
+exit "$status"

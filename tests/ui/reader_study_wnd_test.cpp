@@ -257,10 +257,14 @@ private slots:
     }
 
     // A large study reads in the background: the window answers, shows its progress, and
-    // Cancel stops the reading.
+    // Cancel stops the reading. What the window does is settled before the worker can finish
+    // (it is asked while the worker runs, and answers when the worker has stopped), so the
+    // study need only be large enough that reading it takes a while: 120,000 readings, a third
+    // of what it once was: under the sanitizers, reading and analysing that one twice took
+    // most of a minute.
     void readsInTheBackgroundAndCancels() {
         QByteArray text = "reader,test,case,truth,rating\n";
-        for (int c = 0; c < 60000; ++c)
+        for (int c = 0; c < 20000; ++c)
             for (int t = 1; t <= 2; ++t)
                 for (int r = 1; r <= 3; ++r)
                     text += QByteArray::number(r) + "," + QByteArray::number(t) + "," +
@@ -279,7 +283,7 @@ private slots:
         w->openFile(path);
         w->CovarianceChoice->setCurrentIndex(1);
         QTRY_VERIFY_WITH_TIMEOUT(w->isReady() && w->analysis(), 240000);
-        QCOMPARE(w->analysis()->nNormal + w->analysis()->nAbnormal, 60000u);
+        QCOMPARE(w->analysis()->nNormal + w->analysis()->nAbnormal, 20000u);
         QCOMPARE(w->analysis()->covariance, core::StudyCovariance::Jackknife);
         // A run that had finished when another file was opened and then cancelled: what it made
         // is not shown under the other file's name.
