@@ -3,6 +3,7 @@
 #include "ui/common/version.h"
 
 #include <algorithm>
+#include <charconv>
 #include <optional>
 
 namespace dalvira::cli {
@@ -75,6 +76,27 @@ bool takeToolkitOption(Request& request, int argc, const char* const* argv, int&
     return false;
 }
 
+// A fraction strictly between 0 and 1 (or from 0 when `fromZero`), written with a decimal point.
+std::optional<double> fraction(std::string_view text, bool fromZero) {
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) return {};
+    if (!(value < 1) || value < 0 || (!fromZero && value == 0)) return {};
+    return value;
+}
+
+// Applies a fraction option, or refuses it naming the range it takes.
+std::function<void(Request&, std::string_view)>
+fractionOption(std::optional<double> Request::*field, std::string name, bool fromZero) {
+    return [field, name, fromZero](Request& r, std::string_view text) {
+        if (const auto value = fraction(text, fromZero))
+            r.*field = *value;
+        else
+            refuse(r, name + (fromZero ? " takes a number from 0 up to (not including) 1"
+                                       : " takes a number between 0 and 1"));
+    };
+}
+
 bool given(const Request& request, std::string_view option) {
     return std::find(request.given.begin(), request.given.end(), option) != request.given.end();
 }
@@ -119,6 +141,25 @@ void checkInputs(Request& request) {
         return refuse(request, "option '--leave-out-other' goes with --scores FILE or --compare");
     if (given(request, "--format") && !report)
         return refuse(request, "option '--format' goes with --report");
+    for (const char* option :
+         {"--bootstrap", "--seed", "--sensitivity-at", "--specificity-at", "--partial-specificity",
+          "--partial-sensitivity", "--prevalence", "--thresholds"}) {
+        if (!given(request, option)) continue;
+        if ((!reportFile && !request.scores) || request.score.size() > 1)
+            return refuse(request, std::string("option '") + option +
+                                       "' goes with the report of one test: --report FILE or "
+                                       "--scores FILE with one score column");
+    }
+    if (request.partialSpecificity && request.partialSensitivity)
+        return refuse(request, "give --partial-specificity or --partial-sensitivity, not both");
+    // Intervals at a chosen rate and of a partial area are bootstrap ones: asked for alone, they
+    // get the default run.
+    if ((request.sensitivityAt || request.specificityAt || request.partialSpecificity ||
+         request.partialSensitivity) &&
+        request.bootstrap == 0)
+        request.bootstrap = kDefaultReplicates;
+    if (given(request, "--seed") && request.bootstrap == 0)
+        return refuse(request, "option '--seed' goes with --bootstrap N");
     if (request.score.size() > 1 && request.categories != 0)
         return refuse(request,
                       "--score columns compared together are not grouped: --categories does not "
@@ -211,6 +252,45 @@ const std::vector<Option>& options() {
              r.categories = valid ? std::stoi(std::string(n)) : -1;
              if (r.categories < 5 || r.categories > 10)
                  refuse(r, "--categories takes a number from 5 to 10");
+         }},
+        {"--bootstrap", "N",
+         "stratified bootstrap intervals from N replicates (200 to 100000; 2000 is usual)",
+         [](Request& r, std::string_view n) {
+             int value = 0;
+             const auto [end, error] = std::from_chars(n.data(), n.data() + n.size(), value);
+             if (n.empty() || error != std::errc() || end != n.data() + n.size() || value < 200 ||
+                 value > 100000)
+                 refuse(r, "--bootstrap takes a number of replicates from 200 to 100000");
+             else
+                 r.bootstrap = value;
+         }},
+        {"--seed", "S", "the bootstrap's seed (a whole number), for the same intervals again",
+         [](Request& r, std::string_view s) {
+             std::uint64_t value = 0;
+             const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
+             if (s.empty() || error != std::errc() || end != s.data() + s.size())
+                 refuse(r, "--seed takes a whole number from 0 to 18446744073709551615");
+             else
+                 r.seed = value;
+         }},
+        {"--sensitivity-at", "SP", "the sensitivity at specificity SP, with a bootstrap interval",
+         fractionOption(&Request::sensitivityAt, "--sensitivity-at", false)},
+        {"--specificity-at", "SE", "the specificity at sensitivity SE, with a bootstrap interval",
+         fractionOption(&Request::specificityAt, "--specificity-at", false)},
+        {"--partial-specificity", "LOW", "the partial area over specificity from LOW to 1",
+         fractionOption(&Request::partialSpecificity, "--partial-specificity", true)},
+        {"--partial-sensitivity", "LOW", "the partial area over sensitivity from LOW to 1",
+         fractionOption(&Request::partialSensitivity, "--partial-sensitivity", true)},
+        {"--prevalence", "P", "predictive values (PPV, NPV) at prevalence P",
+         fractionOption(&Request::prevalence, "--prevalence", false)},
+        {"--thresholds", "WHICH",
+         "the thresholds CSV and JSON list: 'some' (the default: the text report's and about a "
+         "hundred along the curve) or 'all'",
+         [](Request& r, std::string_view which) {
+             if (which == "all" || which == "some")
+                 r.allThresholds = which == "all";
+             else
+                 refuse(r, "--thresholds takes 'some' or 'all'");
          }},
     };
     return table;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -12,6 +13,9 @@
 namespace dalvira::cli {
 
 inline constexpr std::string_view kProgram = "dalvira";
+// The bootstrap replicates an interval at a chosen rate or a partial area gets when --bootstrap
+// is not given.
+inline constexpr int kDefaultReplicates = 2000;
 
 // What the command line asks for. Options fill in the fields they own.
 struct Request {
@@ -38,7 +42,16 @@ struct Request {
     std::string caseColumn;
     std::string rating;
     std::string covariance = "delong"; // --covariance of the areas: delong or jackknife
-    std::string table;                 // a table file to open in the main window
+    // What a report of one test adds (a table, or one score column):
+    int bootstrap = 0;                        // --bootstrap N replicates; 0 for none
+    std::optional<std::uint64_t> seed;        // --seed S of the bootstrap
+    std::optional<double> sensitivityAt;      // --sensitivity-at SP: sensitivity where Sp = SP
+    std::optional<double> specificityAt;      // --specificity-at SE: specificity where Se = SE
+    std::optional<double> partialSpecificity; // --partial-specificity LOW: from LOW to 1
+    std::optional<double> partialSensitivity; // --partial-sensitivity LOW
+    std::optional<double> prevalence;         // --prevalence P: predictive values at P
+    bool allThresholds = false;               // --thresholds all: every threshold in CSV, JSON
+    std::string table;                        // a table file to open in the main window
 
     std::vector<std::string> given; // the options given, once each, for checks across them
 

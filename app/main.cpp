@@ -26,12 +26,26 @@ int main(int argc, char** argv) {
         import.decimal = request.decimal == "comma" ? dalvira::core::DecimalMark::Comma
                                                     : dalvira::core::DecimalMark::Point;
     import.leaveOutOther = request.leaveOutOther;
+    dalvira::OneTestOptions oneTest;
+    oneTest.allThresholds = request.allThresholds;
+    oneTest.marker.replicates = request.bootstrap;
+    if (request.seed) oneTest.marker.seed = *request.seed;
+    oneTest.marker.specificity = request.sensitivityAt;
+    oneTest.marker.sensitivity = request.specificityAt;
+    if (request.partialSpecificity)
+        oneTest.marker.partialArea = dalvira::core::PartialAreaRange{
+            dalvira::core::PartialAreaFocus::Specificity, *request.partialSpecificity};
+    if (request.partialSensitivity)
+        oneTest.marker.partialArea = dalvira::core::PartialAreaRange{
+            dalvira::core::PartialAreaFocus::Sensitivity, *request.partialSensitivity};
+    oneTest.marker.prevalence = request.prevalence;
     if (request.scores) {
         dalvira::ScoresReportRequest scores;
         scores.file = *request.scores;
         scores.categories = request.categories;
         scores.import = import;
-        return dalvira::runScoresReport(scores, request.format, std::cin, std::cout, std::cerr);
+        return dalvira::runScoresReport(scores, request.format, std::cin, std::cout, std::cerr,
+                                        oneTest);
     }
     if (request.readers) {
         dalvira::ReaderStudyReportRequest study;
@@ -49,7 +63,8 @@ int main(int argc, char** argv) {
         return dalvira::runCompareReport({*request.compare, request.arguments.front()},
                                          request.format, std::cin, std::cout, std::cerr, import);
     if (request.report)
-        return dalvira::runReport(*request.report, request.format, std::cin, std::cout, std::cerr);
+        return dalvira::runReport(*request.report, request.format, std::cin, std::cout, std::cerr,
+                                  oneTest);
     const std::string noDisplay = dalvira::cli::missingDisplay(request, [](const char* name) {
         const char* value = std::getenv(name);
         return std::string(value ? value : "");

@@ -111,8 +111,15 @@ std::optional<ImportedCases> importCases(const ScoresReportRequest& request, std
     return std::nullopt;
 }
 
+// What was asked for beside the analysis, found on the cases by threshold; none when nothing was.
+std::optional<core::MarkerFindings> markerFindings(const core::ThresholdCounts& counts,
+                                                   const OneTestOptions& options) {
+    if (!options.marker.any()) return std::nullopt;
+    return core::findMarker(counts, options.marker);
+}
+
 int runScores(const ScoresReportRequest& request, const std::string& format, std::istream& in,
-              std::ostream& out, std::ostream& err) {
+              std::ostream& out, std::ostream& err, const OneTestOptions& options) {
     const std::string& file = request.file;
     const std::string shown = named(file);
     int status = 0;
@@ -156,9 +163,12 @@ int runScores(const ScoresReportRequest& request, const std::string& format, std
         report = tableReport(*table, err);
         if (!report) groupedNote = "no grouped table: Calculate stops on it";
     }
+    const std::optional<core::MarkerFindings> marker =
+        markerFindings(core::thresholdCounts(*analysis), options);
     return write(
         core::reportScores(source, *analysis,
-                           {table ? &*table : nullptr, report ? &*report : nullptr, groupedNote}),
+                           {table ? &*table : nullptr, report ? &*report : nullptr, groupedNote},
+                           {marker ? &*marker : nullptr, options.allThresholds}),
         format, out, err);
 }
 
@@ -226,7 +236,7 @@ int runCompare(const std::array<std::string, 2>& files, const core::ImportReques
 }
 
 int runTable(const std::string& fileName, const std::string& format, std::istream& in,
-             std::ostream& out, std::ostream& err) {
+             std::ostream& out, std::ostream& err, const OneTestOptions& options) {
     const core::WholeFile whole = core::readWholeFile(fileName, in, core::kTableFileMaxBytes);
     if (!whole.error.empty()) return unreadable(err, fileName, whole.error);
     const core::TableFileResult table = core::readTable(whole.bytes);
@@ -239,8 +249,11 @@ int runTable(const std::string& fileName, const std::string& format, std::istrea
     }
     const auto report = tableReport(*table.table, err);
     if (!report) return kReportTableStops;
-    return write(core::reportTable(*report, *table.table, tableSource(fileName, table)), format,
-                 out, err);
+    const std::optional<core::MarkerFindings> marker =
+        markerFindings(core::thresholdCounts(*report), options);
+    return write(core::reportTable(*report, *table.table, tableSource(fileName, table),
+                                   {marker ? &*marker : nullptr, options.allThresholds}),
+                 format, out, err);
 }
 
 // Memory running out while reading a huge file is a message, never an abort.
@@ -266,13 +279,15 @@ int written(std::ostream& out, std::ostream& err) {
 }
 
 int runReport(const std::string& fileName, const std::string& format, std::istream& in,
-              std::ostream& out, std::ostream& err) {
-    return guarded(fileName, err, [&] { return runTable(fileName, format, in, out, err); });
+              std::ostream& out, std::ostream& err, const OneTestOptions& options) {
+    return guarded(fileName, err,
+                   [&] { return runTable(fileName, format, in, out, err, options); });
 }
 
 int runScoresReport(const ScoresReportRequest& request, const std::string& format, std::istream& in,
-                    std::ostream& out, std::ostream& err) {
-    return guarded(request.file, err, [&] { return runScores(request, format, in, out, err); });
+                    std::ostream& out, std::ostream& err, const OneTestOptions& options) {
+    return guarded(request.file, err,
+                   [&] { return runScores(request, format, in, out, err, options); });
 }
 
 int runCompareReport(const std::array<std::string, 2>& files, const std::string& format,

@@ -1,5 +1,6 @@
 #include "core/report/report_format.h"
 
+#include "core/report/marker_report.h"
 #include "core/report/method_notes.h"
 #include "core/report/report_writers.h"
 #include "core/report/report_writing.h"
@@ -36,7 +37,7 @@ Row cutScoreRow(const CutScoreRow& row, int bestCut) {
             {Datum(row.youden, Quantity::Rate)}};
 }
 
-Table cutScoreTable(const AnalysisReport& r) {
+Table cutScoreTable(const AnalysisReport& r, std::optional<double> prevalence) {
     std::vector<Column> columns;
     const std::vector<std::string> headers = cutScoreHeader();
     const char* const keys[] = {"cut",
@@ -51,12 +52,19 @@ Table cutScoreTable(const AnalysisReport& r) {
                                 "youden"};
     for (std::size_t c = 0; c < headers.size(); ++c)
         columns.push_back({keys[c], headers[c], std::string(keys[c]).ends_with("_ci95")});
+    if (prevalence)
+        for (Column& column : predictiveColumns())
+            columns.push_back(std::move(column));
     return {"cut_scores",
             "By cut score (positive when rated in this category or higher; * best J;\n"
             "exact intervals are Clopper-Pearson, log intervals by the log method)",
             std::move(columns), r.cutScores.size(),
-            [cuts = r.cutScores, best = r.bestCutYouden](std::size_t i) {
-                return cutScoreRow(cuts[i], best);
+            [cuts = r.cutScores, best = r.bestCutYouden, prevalence](std::size_t i) {
+                Row row = cutScoreRow(cuts[i], best);
+                if (prevalence)
+                    for (Cell& cell : predictiveCells(cuts[i], *prevalence))
+                        row.push_back(std::move(cell));
+                return row;
             }};
 }
 
@@ -104,7 +112,7 @@ std::string readable(const Interval& interval) {
     return readable(interval.low) + " to " + readable(interval.high);
 }
 
-Section reportSection(const AnalysisReport& r) {
+Section reportSection(const AnalysisReport& r, const MarkerFindings* marker) {
     const auto& rank = r.mannWhitney;
     const char* deLongMissing = r.seDeLong ? kIntervalNotDefined : kDeLongNotDefined;
     Section s{"", "ROC analysis" + (r.title.empty() ? "" : ": " + r.title)};
@@ -132,13 +140,19 @@ Section reportSection(const AnalysisReport& r) {
                      : std::nullopt});
     s.add(Value{"mann_whitney_p_method", "",
                 rank ? Datum(rankTestMethod(*rank)) : Datum(Missing{kRankTestNotDefined})});
-    s.add(cutScoreTable(r));
+    s.add(cutScoreTable(r, marker ? marker->prevalence : std::nullopt));
     s.add(Value{"best_cut_youden", "Best cut score (Youden's J)",
                 r.bestCutYouden ? Datum(std::int64_t{r.bestCutYouden}) : Datum(Missing{"none"}),
                 r.bestCutYouden ? std::nullopt : std::optional<std::string>(kNoBestCut)});
     s.add(binormalSection(r));
     s.add(Bullets{Bullets::Kind::Warnings, "warnings", "Warnings", r.warnings});
     s.add(Bullets{Bullets::Kind::Methods, "methods", "Methods", tableMethodNotes()});
+    if (marker) {
+        std::optional<PredictiveValues> best;
+        if (marker->prevalence) best = predictiveValuesAtBest(r, *marker->prevalence);
+        addMarkerFindings(s, *marker, best,
+                          r.bestCutYouden ? std::optional<double>(r.bestCutYouden) : std::nullopt);
+    }
     return s;
 }
 

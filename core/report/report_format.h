@@ -25,7 +25,9 @@ std::string readable(const Interval& interval);
 
 // The report of a table's analysis as a document section: its values, the table by cut score,
 // the binormal fit, the warnings and the notes on method.
-Section reportSection(const AnalysisReport& report);
+struct MarkerFindings;
+// With the bootstrap, partial area and predictive values when `marker` holds them.
+Section reportSection(const AnalysisReport& report, const MarkerFindings* marker = nullptr);
 
 // The whole report as aligned plain text.
 std::string reportText(const AnalysisReport& report);

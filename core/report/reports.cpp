@@ -24,12 +24,12 @@ std::optional<Value> rangesValue(const TableFile& table) {
 
 // The ranges, when there are any, over the table's report.
 Section rangedReport(const AnalysisReport& report, const TableFile& table,
-                     const std::string& title = {}) {
+                     const std::string& title = {}, const MarkerFindings* marker = nullptr) {
     Section s{"", title};
     s.csvBlock = true;
     s.labelWidth = 30;
     if (auto ranges = rangesValue(table)) s.add(std::move(*ranges));
-    s.add(reportSection(report));
+    s.add(reportSection(report, marker));
     return s;
 }
 
@@ -49,23 +49,24 @@ Section sourceSection(const std::vector<SourceField>& fields, const std::string&
 }
 
 std::vector<Section> tableSections(const AnalysisReport& report, const TableFile& table,
-                                   const std::optional<Section>& source) {
+                                   const std::optional<Section>& source,
+                                   const OneTestExtras& extras) {
     std::vector<Section> sections;
     if (source) sections.push_back(*source);
-    sections.push_back(rangedReport(report, table));
+    sections.push_back(rangedReport(report, table, {}, extras.marker));
     return sections;
 }
 
 Document reportTable(const AnalysisReport& report, const TableFile& table,
-                     const std::optional<Section>& source) {
-    return tableSections(report, table, source);
+                     const std::optional<Section>& source, const OneTestExtras& extras) {
+    return tableSections(report, table, source, extras);
 }
 
 Document reportScores(const Section& source, const ScoreAnalysis& ungrouped,
-                      const GroupedScores& grouped) {
+                      const GroupedScores& grouped, const OneTestExtras& extras) {
     Section scores{"ungrouped", "Ungrouped scores"};
     scores.csvBlock = true;
-    scores.add(scoreSection(ungrouped));
+    scores.add(scoreSection(ungrouped, extras.marker, extras.allThresholds));
     if (grouped.report)
         return {
             source, std::move(scores),

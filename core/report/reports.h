@@ -5,6 +5,7 @@
 
 #include "core/input/score_import.h"
 #include "core/input/table_file.h"
+#include "core/report/marker_report.h"
 #include "core/report/report_document.h"
 #include "core/report/score_report_format.h"
 #include "core/stats/analysis_report.h"
@@ -24,12 +25,20 @@ inline constexpr const char* kReadFromScores = "Read from scores";
 // What a report read, under "source", with `heading` over it for people.
 Section sourceSection(const std::vector<SourceField>& fields, const std::string& heading);
 
+// What the report of one test (a table, or one column of scores) adds when asked: the bootstrap,
+// partial area and predictive values, and every threshold for machines.
+struct OneTestExtras {
+    const MarkerFindings* marker = nullptr;
+    bool allThresholds = false;
+};
+
 // A table's report: what was read (none for a table typed in), the scores each category spans
 // when the table has them, and the analysis.
 std::vector<Section> tableSections(const AnalysisReport& report, const TableFile& table,
-                                   const std::optional<Section>& source = {});
+                                   const std::optional<Section>& source = {},
+                                   const OneTestExtras& extras = {});
 Document reportTable(const AnalysisReport& report, const TableFile& table,
-                     const std::optional<Section>& source = {});
+                     const std::optional<Section>& source = {}, const OneTestExtras& extras = {});
 
 // The grouped part of a report on scores: the table and its analysis, or why there is none.
 struct GroupedScores {
@@ -39,8 +48,9 @@ struct GroupedScores {
 };
 // Raw scores: what was read, the ungrouped analysis, then the grouped table's report. The
 // document walks `ungrouped`'s thresholds when written, so it must not outlive it.
+// The extras belong to the ungrouped analysis.
 Document reportScores(const Section& source, const ScoreAnalysis& ungrouped,
-                      const GroupedScores& grouped);
+                      const GroupedScores& grouped, const OneTestExtras& extras = {});
 
 // One of two tests compared: its name and its own report.
 struct ComparedTest {

@@ -1,5 +1,6 @@
 #include "core/report/score_report_format.h"
 
+#include "core/report/marker_report.h"
 #include "core/report/method_notes.h"
 #include "core/report/report_writers.h"
 #include "core/report/report_writing.h"
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -72,7 +74,7 @@ Row thresholdRow(const ThresholdRow& row, bool best) {
 
 // Every threshold for machines, the readable ones for people; each row made as it is written,
 // by a walk that starts again when a writer goes back to the first rows.
-Table thresholdTable(const ScoreAnalysis& a) {
+Table thresholdTable(const ScoreAnalysis& a, std::optional<double> prevalence, bool all) {
     const std::vector<std::string> headers = thresholdHeader();
     const char* const keys[] = {
         "threshold",        "sensitivity", "sensitivity_ci95", "specificity",
@@ -81,22 +83,49 @@ Table thresholdTable(const ScoreAnalysis& a) {
     std::vector<Column> columns;
     for (std::size_t c = 0; c < headers.size(); ++c)
         columns.push_back({keys[c], headers[c], std::string(keys[c]).ends_with("_ci95")});
-    const std::vector<std::size_t> shown = readableThresholds(a);
+    if (prevalence)
+        for (Column& column : predictiveColumns())
+            columns.push_back(std::move(column));
+    // Machines read every threshold when asked; else the ones people read and about a hundred
+    // more along the curve, which is all a script plots or looks up.
+    std::vector<std::size_t> listed = readableThresholds(a);
+    std::vector<std::size_t> people;
+    if (!all && a.thresholds.size() > kListedThresholds) {
+        const std::vector<std::size_t> more = readableThresholds(a, kListedThresholds);
+        std::vector<std::size_t> merged;
+        std::set_union(listed.begin(), listed.end(), more.begin(), more.end(),
+                       std::back_inserter(merged));
+        for (const std::size_t i : listed)
+            people.push_back(static_cast<std::size_t>(
+                std::lower_bound(merged.begin(), merged.end(), i) - merged.begin()));
+        listed = std::move(merged);
+    } else {
+        people = listed;
+        listed.clear();
+    }
+    const std::vector<std::size_t>& shown = people;
     std::string caption = std::string("By threshold (positive at a score of the threshold or ") +
                           (a.higherIsAbnormal ? "above" : "below") + "; * best J";
-    if (shown.size() < a.thresholds.size())
-        caption += "; " + integerText(static_cast<std::int64_t>(shown.size())) + " of " +
+    if (people.size() < a.thresholds.size())
+        caption += "; " + integerText(static_cast<std::int64_t>(people.size())) + " of " +
                    integerText(static_cast<std::int64_t>(a.thresholds.size())) + " thresholds";
     caption += ";\nexact intervals are Clopper-Pearson, log intervals by the log method)";
     struct Walk {
         std::optional<ThresholdWalk> walk;
         std::size_t last = 0;
     };
-    Table table{"thresholds", caption, std::move(columns), a.thresholds.size(),
-                [&a, state = std::make_shared<Walk>()](std::size_t i) {
+    const std::size_t rows = listed.empty() ? a.thresholds.size() : listed.size();
+    Table table{"thresholds", caption, std::move(columns), rows,
+                [&a, state = std::make_shared<Walk>(), listed, prevalence](std::size_t k) {
+                    const std::size_t i = listed.empty() ? k : listed[k];
                     if (!state->walk || i < state->last) state->walk.emplace(a);
                     state->last = i;
-                    return thresholdRow(state->walk->row(i), i == a.bestYouden);
+                    const ThresholdRow walked = state->walk->row(i);
+                    Row row = thresholdRow(walked, i == a.bestYouden);
+                    if (prevalence)
+                        for (Cell& cell : predictiveCells(walked, *prevalence))
+                            row.push_back(std::move(cell));
+                    return row;
                 }};
     table.rowsForPeople = shown;
     table.inlineJsonRows = true;
@@ -125,7 +154,7 @@ const char* noTestReason(const AreaComparison& c) {
 
 } // namespace
 
-Section scoreSection(const ScoreAnalysis& a) {
+Section scoreSection(const ScoreAnalysis& a, const MarkerFindings* marker, bool allThresholds) {
     std::vector<std::size_t> wanted = levelIndices(a);
     if (a.bestYouden) wanted.push_back(*a.bestYouden);
     const auto rows = rowsAt(a, wanted);
@@ -192,7 +221,22 @@ Section scoreSection(const ScoreAnalysis& a) {
                         levelText((*at)[l], rows)});
     s.add(Bullets{Bullets::Kind::Warnings, "warnings", "Warnings", a.warnings});
     s.add(Bullets{Bullets::Kind::Methods, "methods", "Methods", scoreMethodNotes()});
-    s.add(thresholdTable(a));
+    const std::optional<double> prevalence = marker ? marker->prevalence : std::nullopt;
+    Table thresholds = thresholdTable(a, prevalence, allThresholds);
+    if (thresholds.rows < a.thresholds.size())
+        s.add(Value{"thresholds_listed",
+                    "",
+                    integerText(static_cast<std::int64_t>(thresholds.rows)) + " of " +
+                        integerText(static_cast<std::int64_t>(a.thresholds.size())) +
+                        " (every one with --thresholds all)",
+                    {},
+                    kMachines});
+    s.add(std::move(thresholds));
+    if (marker) {
+        std::optional<PredictiveValues> best;
+        if (prevalence) best = predictiveValuesAtBest(a, *prevalence);
+        addMarkerFindings(s, *marker, best, a.bestThresholdYouden());
+    }
     return s;
 }
 

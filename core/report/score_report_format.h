@@ -32,7 +32,13 @@ std::vector<std::vector<std::string>> thresholdRows(const ScoreAnalysis& analysi
 // The analysis as a document section: its values, warnings, notes on method and every
 // threshold (people read the readable ones). The thresholds are walked when written, so the
 // section must not outlive `analysis`.
-Section scoreSection(const ScoreAnalysis& analysis);
+// CSV and JSON list every threshold only when `allThresholds`; else those people read and about
+// kListedThresholds more, evenly spread along the curve. With the bootstrap, partial area and
+// predictive values (a PPV and NPV in every threshold row) when `marker` holds them.
+inline constexpr std::size_t kListedThresholds = 100;
+struct MarkerFindings;
+Section scoreSection(const ScoreAnalysis& analysis, const MarkerFindings* marker = nullptr,
+                     bool allThresholds = false);
 
 // The whole analysis as aligned plain text with the readable thresholds; as name/value lines,
 // an empty line and every threshold (',' quotes where needed, '\t' gives the text a spreadsheet

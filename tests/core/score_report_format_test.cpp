@@ -1,3 +1,4 @@
+#include "core/report/report_writers.h"
 #include "core/report/score_report_format.h"
 
 #include <gtest/gtest.h>
@@ -48,16 +49,35 @@ TEST(ScoreReportFormat, TextShowsAboutTwentyFiveThresholdsIncludingTheNamedOnes)
     EXPECT_NE(text.find("\n301 *  "), std::string::npos) << text;
 }
 
-TEST(ScoreReportFormat, CsvAndJsonCarryEveryThreshold) {
+// Machines get the thresholds people read and about a hundred more along the curve, saying how
+// many of how many; every one when asked.
+TEST(ScoreReportFormat, CsvAndJsonCarrySomeThresholdsOrEveryOneWhenAsked) {
     const ScoreAnalysis a = manyThresholds();
+    const auto rowsOf = [](const std::string& csv) {
+        const auto table = csv.find("\nthreshold,sensitivity,");
+        EXPECT_NE(table, std::string::npos);
+        return countOf(csv.substr(table + 1), "\n") - 1;
+    };
     const std::string csv = scoreReportDelimited(a, ',');
-    const auto table = csv.find("\nthreshold,sensitivity,");
-    ASSERT_NE(table, std::string::npos);
-    EXPECT_EQ(countOf(csv.substr(table + 1), "\n"), a.thresholds.size() + 1);
+    const std::size_t listed = rowsOf(csv);
+    EXPECT_GE(listed, kListedThresholds);
+    EXPECT_LE(listed, kListedThresholds + 30);
+    EXPECT_NE(csv.find("\nthresholds_listed," + std::to_string(listed) + " of " +
+                       std::to_string(a.thresholds.size()) +
+                       " (every one with --thresholds all)\n"),
+              std::string::npos);
     EXPECT_NE(csv.find("\nbest_threshold_youden,301\n"), std::string::npos);
+    // The text report's rows are among them, the best one too.
+    for (const std::size_t i : readableThresholds(a))
+        EXPECT_NE(csv.find("\n" + fullPrecision(a.thresholds[i]) + ","), std::string::npos) << i;
+    EXPECT_EQ(rowsOf(documentText({scoreSection(a, nullptr, true)}, ReportFormat::Csv)),
+              a.thresholds.size());
 
     const std::string json = scoreReportJson(a);
-    EXPECT_EQ(countOf(json, "{\"threshold\": "), a.thresholds.size());
+    EXPECT_EQ(countOf(json, "{\"threshold\": "), listed);
+    EXPECT_EQ(countOf(documentText({scoreSection(a, nullptr, true)}, ReportFormat::Json),
+                      "{\"threshold\": "),
+              a.thresholds.size());
     for (const char* key :
          {"n_normal", "n_abnormal", "area", "se_delong", "ci95_delong", "se_hanley_mcneil", "z",
           "mann_whitney_p", "best_threshold_youden", "warnings", "methods", "thresholds"})

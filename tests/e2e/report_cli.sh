@@ -128,4 +128,30 @@ check "decimal mark given" 0 $?
 grep -q '"numbers": "decimal comma, points grouping thousands (given)"' "$work/out" || { echo "FAIL: numbers not said: $(head -c 400 "$work/out")"; fail=1; }
 "$exe" --compare "$work/marks.csv" "$work/marks.csv" --decimal point >/dev/null 2>"$work/err"
 check "decimal mark of a comparison" 0 $?
+
+# One marker for a paper: bootstrap intervals with a printed seed that repeats them, the partial
+# area and predictive values, in valid JSON; options that need a bootstrap or one test refused.
+marker=(--report --scores "$paired" --score test_a --bootstrap 2000 --seed 11 --sensitivity-at .9
+        --partial-specificity .8 --prevalence .2 --format json)
+"$exe" "${marker[@]}" >"$work/marker.json" 2>"$work/err"
+check "marker report" 0 $?
+"$exe" "${marker[@]}" | cmp -s - "$work/marker.json" || { echo "FAIL: the same seed gave another report"; fail=1; }
+python3 - "$work/marker.json" <<'PY' || fail=1
+import json, sys
+u = json.load(open(sys.argv[1]))["ungrouped"]
+b, p, v = u["bootstrap"], u["partial_area"], u["predictive_values"]
+low, high = b["ci95_area"]
+ok = (b["replicates"] == 2000 and b["seed"] == 11 and low < u["area"] < high
+      and abs(u["ci95_delong"][0] - low) < 0.02 and abs(u["ci95_delong"][1] - high) < 0.02
+      and b["sensitivity_at"]["specificity"] == 0.9 and p["focus"] == "specificity"
+      and p["from"] == 0.8 and 0.5 <= p["standardized"] <= 1 and v["prevalence"] == 0.2
+      and all("ppv" in row and "npv" in row for row in u["thresholds"]))
+if not ok: print("FAIL: marker report:", json.dumps({k: u[k] for k in ("bootstrap", "partial_area", "predictive_values")}))
+sys.exit(0 if ok else 1)
+PY
+"$exe" --report "$work/ct.csv" --seed 3 >/dev/null 2>"$work/err"
+check "a seed without a bootstrap" 2 $?
+"$exe" --report --scores "$paired" --score test_a --score test_b --prevalence .2 >/dev/null 2>"$work/err"
+check "predictive values of two tests" 2 $?
+grep -q "goes with the report of one test" "$work/err" || { echo "FAIL: two tests message: $(cat "$work/err")"; fail=1; }
 exit $fail

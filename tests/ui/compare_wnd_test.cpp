@@ -386,7 +386,9 @@ private slots:
         QTest::mouseClick(window->TableFileBtn, Qt::LeftButton);
         QVERIFY(window->comparison() && !window->comparison()->paired);
         QCOMPARE(window->SentenceFld->text().left(26), QString("The areas differ by .0325,"));
-        QVERIFY2(window->SentenceFld->text().endsWith("p .4971."),
+        // Two tables are independent samples read against t with Welch-Satterthwaite df, as two
+        // sets of scores are.
+        QVERIFY2(window->SentenceFld->text().endsWith("p .4978."),
                  qPrintable(window->SentenceFld->text()));
         QVERIFY(window->AreasFld->text().contains("Area, other.csv"));
         QCOMPARE(window->ComparePlot->curves()[0].points.size(), std::size_t{6});
