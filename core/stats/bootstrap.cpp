@@ -157,6 +157,7 @@ struct Values {
     double specificity = 0.0;
     double partialArea = 0.0;
     std::optional<std::size_t> best;
+    std::vector<double> band; // the sensitivity at each of the band's false-positive rates
 };
 
 // Every statistic of one set of counts: the data's and each replicate's by the same code.
@@ -170,6 +171,8 @@ Values valuesOf(const std::vector<std::int64_t>& normal, const std::vector<std::
     v.specificity = readSpecificity(counts, options.sensitivity);
     if (options.partialArea) v.partialArea = partialAreaUnderCurve(counts, *options.partialArea);
     v.best = bestYouden(normal, abnormal, nN, nA, emptyThresholdsStand);
+    for (const double fpr : options.bandFalsePositiveRates)
+        v.band.push_back(readSensitivity(counts, 1.0 - fpr));
     return v;
 }
 
@@ -249,6 +252,8 @@ std::optional<BootstrapResult> bootstrap(const ThresholdCounts& counts,
     if (counts.normal.size() != slots || counts.abnormal.size() != slots || nN <= 0 || nA <= 0 ||
         slots > kMost || nN > kMost || nA > kMost || options.replicates < 1 ||
         !isRate(options.specificity) || !isRate(options.sensitivity) ||
+        !std::all_of(options.bandFalsePositiveRates.begin(), options.bandFalsePositiveRates.end(),
+                     isRate) ||
         (options.partialArea &&
          !(options.partialArea->low >= 0.0 && options.partialArea->low < 1.0)))
         return std::nullopt;
@@ -321,6 +326,19 @@ std::optional<BootstrapResult> bootstrap(const ThresholdCounts& counts,
     if (!best.empty()) result.bestThresholdCi = nearestRankPercentiles(std::move(best));
     result.method = "percentile bootstrap, " + std::to_string(replicates) +
                     " stratified replicates, seed " + std::to_string(options.seed);
+    if (!options.bandFalsePositiveRates.empty()) {
+        result.band.method = "pointwise " + result.method;
+        for (std::size_t k = 0; k < options.bandFalsePositiveRates.size(); ++k) {
+            std::vector<double> values;
+            values.reserve(drawn.size());
+            for (const Values& v : drawn)
+                values.push_back(v.band[k]);
+            const Interval ci = percentiles(std::move(values));
+            result.band.fpr.push_back(options.bandFalsePositiveRates[k]);
+            result.band.low.push_back(ci.low);
+            result.band.high.push_back(ci.high);
+        }
+    }
     if (const auto& range = options.partialArea) {
         PartialArea partial;
         partial.range = *range;

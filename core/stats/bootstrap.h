@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/stats/analysis_report.h"
+#include "core/stats/curve_band.h"
 #include "core/stats/partial_area.h"
 #include "core/stats/score_analysis.h"
 
@@ -38,7 +39,10 @@ struct BootstrapOptions {
     double specificity = 0.9; // the sensitivity is read where the specificity is this
     double sensitivity = 0.9; // and the specificity where the sensitivity is this
     std::optional<PartialAreaRange> partialArea; // the partial area too, when set
-    unsigned threads = 0;                        // 0: one for each core
+    // A pointwise band too, at these false-positive rates (increasing), when any are given: at
+    // each, the percentile interval of the replicates' sensitivities there.
+    std::vector<double> bandFalsePositiveRates;
+    unsigned threads = 0; // 0: one for each core
     // Called on the calling thread with the share of the replicates done, from 0 to 1.
     std::function<void(double)> progress;
     // Read before each replicate: once it is true the run stops and gives none.
@@ -70,6 +74,7 @@ struct BootstrapResult {
     std::optional<Interval> bestThresholdCi;
     int replicatesWithoutBestThreshold = 0;
     std::optional<PartialArea> partialArea; // with its intervals and method, when asked for
+    CurveBand band;                         // when asked for
     // "percentile bootstrap, 2000 stratified replicates, seed 20261214"
     std::string method;
 };

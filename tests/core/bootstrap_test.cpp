@@ -276,6 +276,9 @@ TEST(Bootstrap, ReportsProgressAndStopsWhenCancelled) {
     EXPECT_FALSE(bootstrap(counts, options));
     EXPECT_LT(reported.back(), 0.2);
     options.threads = 3; // the helpers stop too, and however far they got, the run gives none
+    // Enough replicates that the reporting thread gets some before the helpers have done them
+    // all, however the threads are scheduled on a busy machine.
+    options.replicates = 20000;
     cancel = false;
     EXPECT_FALSE(bootstrap(counts, options));
     EXPECT_FALSE(bootstrap(counts, options)); // cancelled before it starts
@@ -309,3 +312,32 @@ TEST(Bootstrap, NoneWithoutSomethingToDraw) {
 }
 
 } // namespace
+
+// The band holds the observed curve between its ends, is narrower with more cases, and comes
+// from the same replicates as the intervals, so the same seed gives the same band.
+TEST(Bootstrap, BandHoldsTheCurveAndNarrowsWithMoreCases) {
+    BootstrapOptions options;
+    options.replicates = 500;
+    for (int k = 1; k < 20; ++k)
+        options.bandFalsePositiveRates.push_back(k / 20.0);
+    double widthSmall = 0, widthLarge = 0;
+    for (const auto& [cases, width] : {std::pair{80, &widthSmall}, std::pair{800, &widthLarge}}) {
+        const ScoreAnalysis a = binormal(cases, cases, 1.0, 5);
+        const ThresholdCounts counts = thresholdCounts(a);
+        const auto result = bootstrap(counts, options);
+        ASSERT_TRUE(result);
+        const CurveBand& band = result->band;
+        ASSERT_EQ(band.fpr, options.bandFalsePositiveRates);
+        for (std::size_t k = 0; k < band.fpr.size(); ++k) {
+            const double observed =
+                *sensitivityAtSpecificity(a.normal, a.abnormal, 1 - band.fpr[k]);
+            EXPECT_LE(band.low[k], observed + 1e-12) << cases << " " << band.fpr[k];
+            EXPECT_GE(band.high[k], observed - 1e-12) << cases << " " << band.fpr[k];
+            *width += band.high[k] - band.low[k];
+        }
+        EXPECT_NE(band.method.find("pointwise percentile bootstrap"), std::string::npos);
+        EXPECT_EQ(bootstrap(counts, options)->band.high, band.high);
+    }
+    // Ten times the cases: about a third of the width.
+    EXPECT_LT(widthLarge, 0.5 * widthSmall);
+}
