@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
@@ -157,8 +158,8 @@ private slots:
         QVERIFY(image.width() <= window->FigurePlot->width());
     }
 
-    // Raw scores: their own curve and area; no band until one is given, and none once it is
-    // taken away.
+    // Raw scores: their own curve and area, and the band of their bootstrap drawn on a worker
+    // thread with progress and Cancel; another band when one is given, none once taken away.
     void scoresFigureDrawsABandOnlyWhenGiven() {
         importScores();
         FigureWnd* window = openFigure();
@@ -166,13 +167,25 @@ private slots:
         QVERIFY(App()->importedScores);
         const core::ScoreAnalysis& scores = App()->importedScores->analysis;
         QVERIFY(scores.ciDeLongLogit && scores.bestYouden);
+        QTRY_VERIFY_WITH_TIMEOUT(!window->drawingBand(), 60000);
+        QVERIFY(!window->BandProgress->isVisibleTo(window));
         QByteArray svg = platform::figureSvg(window->FigurePlot->figure());
         verifyHolds(svg, {"Empirical (raw scores)",
                           "area " + shownAs(scores.area) + ", 95% CI " +
                               shownAs(*scores.ciDeLongLogit) + " (DeLong, logit)",
-                          "Best threshold (Youden", QString::fromUtf8("score \u2265 ")});
+                          "Best threshold (Youden", QString::fromUtf8("score \u2265 "), "95% band",
+                          "pointwise percentile bootstrap, 2000 stratified replicates, seed "
+                          "20261214"});
         QVERIFY(!svg.contains("Binormal fit"));
-        QVERIFY(!svg.contains("95% band"));
+        QVERIFY(bandPixels(window) > 500);
+
+        // A newer analysis starts again; Cancel leaves the figure without a band.
+        QTest::mouseClick(main->CalcBtn, Qt::LeftButton);
+        QVERIFY(window->drawingBand() && window->BandCancelBtn->isVisibleTo(window));
+        QTest::mouseClick(window->BandCancelBtn, Qt::LeftButton);
+        QVERIFY(!window->drawingBand() && !window->BandProgress->isVisibleTo(window));
+        QTest::qWait(200);
+        QVERIFY(!platform::figureSvg(window->FigurePlot->figure()).contains("95% band"));
         QCOMPARE(bandPixels(window), 0);
 
         core::CurveBand band;

@@ -9,10 +9,14 @@
 #include "ui/common/window_style.h"
 
 #include <QFormLayout>
+#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
+#include <QPromise>
 #include <QVBoxLayout>
+#include <QtConcurrent>
 
 #include <algorithm>
 
@@ -43,6 +47,14 @@ FigureWnd::FigureWnd(QWidget* parent) : QMainWindow(parent) {
     FigurePlot = new MarkerPlot(content);
     CopyBtn = newButton("CopyBtn", "Copy", content);
     SaveBtn = newButton("SaveBtn", "Save Figure\u2026", content);
+    BandProgress = new QProgressBar(content);
+    BandProgress->setObjectName("BandProgress");
+    BandProgress->setRange(0, 1000);
+    BandProgress->setFormat("95% band: bootstrap %p%");
+    BandCancelBtn = newButton("BandCancelBtn", "Cancel", content);
+    BandProgress->hide();
+    BandCancelBtn->hide();
+    connect(BandCancelBtn, &QPushButton::clicked, this, &FigureWnd::BandCancelBtn_Action);
     for (QLineEdit* edit : {TitleFld, AcrossFld, UpFld})
         connect(edit, &QLineEdit::textChanged, this, &FigureWnd::showFigure);
     connect(CopyBtn, &QPushButton::clicked, this, &FigureWnd::CopyBtn_Action);
@@ -53,6 +65,8 @@ FigureWnd::FigureWnd(QWidget* parent) : QMainWindow(parent) {
     words->addRow("Horizontal axis:", AcrossFld);
     words->addRow("Vertical axis:", UpFld);
     auto* buttons = new QHBoxLayout;
+    buttons->addWidget(BandProgress, 1);
+    buttons->addWidget(BandCancelBtn);
     buttons->addStretch();
     buttons->addWidget(CopyBtn);
     buttons->addWidget(SaveBtn);
@@ -94,10 +108,13 @@ void FigureWnd::Event_AnalysisChanged() {
         return;
     }
     // The raw scores, while the table on screen is still their grouping; else the table.
-    if (const auto& scores = App()->importedScores)
+    stopBand();
+    if (const auto& scores = App()->importedScores) {
         base_ = scoresFigure(scores->analysis, App()->title);
-    else
+        startBand(scores->analysis);
+    } else {
         base_ = tableFigure(core::buildReport(*App(), App()->title));
+    }
     // A title the author typed stays; the one the analysis gave follows the analysis.
     const QString title = text(App()->title);
     if (TitleFld->text() == defaultTitle_) TitleFld->setText(title);
@@ -107,11 +124,66 @@ void FigureWnd::Event_AnalysisChanged() {
 }
 
 void FigureWnd::Event_AnalysisWithdrawn() {
+    stopBand();
     base_ = {};
     NoteFld->setText("<b>No analysis of the table on screen.</b><br>Press Calculate in the main "
                      "window to see the figure of the table shown there.");
     NoteFld->show();
     showFigure();
+}
+
+FigureWnd::~FigureWnd() {
+    // The worker holds its own copies and the flag: told to stop, it ends by itself.
+    stopBand();
+}
+
+bool FigureWnd::drawingBand() const {
+    return band_ != nullptr;
+}
+
+void FigureWnd::startBand(const core::ScoreAnalysis& analysis) {
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    bandCancel_ = cancel;
+    band_ = new QFutureWatcher<std::optional<core::BootstrapResult>>(this);
+    auto* watcher = band_;
+    connect(watcher, &QFutureWatcherBase::progressValueChanged, BandProgress,
+            &QProgressBar::setValue);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        if (watcher != band_) return; // overtaken or cancelled: dropped unseen
+        const std::optional<core::BootstrapResult> result =
+            watcher->future().resultCount() ? watcher->result() : std::nullopt;
+        stopBand();
+        if (result) setScoresBand(result->band);
+    });
+    BandProgress->setValue(0);
+    BandProgress->show();
+    BandCancelBtn->show();
+    core::BootstrapOptions options;
+    for (int k = 0; k <= 50; ++k)
+        options.bandFalsePositiveRates.push_back(k / 50.0);
+    options.cancel = cancel.get();
+    watcher->setFuture(
+        QtConcurrent::run([counts = core::thresholdCounts(analysis), options, cancel](
+                              QPromise<std::optional<core::BootstrapResult>>& promise) mutable {
+            promise.setProgressRange(0, 1000);
+            options.progress = [&promise](double done) {
+                promise.setProgressValue(static_cast<int>(done * 1000));
+            };
+            promise.addResult(core::bootstrap(counts, options));
+        }));
+}
+
+void FigureWnd::stopBand() {
+    if (bandCancel_) bandCancel_->store(true);
+    bandCancel_.reset();
+    if (band_) band_->deleteLater();
+    band_ = nullptr;
+    BandProgress->hide();
+    BandCancelBtn->hide();
+}
+
+void FigureWnd::BandCancelBtn_Action() {
+    stopBand();
 }
 
 void FigureWnd::setScoresBand(core::CurveBand band) {

@@ -1,14 +1,21 @@
 #pragma once
 
+#include "core/stats/bootstrap.h"
 #include "core/stats/curve_band.h"
 #include "marker_plot.h"
 #include "ui/common/menu.h"
 
 #include <QMainWindow>
 
+#include <atomic>
+#include <memory>
+#include <optional>
+
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
+template <typename T> class QFutureWatcher;
 
 namespace dalvira {
 
@@ -32,10 +39,15 @@ public:
     MarkerPlot* FigurePlot = nullptr;
     QPushButton* CopyBtn = nullptr;
     QPushButton* SaveBtn = nullptr;
+    // While the raw scores' band is drawn from its bootstrap: how far it has come, and Cancel.
+    QProgressBar* BandProgress = nullptr;
+    QPushButton* BandCancelBtn = nullptr;
 
     // The band drawn about the raw scores' curve; none until one is given, and none once the
     // analysis changes.
     void setScoresBand(core::CurveBand band);
+    // Whether a band is being drawn from the bootstrap on a worker thread.
+    bool drawingBand() const;
 
     void Event_AnalysisChanged();
     void Event_AnalysisWithdrawn();
@@ -44,12 +56,21 @@ public:
     // The figure as a file: SVG, PDF, PNG and TIFF at 300 and 600 dpi, and the other pictures.
     void SaveBtn_Action();
     void Event_EnableMenuItems() override;
+    // Stops the band's bootstrap; the figure stays without a band.
+    void BandCancelBtn_Action();
+    ~FigureWnd() override;
 
 private:
+    // The band of the raw scores' curve from a stratified bootstrap on a worker thread, with
+    // progress and Cancel; a newer analysis cancels it and its result is dropped.
+    void startBand(const core::ScoreAnalysis& analysis);
+    void stopBand();
     void showFigure();
     bool hasFigure() const { return !base_.curve.empty(); }
 
     MarkerFigure base_; // as the analysis gives it, before the author's words
+    QFutureWatcher<std::optional<core::BootstrapResult>>* band_ = nullptr;
+    std::shared_ptr<std::atomic<bool>> bandCancel_;
     QString defaultTitle_;
 };
 
