@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const int fd = open(argv[1], O_RDONLY);
-    struct stat info{};
+    struct stat info {};
     if (fd < 0 || fstat(fd, &info) != 0) {
         std::perror(argv[1]);
         return 1;
@@ -40,7 +40,8 @@ int main(int argc, char** argv) {
     abnormal.reserve(got / 12);
     const char* p = bytes.get();
     const char* end = p + got;
-    while (p < end && *p != '\n') ++p; // the header
+    while (p < end && *p != '\n')
+        ++p; // the header
     while (p < end) {
         ++p;
         if (p >= end) break;
@@ -51,7 +52,8 @@ int main(int argc, char** argv) {
         auto [afterScore, e2] = std::from_chars(afterStatus + 1, end, score);
         if (e1 == std::errc() && e2 == std::errc()) (status ? abnormal : normal).push_back(score);
         p = afterScore;
-        while (p < end && *p != '\n') ++p;
+        while (p < end && *p != '\n')
+            ++p;
     }
     std::sort(normal.begin(), normal.end());
     std::sort(abnormal.begin(), abnormal.end());
@@ -60,16 +62,18 @@ int main(int argc, char** argv) {
     std::int64_t twiceU = 0;
     std::size_t below = 0, atOrBelow = 0;
     for (double a : abnormal) {
-        while (below < normal.size() && normal[below] < a) ++below;
+        while (below < normal.size() && normal[below] < a)
+            ++below;
         atOrBelow = std::max(atOrBelow, below);
-        while (atOrBelow < normal.size() && normal[atOrBelow] <= a) ++atOrBelow;
+        while (atOrBelow < normal.size() && normal[atOrBelow] <= a)
+            ++atOrBelow;
         twiceU += static_cast<std::int64_t>(below + atOrBelow);
     }
-    const double area = normal.empty() || abnormal.empty()
-                            ? 0.0
-                            : static_cast<double>(twiceU) /
-                                  (2.0 * static_cast<double>(normal.size()) *
-                                   static_cast<double>(abnormal.size()));
+    const double area =
+        normal.empty() || abnormal.empty()
+            ? 0.0
+            : static_cast<double>(twiceU) /
+                  (2.0 * static_cast<double>(normal.size()) * static_cast<double>(abnormal.size()));
     std::printf("%zu %zu %.4f\n", normal.size(), abnormal.size(), area);
     return 0;
 }
