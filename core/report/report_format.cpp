@@ -100,6 +100,17 @@ Section binormalSection(const AnalysisReport& r) {
 
 } // namespace
 
+void addRankTest(Section& s, const std::optional<RankTest>& rank, const std::string& notDefined) {
+    const Datum missing(Missing{notDefined});
+    s.add(Value{"mann_whitney_z", "Mann-Whitney z",
+                rank ? Datum(rank->z, Quantity::Statistic) : missing});
+    s.add(Value{"mann_whitney_p", "Mann-Whitney p", rank ? Datum(rank->p, Quantity::P) : missing,
+                rank ? std::optional(quantityText(rank->p, Quantity::P) + " (" +
+                                     rankTestMethod(*rank) + ")")
+                     : std::nullopt});
+    s.add(Value{"mann_whitney_p_method", "", rank ? Datum(rankTestMethod(*rank)) : missing});
+}
+
 std::string rankTestMethod(const RankTest& test) {
     return test.exact ? "exact" : "normal approximation with tie correction";
 }
@@ -131,15 +142,7 @@ Section reportSection(const AnalysisReport& r, const MarkerFindings* marker) {
     s.add(Value{"ci95_delong", "", intervalOr(r.ciDeLong, deLongMissing)});
     s.add(Value{"ci95_delong_logit", "95% CI (DeLong, logit)",
                 intervalOr(r.ciDeLongLogit, r.seDeLong ? kLogitNotDefined : kDeLongNotDefined)});
-    s.add(Value{"mann_whitney_z", "Mann-Whitney z",
-                rank ? Datum(rank->z, Quantity::Statistic) : Datum(Missing{kRankTestNotDefined})});
-    s.add(Value{"mann_whitney_p", "Mann-Whitney p",
-                rank ? Datum(rank->p, Quantity::P) : Datum(Missing{kRankTestNotDefined}),
-                rank ? std::optional(quantityText(rank->p, Quantity::P) + " (" +
-                                     rankTestMethod(*rank) + ")")
-                     : std::nullopt});
-    s.add(Value{"mann_whitney_p_method", "",
-                rank ? Datum(rankTestMethod(*rank)) : Datum(Missing{kRankTestNotDefined})});
+    addRankTest(s, rank, kRankTestNotDefined);
     s.add(cutScoreTable(r, marker ? marker->prevalence : std::nullopt));
     s.add(Value{"best_cut_youden", "Best cut score (Youden's J)",
                 r.bestCutYouden ? Datum(std::int64_t{r.bestCutYouden}) : Datum(Missing{"none"}),

@@ -39,6 +39,9 @@ std::string reportJson(const AnalysisReport& report);
 
 // How the rank test's p was found: "exact" or "normal approximation with tie correction".
 std::string rankTestMethod(const RankTest& test);
+// The test of area .5 as the values of a report: z, p with its method, or why there is none.
+void addRankTest(Section& section, const std::optional<RankTest>& rank,
+                 const std::string& notDefined);
 
 // The notes on method under the heading "Methods", one "- " line each, after an empty line.
 std::string methodsText(const std::vector<std::string>& notes);

@@ -180,15 +180,7 @@ Section scoreSection(const ScoreAnalysis& a, const MarkerFindings* marker, bool 
                 intervalOr(a.ciDeLong, a.seDeLong ? kIntervalNotDefined : kDeLongNotDefined)});
     s.add(Value{"ci95_delong_logit", "95% CI (DeLong, logit)",
                 intervalOr(a.ciDeLongLogit, a.seDeLong ? kLogitNotDefined : kDeLongNotDefined)});
-    s.add(Value{"mann_whitney_z", "Mann-Whitney z",
-                rank ? Datum(rank->z, Quantity::Statistic) : Datum(Missing{kRankTestNotDefined})});
-    s.add(Value{"mann_whitney_p", "Mann-Whitney p",
-                rank ? Datum(rank->p, Quantity::P) : Datum(Missing{kRankTestNotDefined}),
-                rank ? std::optional(quantityText(rank->p, Quantity::P) + " (" +
-                                     rankTestMethod(*rank) + ")")
-                     : std::nullopt});
-    s.add(Value{"mann_whitney_p_method", "",
-                rank ? Datum(rankTestMethod(*rank)) : Datum(Missing{kRankTestNotDefined})});
+    addRankTest(s, rank, kRankTestNotDefined);
     std::string best = kNoBestThreshold;
     if (a.bestYouden) {
         const ThresholdRow& row = rows.at(*a.bestYouden);
