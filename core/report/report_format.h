@@ -38,7 +38,4 @@ std::string reportJson(const AnalysisReport& report);
 // How the rank test's p was found: "exact" or "normal approximation with tie correction".
 std::string rankTestMethod(const RankTest& test);
 
-// The notes on method under the heading "Methods", one "- " line each, after an empty line.
-std::string methodsText(const std::vector<std::string>& notes);
-
 } // namespace dalvira::core
