@@ -1,7 +1,9 @@
 #include "reader_report.h"
 
-#include "core/report/reader_study_format.h"
 #include "report_command.h"
+
+#include "core/report/report_writers.h"
+#include "core/report/reports.h"
 
 #include <iostream>
 #include <new>
@@ -9,11 +11,11 @@
 namespace dalvira {
 namespace {
 
-std::string formatted(const core::ReaderStudyAnalysis& analysis,
-                      const std::vector<core::SourceField>& source, const std::string& format) {
-    return format == "json"  ? core::studyReportJson(analysis, source)
-           : format == "csv" ? core::studyReportDelimited(analysis, source, ',')
-                             : core::studyReportText(analysis, source);
+// The study's report in the format asked for.
+int write(const core::ReaderStudyAnalysis& analysis, const std::vector<core::SourceField>& source,
+          const std::string& format, std::ostream& out, std::ostream& err) {
+    core::writeDocument(out, core::reportReaderStudy(analysis, source), core::reportFormat(format));
+    return written(out, err);
 }
 
 // The option that gives each column.
@@ -58,9 +60,8 @@ int runStudy(const ReaderStudyReportRequest& request, const std::string& format,
         err << "dalvira: " << shown << ": " << read.problem << "\n";
         return kReportTableStops;
     }
-    out << formatted(core::analyseReaderStudy(*read.study, request.covariance), read.source,
-                     format);
-    return written(out, err);
+    return write(core::analyseReaderStudy(*read.study, request.covariance), read.source, format,
+                 out, err);
 }
 
 } // namespace
@@ -92,9 +93,10 @@ int writeScoreTests(const std::string& shown, const core::ScoreSheet& sheet,
             << ": comparing the tests needs at least two normal and two abnormal cases\n";
         return kReportTableStops;
     }
-    out << formatted(core::analyseReaderStudy(study),
-                     core::sourceFields(shown, sheet, choice, cases), format);
-    return written(out, err);
+    // Whether the file was read as a table or as scores, which every report says after its name.
+    std::vector<core::SourceField> source = core::sourceFields(shown, sheet, choice, cases);
+    source.insert(source.begin() + (source.empty() ? 0 : 1), {"reading", "Reading", "scores"});
+    return write(core::analyseReaderStudy(study), source, format, out, err);
 }
 
 } // namespace dalvira

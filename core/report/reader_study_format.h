@@ -1,15 +1,24 @@
 #pragma once
 
 #include "core/input/score_import.h"
+#include "core/report/report_document.h"
 #include "core/report/report_format.h"
 #include "core/stats/reader_study_analysis.h"
 
 #include <string>
 #include <vector>
 
-// The reader study's analysis as people read it (aligned text, the window's tables and the
-// sentences a paper quotes) and as scripts read it (CSV and JSON in full precision).
+// The reader study's analysis as a report document (reportReaderStudy, reports.h, puts it
+// together), and the pieces of it the Reader Study window shows: each a view of the document,
+// so the window, the report for scripts and the clipboard never say a thing two ways.
 namespace dalvira::core {
+
+// What a study's report read, for machines under "source" (text as read, the counts included);
+// people read it among the design, at the head of studySection.
+Section studySourceSection(const std::vector<SourceField>& source);
+// The analysis under "readers": the design, the areas, the tests of equal mean areas that apply
+// and the variance components.
+Section studySection(const ReaderStudyAnalysis& a, const std::vector<SourceField>& source);
 
 // The test of equal mean areas in the form a paper quotes: "F(1, 15.26) = 4.46, p = .0517"
 // for random readers, "χ²(1) = 5.48, p = .0193" for fixed readers and for one reader; why
@@ -41,14 +50,11 @@ std::vector<ReportLine> componentLines(const ReaderStudyAnalysis& a);
 // The tests, readers, cases and covariance.
 std::vector<ReportLine> designLines(const ReaderStudyAnalysis& a);
 
-// The whole analysis, after what was read (`source`, none for a study made in the program).
+// The whole report after what was read (`source`, none for a study made in the program): as
+// aligned text, and as CSV (',') or the tab-separated text a spreadsheet takes from the
+// clipboard ('\t').
 std::string studyReportText(const ReaderStudyAnalysis& a, const std::vector<SourceField>& source);
-// Name/value lines (the source's keys prefixed "source_"), then the areas, the tests' means
-// and the pairs as tables, each after an empty line and its header. ',' quotes where needed,
-// '\t' gives the text a spreadsheet takes from the clipboard.
 std::string studyReportDelimited(const ReaderStudyAnalysis& a,
                                  const std::vector<SourceField>& source, char separator);
-// One JSON document: {"source": {...}, "readers": {...}}.
-std::string studyReportJson(const ReaderStudyAnalysis& a, const std::vector<SourceField>& source);
 
 } // namespace dalvira::core

@@ -120,6 +120,8 @@ struct Table {
     // People read only these rows, when given (a long table's sample); machines read all.
     std::optional<std::vector<std::size_t>> rowsForPeople;
     bool inlineJsonRows = false; // each row's object on one line
+    // Who reads the table, where people and each machine form lay the same rows out apart.
+    unsigned media = kAll;
 };
 
 // Warnings are read before the tables, methods at the end; both are always listed for machines,

@@ -187,13 +187,6 @@ std::string reportText(const AnalysisReport& r) {
     return documentText({reportSection(r)}, ReportFormat::Text);
 }
 
-std::string methodsText(const std::vector<std::string>& notes) {
-    std::string out = "\nMethods\n";
-    for (const std::string& note : notes)
-        out += "- " + note + "\n";
-    return out;
-}
-
 std::string reportDelimited(const AnalysisReport& report, char separator) {
     return documentText({reportSection(report)}, ReportFormat::Csv, separator);
 }

@@ -43,7 +43,4 @@ std::string rankTestMethod(const RankTest& test);
 void addRankTest(Section& section, const std::optional<RankTest>& rank,
                  const std::string& notDefined);
 
-// The notes on method under the heading "Methods", one "- " line each, after an empty line.
-std::string methodsText(const std::vector<std::string>& notes);
-
 } // namespace dalvira::core

@@ -15,6 +15,24 @@ bool forPeople(const Value& v) {
     return !v.label.empty() && (v.media & kText) != 0;
 }
 
+// Whether people read anything of a section: one for machines alone writes nothing, not even
+// the empty line that would set it apart.
+bool readByPeople(const Section& s) {
+    if (!s.title.empty()) return true;
+    for (const Item& item : s.items) {
+        const bool read = std::visit(Overloaded{
+                                         [](const Value& v) { return forPeople(v); },
+                                         [](const Table& t) { return (t.media & kText) != 0; },
+                                         [](const Bullets& b) { return !b.items.empty(); },
+                                         [](const Note&) { return true; },
+                                         [](const Section& sub) { return readByPeople(sub); },
+                                     },
+                                     item);
+        if (read) return true;
+    }
+    return false;
+}
+
 std::string intervalText(const Interval& ci) {
     return quantityText(ci.low, Quantity::Rate) + " to " + quantityText(ci.high, Quantity::Rate);
 }
@@ -25,6 +43,7 @@ class TextWriter : public DocumentWriter {
 public:
     explicit TextWriter(std::ostream& out) : out_(out) {}
     void write(const Section& section) override {
+        if (!readByPeople(section)) return;
         if (wrote_) out_ << '\n';
         wrote_ = true;
         writeSection(section);
@@ -63,10 +82,10 @@ private:
                 b && b->kind == Bullets::Kind::Warnings)
                 bullets(*b);
         for (const Item& item : s.items) {
-            if (const auto* table = std::get_if<Table>(&item)) {
+            if (const auto* table = std::get_if<Table>(&item); table && (table->media & kText)) {
                 startBlock(first);
                 writeTable(*table);
-            } else if (const auto* sub = std::get_if<Section>(&item)) {
+            } else if (const auto* sub = std::get_if<Section>(&item); sub && readByPeople(*sub)) {
                 startBlock(first);
                 writeSection(*sub);
             }
@@ -90,23 +109,7 @@ private:
 
     void writeTable(const Table& t) {
         if (!t.caption.empty()) out_ << t.caption << '\n';
-        std::vector<std::string> header;
-        for (const Column& c : t.columns)
-            header.push_back(c.header);
-        std::vector<std::vector<std::string>> rows;
-        const auto add = [&](std::size_t i) {
-            std::vector<std::string> cells;
-            for (const Cell& cell : t.row(i))
-                cells.push_back(cell.text ? *cell.text : datumText(cell.datum));
-            rows.push_back(std::move(cells));
-        };
-        if (t.rowsForPeople)
-            for (const std::size_t i : *t.rowsForPeople)
-                add(i);
-        else
-            for (std::size_t i = 0; i < t.rows; ++i)
-                add(i);
-        out_ << alignedTable(header, rows);
+        out_ << alignedTable(textHeader(t), textRows(t));
     }
 
     std::ostream& out_;
@@ -175,7 +178,8 @@ private:
             }
         }
         for (const Item& item : s.items)
-            if (const auto* table = std::get_if<Table>(&item)) writeTable(*table);
+            if (const auto* table = std::get_if<Table>(&item); table && (table->media & kCsv))
+                writeTable(*table);
     }
 
     void writeTable(const Table& t) {
@@ -274,7 +278,7 @@ private:
                 out_ << jsonDatum(texts(b->items));
             } else if (const auto* sub = std::get_if<Section>(&item)) {
                 members(*sub, depth, first);
-            } else if (const auto* t = std::get_if<Table>(&item)) {
+            } else if (const auto* t = std::get_if<Table>(&item); t && (t->media & kJson)) {
                 key(t->key, depth, first);
                 table(*t, depth);
             }
@@ -364,6 +368,30 @@ std::string datumText(const Datum& d) {
                           },
                       },
                       d.kind);
+}
+
+std::vector<std::string> textHeader(const Table& table) {
+    std::vector<std::string> header;
+    for (const Column& c : table.columns)
+        header.push_back(c.header);
+    return header;
+}
+
+std::vector<std::vector<std::string>> textRows(const Table& table) {
+    std::vector<std::vector<std::string>> rows;
+    const auto add = [&](std::size_t i) {
+        std::vector<std::string> cells;
+        for (const Cell& cell : table.row(i))
+            cells.push_back(cell.text ? *cell.text : datumText(cell.datum));
+        rows.push_back(std::move(cells));
+    };
+    if (table.rowsForPeople)
+        for (const std::size_t i : *table.rowsForPeople)
+            add(i);
+    else
+        for (std::size_t i = 0; i < table.rows; ++i)
+            add(i);
+    return rows;
 }
 
 std::vector<ReportLine> textLines(const Section& s) {

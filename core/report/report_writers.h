@@ -37,5 +37,8 @@ std::string documentText(const Document& document, ReportFormat format, char sep
 // How people read a datum, and the lines of the values of a section for people.
 std::string datumText(const Datum& datum);
 std::vector<ReportLine> textLines(const Section& section);
+// The header and the rows of a table as people read them (only the sample, when it has one).
+std::vector<std::string> textHeader(const Table& table);
+std::vector<std::vector<std::string>> textRows(const Table& table);
 
 } // namespace dalvira::core

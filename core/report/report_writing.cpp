@@ -205,20 +205,12 @@ std::string jsonNumber(double value) {
     return std::isfinite(value) ? fullPrecision(value) : "null";
 }
 
-std::string jsonNumber(const std::optional<double>& value) {
-    return value ? jsonNumber(*value) : "null";
-}
-
 std::string jsonInterval(const Interval& ci) {
     // Appended piece by piece: GCC 12 at -O3 takes "[" + a temporary for overlapping copies
     // (-Wrestrict), a false alarm that would fail a build with warnings as errors.
     std::string out = "[";
     out.append(jsonNumber(ci.low)).append(", ").append(jsonNumber(ci.high)).append("]");
     return out;
-}
-
-std::string jsonInterval(const std::optional<Interval>& ci) {
-    return ci ? jsonInterval(*ci) : "null";
 }
 
 std::string jsonRatio(const Ratio& ratio) {

@@ -52,12 +52,10 @@ std::string alignedTable(const std::vector<std::string>& header,
 // One line of cells, each a delimitedCell, joined by the separator.
 std::string delimitedLine(const std::vector<std::string>& cells, char separator);
 
-// JSON values: a number in full precision, null where it is missing or not finite; an interval
-// as [low, high]; a ratio divided by 0 as "infinite", 0 / 0 as null.
+// JSON values: a number in full precision, null where it is not finite; an interval as
+// [low, high]; a ratio divided by 0 as "infinite", 0 / 0 as null.
 std::string jsonNumber(double value);
-std::string jsonNumber(const std::optional<double>& value);
 std::string jsonInterval(const Interval& ci);
-std::string jsonInterval(const std::optional<Interval>& ci);
 std::string jsonRatio(const Ratio& ratio);
 
 } // namespace dalvira::core

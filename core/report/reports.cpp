@@ -1,5 +1,6 @@
 #include "core/report/reports.h"
 
+#include "core/report/reader_study_format.h"
 #include "core/report/report_format.h"
 #include "core/text/number_text.h"
 
@@ -100,6 +101,14 @@ Document reportComparison(const AreaComparison& comparison,
             side.add(section);
         document.push_back(std::move(side));
     }
+    return document;
+}
+
+Document reportReaderStudy(const ReaderStudyAnalysis& analysis,
+                           const std::vector<SourceField>& source) {
+    Document document;
+    if (!source.empty()) document.push_back(studySourceSection(source));
+    document.push_back(studySection(analysis, source));
     return document;
 }
 

@@ -63,4 +63,10 @@ Document reportComparison(const AreaComparison& comparison,
                           const std::array<ComparedTest, 2>& tests,
                           const std::optional<Section>& source = {});
 
+struct ReaderStudyAnalysis;
+// A reader study, or tests compared on the same cases: what was read (`source`, none for a study
+// made in the program) under "source", then the analysis under "readers".
+Document reportReaderStudy(const ReaderStudyAnalysis& analysis,
+                           const std::vector<SourceField>& source = {});
+
 } // namespace dalvira::core

@@ -183,6 +183,8 @@ TEST(ReaderReport, ThreeScoreColumnsAreComparedTogether) {
     ASSERT_EQ(dalvira::runScoresReport(request, "json", in, out, err), 0) << err.str();
     const QJsonObject top = parsed(out.str());
     EXPECT_EQ(top["source"].toObject()["score_column"].toString(), "a, b, c (given)");
+    // Read as scores, as every report of a score file says.
+    EXPECT_EQ(top["source"].toObject()["reading"].toString(), "scores");
     const QJsonObject r = top["readers"].toObject();
     EXPECT_EQ(r["tests"].toArray(), QJsonArray({"a", "b", "c"}));
     EXPECT_TRUE(r["random_readers"].isNull());
@@ -196,6 +198,7 @@ TEST(ReaderReport, ThreeScoreColumnsAreComparedTogether) {
     std::ostringstream text;
     ASSERT_EQ(dalvira::runScoresReport(request, "text", in, text, err), 0);
     EXPECT_NE(text.str().find("Tests compared on the same cases\n"), std::string::npos);
+    EXPECT_NE(text.str().find("Reading                   scores\n"), std::string::npos);
     EXPECT_NE(text.str().find("Tests  Difference     SE       z      p  p (Holm)"),
               std::string::npos)
         << text.str();

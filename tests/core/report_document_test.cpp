@@ -150,5 +150,53 @@ TEST(ReportDocument, RowsAreMadeOnlyWhenWrittenAndPeopleReadTheSampleGiven) {
     EXPECT_NE(json.find("\n    {\"i\": 999}\n  ]\n}\n"), std::string::npos);
 }
 
+// Where people and machines lay a thing out apart, each reads only its own: a table is for the
+// media it names, and a section with nothing for people leaves no trace in the text, not even an
+// empty line.
+TEST(ReportDocument, EachMediumReadsOnlyWhatIsForIt) {
+    Section source{"source", "", false, "source_"};
+    source.add(Value{"file", "", Datum("a.csv")});
+    Section top{"study", "Study"};
+    top.add(Value{"n", "Cases", std::int64_t{4}});
+    const auto table = [](const char* key, const char* header, unsigned media) {
+        Table t{key, "", {{key, header}}, 1, [](std::size_t) { return Row{{Datum("x")}}; }};
+        t.inlineJsonRows = true;
+        t.media = media;
+        return t;
+    };
+    top.add(table("people", "For people", kText));
+    top.add(table("json", "", kJson));
+    Section machines{"counts", "", false, "counts_"};
+    machines.add(Value{"k", "", std::int64_t{2}});
+    top.add(machines);
+    top.add(table("csv", "", kCsv));
+    const Document document = {source, top};
+    EXPECT_EQ(documentText(document, ReportFormat::Text), "Study\n\n"
+                                                          "Cases   4\n"
+                                                          "\n"
+                                                          "For people\n"
+                                                          "x         \n");
+    EXPECT_EQ(documentText(document, ReportFormat::Csv), "source_file,a.csv\n"
+                                                         "n,4\n"
+                                                         "counts_k,2\n"
+                                                         "\n"
+                                                         "csv\n"
+                                                         "x\n");
+    EXPECT_EQ(documentText(document, ReportFormat::Json), "{\n"
+                                                          "  \"source\": {\n"
+                                                          "    \"file\": \"a.csv\"\n"
+                                                          "  },\n"
+                                                          "  \"study\": {\n"
+                                                          "    \"n\": 4,\n"
+                                                          "    \"json\": [\n"
+                                                          "      {\"json\": \"x\"}\n"
+                                                          "    ],\n"
+                                                          "    \"counts\": {\n"
+                                                          "      \"k\": 2\n"
+                                                          "    }\n"
+                                                          "  }\n"
+                                                          "}\n");
+}
+
 } // namespace
 } // namespace dalvira::core
