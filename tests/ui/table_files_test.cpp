@@ -715,6 +715,14 @@ private slots:
                          QString("Category 1 holds more than 9,999 cases of one group, more than "
                                  "a count field can take. Choose more categories."));
                 QVERIFY(!dlg.Buttons->button(QDialogButtonBox::Ok)->isEnabled());
+                // At ten categories no cut can help: Accept takes the scores alone.
+                dlg.CategoryCount->setValue(10);
+                QVERIFY2(dlg.TooFull->text().endsWith(
+                             "This table cannot hold these cases. Accept analyses the scores as "
+                             "they are, without a table: Details and Graph show them."),
+                         qPrintable(dlg.TooFull->text()));
+                QVERIFY(dlg.Buttons->button(QDialogButtonBox::Ok)->isEnabled());
+                QVERIFY(!dlg.fitsTable());
             }();
             return false;
         };
