@@ -922,6 +922,11 @@ private slots:
         QCOMPARE(drawn, graph::graphPicture(graph::scoresGraphData(App()->importedScores->analysis,
                                                                    pictures::tpr(), {})));
         QCOMPARE(graph::scoresGraphData(App()->importedScores->analysis, {}, {}).area, 0.85);
+        // Printed as a table's graph is, its table of counts empty as the main window's is.
+        const std::size_t pages = printer().pages.size();
+        QTest::mouseClick(graph->PrintBtn, Qt::LeftButton);
+        QCOMPARE(printer().pages.size(), pages + 1);
+        QVERIFY(messages().texts.isEmpty() && graph->kept());
 
         // Clear drops them, and its Undo brings them back.
         QTest::mouseClick(w_->ClearBtn, Qt::LeftButton);
