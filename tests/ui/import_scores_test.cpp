@@ -91,6 +91,13 @@ private slots:
         QTRY_VERIFY(dialog.isReady() && acceptButton(dialog)->isEnabled());
         QCOMPARE(counts(), QString("1:1/0 2:1/0 7:0/1 8:0/1 9:0/2"));
         QCOMPARE(dialog.ScoreColumn->count(), 3); // the file was not surveyed again
+
+        // Back to the column read before: its cases were kept, their groups swapped back too.
+        dialog.AbnormalValue->setCurrentText("pos");
+        dialog.ScoreColumn->setCurrentIndex(1);
+        QVERIFY(dialog.isReady() && dialog.Progress->isHidden());
+        QCOMPARE(counts(), QString("1:2/0 2:2/1 3:0/1"));
+        QCOMPARE(dialog.Unreadable->text(), unreadable);
     }
 
     // Thousands grouped as an English spreadsheet writes them are read as such, unasked.

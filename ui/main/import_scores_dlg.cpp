@@ -241,6 +241,7 @@ void ImportScoresDlg::startReading(bool survey) {
     Progress->setValue(0);
     Progress->show();
     readingChoice_ = choice_;
+    if (!survey) keepEarlier();
     using Read = BackgroundReading::Read<Reading>;
     const Read read =
         survey ? Read([](core::ByteSource& file, const core::ReadProgress& progress) {
@@ -292,6 +293,7 @@ void ImportScoresDlg::readingDone(bool survey, Reading read) {
         Question->show();
         cases_ = {};
         higherArea_.reset();
+        earlier_ = {};
         categories_.clear();
         showCategories();
         Areas->clear();
@@ -444,8 +446,7 @@ void ImportScoresDlg::Choice_Change() {
     Question->setText(question);
     Question->setVisible(!question.isEmpty());
     if (!question.isEmpty()) {
-        cases_ = {};
-        higherArea_.reset();
+        keepEarlier();
         categories_.clear();
         Buttons->button(QDialogButtonBox::Ok)->setEnabled(false);
         showCategories();
@@ -469,20 +470,29 @@ void ImportScoresDlg::Choice_Change() {
 }
 
 bool ImportScoresDlg::reuseCases() {
-    const core::ImportChoice& read = casesChoice_;
     const auto marks = [](const core::ImportChoice& choice) {
         std::vector<core::DecimalMark> marks;
         for (const core::ColumnNumbers& reading : choice.readings)
             marks.push_back(reading.mark);
         return marks;
     };
-    if (!ready_ || cases_.columns.empty() || read.status != choice_.status ||
-        read.scores != choice_.scores || read.leaveOutOther != choice_.leaveOutOther ||
-        marks(read) != marks(choice_))
-        return false;
-    const bool same = read.abnormal == choice_.abnormal && read.normal == choice_.normal;
-    const bool swapped = read.abnormal == choice_.normal && read.normal == choice_.abnormal;
-    if (!same && !swapped) return false;
+    // Whether cases read with `read` serve the choice on show, and with the groups swapped.
+    const auto serves = [&](const core::ImportChoice& read, bool& swapped) {
+        if (read.status != choice_.status || read.scores != choice_.scores ||
+            read.leaveOutOther != choice_.leaveOutOther || marks(read) != marks(choice_))
+            return false;
+        swapped = read.abnormal == choice_.normal && read.normal == choice_.abnormal;
+        return swapped || (read.abnormal == choice_.abnormal && read.normal == choice_.normal);
+    };
+    if (!ready_) return false;
+    bool swapped = false;
+    if (cases_.columns.empty() || !serves(casesChoice_, swapped)) {
+        // The column read before the last one, chosen again.
+        if (earlier_.cases.columns.empty() || !serves(earlier_.choice, swapped)) return false;
+        std::swap(cases_, earlier_.cases);
+        std::swap(casesChoice_, earlier_.choice);
+        std::swap(higherArea_, earlier_.higherArea);
+    }
     // Every line of the one value is read alike as of the other: only the groups change.
     if (swapped) {
         for (core::ScoreCases::Scores& column : cases_.columns)
@@ -492,6 +502,14 @@ bool ImportScoresDlg::reuseCases() {
     }
     casesChoice_ = choice_;
     return true;
+}
+
+// The cases read last make way for others, and are kept in case their choice comes back.
+void ImportScoresDlg::keepEarlier() {
+    if (cases_.columns.empty()) return;
+    earlier_ = {std::move(cases_), casesChoice_, higherArea_};
+    cases_ = {};
+    higherArea_.reset();
 }
 
 // What the status column holds that keeps it from being read: fewer than two values, more

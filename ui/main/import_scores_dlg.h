@@ -89,6 +89,7 @@ private:
     // The cases read last serve the choice on show (the same columns and reading, the groups
     // the same or swapped, swapping them then): no need to read the file again.
     bool reuseCases();
+    void keepEarlier();
     void acceptScoresAlone();
     bool moreCategoriesHelp() const;
     QString aloneText() const;
@@ -106,6 +107,12 @@ private:
     core::ImportChoice casesChoice_;   // what cases_ was read with
     core::ImportChoice readingChoice_; // what the reading under way reads with
     std::optional<double> higherArea_; // of cases_, ungrouped, higher scores abnormal
+    // The cases read before those, kept so that going back to their column reads nothing.
+    struct Earlier {
+        core::ScoreCases cases;
+        core::ImportChoice choice;
+        std::optional<double> higherArea;
+    } earlier_;
     std::vector<core::ScoreCategory> categories_;
     bool ready_ = false;
     bool grouped_ = false; // more than ten distinct scores when last regrouped
