@@ -169,8 +169,11 @@ DetailsWnd::DetailsWnd(QWidget* parent) : QMainWindow(parent) {
             &DetailsWnd::Event_AnalysisChanged);
     connect(&App()->analysisEvents(), &AnalysisEvents::withdrawn, this,
             &DetailsWnd::Event_AnalysisWithdrawn);
-    connect(&App()->analysisEvents(), &AnalysisEvents::scoresChanged, this,
-            &DetailsWnd::Event_AnalysisChanged);
+    // Imported scores matter here only while no table's results are on show: those of a table
+    // on show are withdrawn before the scores behind it go.
+    connect(&App()->analysisEvents(), &AnalysisEvents::scoresChanged, this, [this] {
+        if (!App()->analysisEvents().onShow()) Event_AnalysisWithdrawn();
+    });
     Event_AnalysisChanged();
     resize(760, 640);
 }
