@@ -83,9 +83,10 @@ void Application::setUp(platform::Services services) {
     setWindowFactory(WindowKind::Description, createAndShow<DescriptionWnd>());
     setWindowFactory(WindowKind::Details, createAndShow<DetailsWnd>());
     setWindowFactory(WindowKind::Figure, createAndShow<FigureWnd>());
-    // Details answers the same in every window, and only while there is an analysis to show.
+    // Details answers the same in every window, and only while there is an analysis to show:
+    // a table's, or that of scores too many for a table.
     menu().addSharedItem(
-        "DetailsMenuItem", [this] { return nc > 0; },
+        "DetailsMenuItem", [this] { return nc > 0 || scoresWithoutTable(); },
         [this] { showInFront(shared(WindowKind::Details)); });
     // Compare is always open to use: a score file can be chosen in the window itself.
     setWindowFactory(WindowKind::Compare, createAndShow<CompareWnd>());
@@ -100,8 +101,8 @@ void Application::setUp(platform::Services services) {
             showInFront(window);
             window->OpenBtn_Action();
         });
-    QObject::connect(&analysisEvents(), &AnalysisEvents::changed, this,
-                     [this] { menu().refreshSharedItems(); });
+    for (auto event : {&AnalysisEvents::changed, &AnalysisEvents::scoresChanged})
+        QObject::connect(&analysisEvents(), event, this, [this] { menu().refreshSharedItems(); });
 }
 
 Application::~Application() {

@@ -57,6 +57,49 @@ class ImportScoresTest : public QObject {
     }
 
 private slots:
+    // A change of choice reads again only what it changes: another status value for the
+    // abnormal cases swaps the groups read, another score column reads the cases anew, and
+    // neither surveys the file again.
+    void aChangeOfChoiceReadsOnlyWhatItChanges() {
+        ImportScoresDlg dialog(write("choices.csv", "status,score,other\n"
+                                                    "neg,1,9\nneg,2,8\nneg,2,7\nneg,1,9\n"
+                                                    "pos,3,1\npos,2,2\nother,,\n"),
+                               nullptr);
+        QTRY_VERIFY(dialog.isReady() && dialog.Question->isVisibleTo(&dialog));
+        dialog.LeaveOutOther->setChecked(true);
+        QTRY_VERIFY(dialog.isReady() && acceptButton(dialog)->isEnabled());
+        const auto counts = [&] {
+            QStringList rows;
+            for (int row = 0; row < dialog.Categories->rowCount(); ++row)
+                rows << dialog.Categories->item(row, 1)->text() + ":" +
+                            dialog.Categories->item(row, 2)->text() + "/" +
+                            dialog.Categories->item(row, 3)->text();
+            return rows.join(' ');
+        };
+        QCOMPARE(dialog.AbnormalValue->currentText(), QString("pos"));
+        QCOMPARE(counts(), QString("1:2/0 2:2/1 3:0/1"));
+        const QString unreadable = dialog.Unreadable->text();
+
+        dialog.AbnormalValue->setCurrentText("neg");
+        QVERIFY(dialog.isReady() && dialog.Progress->isHidden()); // nothing read again
+        QCOMPARE(counts(), QString("1:0/2 2:1/2 3:1/0"));
+        QCOMPARE(dialog.Unreadable->text(), unreadable);
+        QCOMPARE(sourceField(dialog, "n_abnormal"), "4");
+
+        dialog.ScoreColumn->setCurrentIndex(2);
+        QVERIFY(!dialog.isReady()); // the new column is read
+        QTRY_VERIFY(dialog.isReady() && acceptButton(dialog)->isEnabled());
+        QCOMPARE(counts(), QString("1:1/0 2:1/0 7:0/1 8:0/1 9:0/2"));
+        QCOMPARE(dialog.ScoreColumn->count(), 3); // the file was not surveyed again
+
+        // Back to the column read before: its cases were kept, their groups swapped back too.
+        dialog.AbnormalValue->setCurrentText("pos");
+        dialog.ScoreColumn->setCurrentIndex(1);
+        QVERIFY(dialog.isReady() && dialog.Progress->isHidden());
+        QCOMPARE(counts(), QString("1:2/0 2:2/1 3:0/1"));
+        QCOMPARE(dialog.Unreadable->text(), unreadable);
+    }
+
     // Thousands grouped as an English spreadsheet writes them are read as such, unasked.
     void numbersTheColumnSettlesAreReadUnasked() {
         ImportScoresDlg dialog(write("english.tsv", "status\tscore\n0\t950\n0\t800\n0\t1,100\n"

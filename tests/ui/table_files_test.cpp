@@ -6,8 +6,14 @@
 
 #include "core/stats/score_grouping.h"
 #include "core/text/number_text.h"
+#include "platform/canvas.h"
 #include "ui/common/app_context.h"
 #include "ui/common/menu.h"
+#include "ui/common/pictures.h"
+#include "ui/graph/graph_wnd.h"
+#include "ui/graph/roc_graph.h"
+#include "ui/info/details_wnd.h"
+#include "ui/info/report_plot.h"
 #include "ui/main/control_wnd.h"
 #include "ui/main/controls.h"
 #include "ui/main/import_scores_dlg.h"
@@ -709,6 +715,14 @@ private slots:
                          QString("Category 1 holds more than 9,999 cases of one group, more than "
                                  "a count field can take. Choose more categories."));
                 QVERIFY(!dlg.Buttons->button(QDialogButtonBox::Ok)->isEnabled());
+                // At ten categories no cut can help: Accept takes the scores alone.
+                dlg.CategoryCount->setValue(10);
+                QVERIFY2(dlg.TooFull->text().endsWith(
+                             "This table cannot hold these cases. Accept analyses the scores as "
+                             "they are, without a table: Details and Graph show them."),
+                         qPrintable(dlg.TooFull->text()));
+                QVERIFY(dlg.Buttons->button(QDialogButtonBox::Ok)->isEnabled());
+                QVERIFY(!dlg.fitsTable());
             }();
             return false;
         };
@@ -826,19 +840,117 @@ private slots:
                  qPrintable(messages().texts.value(0)));
     }
 
-    // More cases of a group than ten fields hold: said at once, no grouping tried.
+    // More cases of a group than ten fields hold: said at once, no grouping tried; Accept takes
+    // the scores alone while both groups have cases.
     void importOfMoreCasesThanTenFieldsHold() {
+        for (const bool abnormalCases : {true, false}) {
+            QByteArray text = "status,score\n";
+            for (int i = 0; i < 100000; ++i)
+                text += "0," + QByteArray::number(i % 977) + "\n";
+            // Without a score, the abnormal lines are left out and leave no analysis.
+            text += abnormalCases ? "1,5\n1,7\n" : "1,\n1,\n";
+            ImportScoresDlg dialog(write("many.csv", text), w_);
+            QTRY_VERIFY_WITH_TIMEOUT(dialog.isReady(), 20000);
+            QVERIFY(dialog.TooFull->isVisibleTo(&dialog));
+            QVERIFY(
+                dialog.TooFull->text().startsWith("There are more than 99990 cases of one group"));
+            QCOMPARE(dialog.TooFull->text().contains("Accept analyses the scores as they are"),
+                     abnormalCases);
+            QCOMPARE(dialog.Categories->rowCount(), 0);
+            QVERIFY(!dialog.fitsTable());
+            QCOMPARE(dialog.Buttons->button(QDialogButtonBox::Ok)->isEnabled(), abnormalCases);
+            QCOMPARE(dialog.Unreadable->text().startsWith("All 100002 cases read."), abnormalCases);
+        }
+    }
+
+    // Scores too many for the count fields are analysed without a table: the fields stay
+    // empty with a note why, Details shows the scores' part and the Graph their curve, until a
+    // Clear (or Undo of it) or a typed count.
+    void scoresTooManyForTheTableAreAnalysedWithoutIt() {
+        // 100,000 normal cases with scores 0..4, and 50 abnormal, half at 3 and half at 5: the
+        // curve runs (0, .5), (.2, .5), (.4, 1), and the area is .5 + .5 * (.6 + .2 / 2) = .85.
         QByteArray text = "status,score\n";
         for (int i = 0; i < 100000; ++i)
-            text += "0," + QByteArray::number(i % 977) + "\n";
-        text += "1,5\n1,7\n";
-        ImportScoresDlg dialog(write("many.csv", text), w_);
-        QTRY_VERIFY_WITH_TIMEOUT(dialog.isReady(), 20000);
-        QVERIFY(dialog.TooFull->isVisibleTo(&dialog));
-        QVERIFY(dialog.TooFull->text().startsWith("There are more than 99990 cases of one group"));
-        QCOMPARE(dialog.Categories->rowCount(), 0);
-        QVERIFY(!dialog.Buttons->button(QDialogButtonBox::Ok)->isEnabled());
-        QVERIFY(dialog.Unreadable->text().startsWith("All 100002 cases read."));
+            text += "normal," + QByteArray::number(i % 5) + "\n";
+        for (int i = 0; i < 50; ++i)
+            text += i % 2 ? "abnormal,3\n" : "abnormal,5\n";
+        fileDialog().openPath = write("marker.csv", text);
+        dialogRunner().user = [](QDialog& d) {
+            auto& dialog = static_cast<ImportScoresDlg&>(d);
+            if (!QTest::qWaitFor([&] { return dialog.isReady(); }, 20000)) return false;
+            return dialog.Buttons->button(QDialogButtonBox::Ok)->isEnabled();
+        };
+        choose("FileImportScores");
+        QCOMPARE(fieldTexts(w_), QStringList(20, QString()) << "marker");
+        QVERIFY(w_->ScoresNote->isVisibleTo(w_));
+        QCOMPARE(w_->ScoresNote->text(),
+                 QString("The 100,000 normal and 50 abnormal cases of \u201cmarker.csv\u201d are "
+                         "too many for the count fields (9,999 each), so the table stays empty: "
+                         "Details and Graph show their analysis."));
+        // The note sits where the totals would, inside the window, over no other control.
+        QVERIFY(w_->centralWidget()->rect().contains(w_->ScoresNote->geometry()));
+        QVERIFY(!w_->ScoresNote->geometry().intersects(w_->titlefld->geometry()));
+        QVERIFY(App()->menu().item("DetailsMenuItem")->isEnabled());
+
+        App()->menu().item("DetailsMenuItem")->trigger();
+        auto* details = static_cast<DetailsWnd*>(App()->existing(WindowKind::Details));
+        QVERIFY(details);
+        const auto scoresText = [&] { return details->ScoresFld->text(); };
+        QVERIFY2(scoresText().contains("The raw scores, ungrouped") &&
+                     scoresText().contains(".8500"),
+                 qPrintable(scoresText()));
+        QVERIFY(details->ThresholdTable->isVisibleTo(details));
+        QCOMPARE(details->ThresholdTable->rowCount(), 6);
+        QVERIFY(!details->findChild<QLabel*>("GroupedHeading")->isVisibleTo(details));
+        QVERIFY(details->DetailsPlot->isVisibleTo(details));
+        QVERIFY(!details->DetailsPlot->ungrouped().empty());
+        details->CopyBtn->click();
+        QVERIFY2(clipboard().text.startsWith("n_normal\t100000\nn_abnormal\t50\n"),
+                 qPrintable(clipboard().text.left(80)));
+
+        // The Graph draws the scores' curve: black along (0, .5) to (.2, .5), where the graph of
+        // no analysis is white.
+        QTest::mouseClick(w_->GraphBtn, Qt::LeftButton);
+        QVERIFY(messages().texts.isEmpty());
+        auto* graph = static_cast<GraphWnd*>(App()->existing(WindowKind::Graph));
+        QVERIFY(graph);
+        const QImage drawn = graph->roccanvas->backdrop();
+        const QImage none = graph::graphPicture(graph::graphData({}, pictures::tpr(), {}));
+        const int onCurve = graph::pointY(0.5) + 1;
+        QCOMPARE(drawn.pixelColor(140, onCurve), QColor(Qt::black));
+        QCOMPARE(none.pixelColor(140, onCurve), QColor(Qt::white));
+        QCOMPARE(drawn, graph::graphPicture(graph::scoresGraphData(App()->importedScores->analysis,
+                                                                   pictures::tpr(), {})));
+        QCOMPARE(graph::scoresGraphData(App()->importedScores->analysis, {}, {}).area, 0.85);
+        // Printed as a table's graph is, its table of counts empty as the main window's is.
+        const std::size_t pages = printer().pages.size();
+        QTest::mouseClick(graph->PrintBtn, Qt::LeftButton);
+        QCOMPARE(printer().pages.size(), pages + 1);
+        QVERIFY(messages().texts.isEmpty() && graph->kept());
+
+        // Clear drops them, and its Undo brings them back.
+        QTest::mouseClick(w_->ClearBtn, Qt::LeftButton);
+        QVERIFY(!App()->importedScores);
+        QVERIFY(!w_->ScoresNote->isVisibleTo(w_));
+        QVERIFY(!details->ScoresFld->isVisibleTo(details));
+        QVERIFY(!details->CopyBtn->isEnabled());
+        QVERIFY(!App()->menu().item("DetailsMenuItem")->isEnabled());
+        w_->windowUndo();
+        QVERIFY(w_->ScoresNote->isVisibleTo(w_));
+        QVERIFY(scoresText().contains(".8500"));
+        // A typed count starts a table of the user's own: the scores go, and the next Calculate
+        // says why in their place.
+        QTest::keyClicks(w_->Normal[1], "4");
+        QVERIFY(!App()->importedScores);
+        QVERIFY(!w_->ScoresNote->isVisibleTo(w_));
+        QVERIFY(!details->ScoresFld->isVisibleTo(details));
+        for (int k = 2; k <= 3; ++k)
+            QTest::keyClicks(w_->Normal[k], "4");
+        for (int k = 1; k <= 3; ++k)
+            QTest::keyClicks(w_->Nnormal[k], QString::number(k));
+        QTest::mouseClick(w_->CalcBtn, Qt::LeftButton);
+        QVERIFY2(scoresText().contains("A count was typed after the import of scores too many"),
+                 qPrintable(scoresText()));
     }
 
     // Open and Import replace the table: the totals of the last Calculate, which belong to the

@@ -51,10 +51,13 @@ public:
         onShow_ = false;
         emit withdrawn();
     }
+    // The imported scores were replaced or dropped (`AppContext::importedScores`).
+    void announceScores() { emit scoresChanged(); }
 
 signals:
     void changed();
     void withdrawn();
+    void scoresChanged();
 
 private:
     bool onShow_ = false;
@@ -66,6 +69,10 @@ struct ImportedScores {
     core::ScoreAnalysis analysis;
     std::vector<core::ScoreCategory> categories; // the grouping, category 1 first
     std::vector<core::SourceField> source;       // what was read, in words
+
+    // More cases than the count fields hold: no table was grouped from them, and the windows
+    // that follow the main window's analysis show theirs instead while they are imported.
+    bool withoutTable() const { return categories.empty(); }
 };
 
 // The application object as the windows see it: the analysis state as plain public members,
@@ -78,10 +85,16 @@ public:
     platform::Services services;
     // Set once the application has been asked to quit; windows closing then start nothing.
     bool quitting = false;
-    // The scores behind the table on screen, while it is still their grouping; and why the
-    // last ones no longer apply (a count changed after the import), shown where they were.
+    // The scores behind the table on screen, while it is still their grouping (or, too many
+    // for a table, the scores imported while the table stays empty); and why the last ones no
+    // longer apply (a count changed after the import), shown where they were. Whoever replaces
+    // them announces it (`AnalysisEvents::announceScores`).
     std::shared_ptr<const ImportedScores> importedScores;
     QString importedScoresGone;
+    // The imported scores too many for a table, while they are the analysis on hand.
+    const ImportedScores* scoresWithoutTable() const {
+        return importedScores && importedScores->withoutTable() ? importedScores.get() : nullptr;
+    }
 
     // The one shared instance of a window class; creating it builds the window and shows it.
     // Null only for a kind no factory serves.

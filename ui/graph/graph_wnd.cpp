@@ -72,6 +72,8 @@ GraphWnd::GraphWnd(QWidget* parent) : QMainWindow(parent) {
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     roccanvas_Open(roccanvas);
     connect(&App()->analysisEvents(), &AnalysisEvents::changed, this, &GraphWnd::Analysis_Change);
+    connect(&App()->analysisEvents(), &AnalysisEvents::scoresChanged, this,
+            &GraphWnd::Scores_Change);
 }
 
 void GraphWnd::Analysis_Change() {
@@ -84,6 +86,15 @@ void GraphWnd::Analysis_Change() {
     App()->dirty = "yes";
 }
 
+void GraphWnd::Scores_Change() {
+    // Scores that come without a table are drawn as a Calculate's would be; their going, like
+    // a Clear, leaves the last curve on show.
+    if (!App()->scoresWithoutTable()) return;
+    roccanvas_Open(roccanvas);
+    kept_ = false;
+    App()->dirty = "yes";
+}
+
 void GraphWnd::AddMenuHandlers() {
     addMenuHandler("EditCopy", [this] { return EditCopy_Action(); });
 }
@@ -92,12 +103,24 @@ void GraphWnd::roccanvas_Open(platform::Canvas* canvas) {
     // A copy of the analysis drawn, to print and copy from whatever the state holds later (a
     // Clear empties it).
     drawn_ = *App();
-    const graph::GraphData data = graph::graphData(drawn_, pictures::tpr(), {});
+    drawnScores_.reset();
+    // Imported scores too many for a table are the analysis on hand while no table's is.
+    if (App()->scoresWithoutTable() && !App()->analysisEvents().onShow()) {
+        drawn_ = core::AnalysisState{};
+        drawnScores_ = App()->importedScores;
+    }
+    const graph::GraphData data = dataOnShow(pictures::tpr(), {});
     figure_ = graph::graphFigure(data);
     canvas->setBackdrop(graph::graphPicture(data));
     // The picture stays 500 x 370 for copy, save and print; a dense screen shows it finer.
     if (const qreal scale = devicePixelRatioF(); scale > 1)
         canvas->setDisplayPicture(graph::graphPicture(data, scale));
+}
+
+graph::GraphData GraphWnd::dataOnShow(QImage tprCaption, QImage fprCaption) const {
+    return drawnScores_ ? graph::scoresGraphData(drawnScores_->analysis, std::move(tprCaption),
+                                                 std::move(fprCaption))
+                        : graph::graphData(drawn_, std::move(tprCaption), std::move(fprCaption));
 }
 
 void GraphWnd::CopyBtn_Action() {
@@ -130,7 +153,7 @@ void GraphWnd::PrintBtn_Action() {
     // The title is the one typed by now (often after seeing the graph); the numbers are the
     // ones this window drew, whatever the main window holds since.
     setWindowTitle(title);
-    const graph::GraphData graphData = graph::graphData(drawn_, pictures::tpr(), pictures::fpr());
+    const graph::GraphData graphData = dataOnShow(pictures::tpr(), pictures::fpr());
     if (job->painter().isActive()) {
         platform::PainterSurface surface(job->painter());
         graph::drawGraphPage(surface, graph::pageData(drawn_, graphData, windowTitle(),

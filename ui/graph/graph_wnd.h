@@ -6,6 +6,8 @@
 
 #include <QMainWindow>
 
+#include <memory>
+
 class QPushButton;
 
 namespace dalvira {
@@ -13,9 +15,14 @@ namespace dalvira {
 namespace platform {
 class Canvas;
 }
+namespace graph {
+struct GraphData;
+}
+struct ImportedScores;
 
 // The ROC curve of the last analysis that finished, with Close, Copy, Save and Print: each
-// Calculate that finishes draws it again, and it counts as unsaved again. Closing asks first
+// Calculate that finishes draws it again, and it counts as unsaved again; so does an import of
+// scores too many for a table, whose curve it draws from the scores themselves. Closing asks first
 // until the graph on show has really been saved or printed.
 class GraphWnd : public QMainWindow, public MenuClient {
     Q_OBJECT
@@ -52,13 +59,17 @@ protected:
 private:
     void AddMenuHandlers();
     void Analysis_Change();
+    void Scores_Change();
+    graph::GraphData dataOnShow(QImage tprCaption, QImage fprCaption) const;
     QString titleText() const;
     void markKept();
 
     bool closingOnPurpose_ = false;
     bool kept_ = false;
     core::AnalysisState drawn_; // the analysis on show, for printing
-    platform::Figure figure_;   // the graph on show, drawn again for copies and files
+    // The scores on show instead, imported without a table; null for a table's analysis.
+    std::shared_ptr<const ImportedScores> drawnScores_;
+    platform::Figure figure_; // the graph on show, drawn again for copies and files
 };
 
 } // namespace dalvira

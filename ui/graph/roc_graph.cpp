@@ -89,7 +89,19 @@ void drawMarker(platform::DrawingSurface& s, int x, int y) {
     }
 }
 
+// Thinned to about a pixel's step, so that a curve of a million thresholds is a few hundred
+// lines; each ends where the diagonal's do.
+void drawScoresCurve(platform::DrawingSurface& s, const GraphData& data) {
+    s.setColour(0, 0, 0);
+    const auto x = [](double fpr) { return pointX(fpr) + 1; };
+    const auto y = [](double tpr) { return pointY(tpr) + 1; };
+    for (std::size_t i = 1; i < data.curve.size(); ++i)
+        s.drawLine(x(data.curve[i - 1].first), y(data.curve[i - 1].second), x(data.curve[i].first),
+                   y(data.curve[i].second));
+}
+
 void drawCurve(platform::DrawingSurface& s, const GraphData& data) {
+    if (!data.curve.empty()) return drawScoresCurve(s, data);
     s.setColour(0, 0, 0);
     std::array<std::int64_t, kPoints + 1> px{}, py{};
     int last = 1;
@@ -123,6 +135,16 @@ GraphData graphData(const core::AnalysisState& state, QImage tprCaption, QImage 
     data.tpr = state.tpr;
     data.area = state.area;
     data.se = state.se;
+    data.tprCaption = std::move(tprCaption);
+    data.fprCaption = std::move(fprCaption);
+    return data;
+}
+
+GraphData scoresGraphData(const core::ScoreAnalysis& scores, QImage tprCaption, QImage fprCaption) {
+    GraphData data;
+    data.curve = core::curvePoints(scores, 1.0 / 325);
+    data.area = scores.area;
+    data.se = scores.seHanleyMcNeil;
     data.tprCaption = std::move(tprCaption);
     data.fprCaption = std::move(fprCaption);
     return data;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/stats/analysis_state.h"
+#include "core/stats/score_analysis.h"
 #include "platform/figure_file.h"
 #include "ui/common/version.h"
 
@@ -9,6 +10,8 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace dalvira::platform {
 class DrawingSurface;
@@ -23,6 +26,9 @@ inline constexpr int kPictureHeight = 370;
 struct GraphData {
     std::array<double, core::AnalysisState::kPoints + 1> fpr{}; // [1..kPoints]
     std::array<double, core::AnalysisState::kPoints + 1> tpr{}; // [1..kPoints]
+    // Raw scores have a curve of many thresholds, drawn as a line from (0, 0) to (1, 1)
+    // without markers in place of the cut scores' points; empty for a table.
+    std::vector<std::pair<double, double>> curve;
     double area = 0.0;
     double se = 0.0;
     QImage tprCaption; // vertical axis caption
@@ -30,6 +36,8 @@ struct GraphData {
 };
 
 GraphData graphData(const core::AnalysisState& state, QImage tprCaption, QImage fprCaption);
+// The empirical curve of raw scores, ungrouped, with their area and its Hanley-McNeil SE.
+GraphData scoresGraphData(const core::ScoreAnalysis& scores, QImage tprCaption, QImage fprCaption);
 
 // The screen draws the horizontal caption as text and the results at size 12; the printed
 // page draws the caption picture and the results at size 14. Everything else is the same.

@@ -169,6 +169,11 @@ DetailsWnd::DetailsWnd(QWidget* parent) : QMainWindow(parent) {
             &DetailsWnd::Event_AnalysisChanged);
     connect(&App()->analysisEvents(), &AnalysisEvents::withdrawn, this,
             &DetailsWnd::Event_AnalysisWithdrawn);
+    // Imported scores matter here only while no table's results are on show: those of a table
+    // on show are withdrawn before the scores behind it go.
+    connect(&App()->analysisEvents(), &AnalysisEvents::scoresChanged, this, [this] {
+        if (!App()->analysisEvents().onShow()) Event_AnalysisWithdrawn();
+    });
     Event_AnalysisChanged();
     resize(760, 640);
 }
@@ -224,6 +229,19 @@ void DetailsWnd::Event_AnalysisWithdrawn() {
     CutScoreTable->setColumnCount(0);
     DetailsPlot->setReport(report_);
     showNumbers(false);
+    if (App()->scoresWithoutTable()) showScoresAlone();
+}
+
+// Scores too many for the main window's table are the analysis on hand: their part alone, with
+// their curve, to copy and save.
+void DetailsWnd::showScoresAlone() {
+    scores_ = App()->importedScores;
+    SummaryFld->clear();
+    showScores();
+    DetailsPlot->show();
+    findChild<QLabel*>("PlotKey")->hide();
+    for (QPushButton* button : {CopyBtn, SaveBtn, SaveFigureBtn})
+        button->setEnabled(true);
 }
 
 void DetailsWnd::showNumbers(bool shown) {
@@ -239,7 +257,7 @@ void DetailsWnd::showScores() {
     const QString gone = App()->importedScoresGone;
     ScoresFld->setVisible(scores_ || !gone.isEmpty());
     ThresholdTable->setVisible(scores_ != nullptr);
-    findChild<QLabel*>("GroupedHeading")->setVisible(scores_ != nullptr);
+    findChild<QLabel*>("GroupedHeading")->setVisible(scores_ && !scores_->withoutTable());
     DetailsPlot->setUngrouped(scores_ ? core::curvePoints(scores_->analysis, 0.002)
                                       : std::vector<std::pair<double, double>>{});
     findChild<QLabel*>("PlotKey")->setText(reportPlotCaption(scores_ != nullptr));
@@ -259,8 +277,9 @@ void DetailsWnd::showScores() {
 
 std::string DetailsWnd::delimited(char separator) const {
     std::string text;
-    if (scores_) text = core::scoreReportDelimited(scores_->analysis, separator) + "\n";
-    return text + core::reportDelimited(report_, separator);
+    if (scores_) text = core::scoreReportDelimited(scores_->analysis, separator);
+    if (!hasReport()) return text;
+    return (text.empty() ? text : text + "\n") + core::reportDelimited(report_, separator);
 }
 
 void DetailsWnd::showReport() {
@@ -295,7 +314,7 @@ void DetailsWnd::SaveBtn_Action() {
 }
 
 void DetailsWnd::SaveFigureBtn_Action() {
-    if (!hasReport()) return;
+    if (!hasReport() && !scores_) return;
     saveFigure(this, reportPlotFigure(report_, DetailsPlot->side(), DetailsPlot->ungrouped()),
                platform::fileNameFromTitle(QString::fromStdString(report_.title), "ROC Plot"),
                "Save Figure", "figure");

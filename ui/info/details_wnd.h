@@ -19,6 +19,7 @@ class ReportPlot;
 // The analysis beyond the main window's four numbers: intervals, the table by cut score and
 // the binormal fit, with a small plot. It follows the main window: each finished Calculate
 // shows its report, and whenever the main window withdraws its results, so does this window.
+// Scores imported without a table, too many for its fields, are shown alone meanwhile.
 class DetailsWnd : public QMainWindow, public MenuClient {
     Q_OBJECT
 
@@ -59,6 +60,7 @@ private:
     // The plot, the table and Copy and Save, there only with a report of the table on screen.
     void showNumbers(bool shown);
     void showScores();
+    void showScoresAlone();
     // The report as CSV or tab-separated text: the raw scores' analysis first when there is one.
     std::string delimited(char separator) const;
     bool hasReport() const { return !report_.cutScores.empty(); }

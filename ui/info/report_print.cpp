@@ -107,7 +107,8 @@ std::vector<core::ReportLine> importedScoreLines(const ImportedScores& scores) {
                                         .arg(QString::number(c.lowest, 'g', 12),
                                              QString::number(c.highest, 'g', 12)));
     }
-    lines.push_back({"Categories (scores)", ranges.join("; ").toStdString()});
+    if (!scores.withoutTable())
+        lines.push_back({"Categories (scores)", ranges.join("; ").toStdString()});
     return lines;
 }
 

@@ -216,6 +216,11 @@ QWidget* ControlWnd::newControl(const control_layout::Control& design, QWidget* 
         return ClearBtn = newButton(design, content);
     case Role::Graph:
         return GraphBtn = newButton(design, content);
+    case Role::ScoresNote:
+        ScoresNote = newLabel(design, content);
+        ScoresNote->setWordWrap(true);
+        ScoresNote->hide();
+        return ScoresNote;
     }
     throw std::logic_error("a layout record with no known role");
 }
@@ -397,7 +402,10 @@ void ControlWnd::withdrawResults() {
 void ControlWnd::Normal1_TextChange(CountField*) {
     // New counts make the results on show stale. The title is the user's own text about the
     // table and stays; the scores it was grouped from no longer describe it.
-    if (!replacing_ && (origin_.scores || !origin_.from.empty()))
+    if (!replacing_ && origin_.scores && origin_.scores->withoutTable())
+        forgetOrigin(tr("A count was typed after the import of scores too many for the table, "
+                        "so their analysis was set aside; import them again to see it."));
+    else if (!replacing_ && (origin_.scores || !origin_.from.empty()))
         forgetOrigin(tr("A count was changed after the import, so the table no longer comes "
                         "from those scores; import them again to see their analysis."));
     withdrawResults();
@@ -423,8 +431,9 @@ void ControlWnd::ClearBtn_Action() {
 
 void ControlWnd::GraphBtn_Action() {
     // Every analysis that Calculate finished has a curve, an area of 0 included (a test whose
-    // scores run the wrong way); nc stays 0 until a Calculate gets through.
-    if (App()->nc > 0) {
+    // scores run the wrong way); nc stays 0 until a Calculate gets through. Scores too many
+    // for the table have the curve of their own analysis.
+    if (App()->nc > 0 || App()->scoresWithoutTable()) {
         App()->dirty = "yes";
         showInFront(App()->shared(WindowKind::Graph));
     } else {

@@ -69,6 +69,8 @@ public:
     QPushButton* CalcBtn = nullptr;
     QPushButton* ClearBtn = nullptr;
     QPushButton* GraphBtn = nullptr;
+    // Shown while the scores imported last are too many for the table: why it stays empty.
+    QLabel* ScoresNote = nullptr;
 
     void CalcBtn_Action();
     void ClearBtn_Action();
@@ -146,6 +148,7 @@ private:
         std::shared_ptr<const ImportedScores> scores;
     };
     void setOrigin(TableOrigin origin);
+    void showScoresNote();
     void forgetOrigin(const QString& why);
 
     // The labels at the two ends of the scale, sized as a pair.

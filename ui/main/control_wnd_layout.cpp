@@ -134,6 +134,8 @@ std::vector<Control> build() {
         {Role::Calculate, "CalcBtn", {19, 360, 100, 30}, "Calculate", 12},
         {Role::Clear, "ClearBtn", {260, 360, 100, 30}, "Clear", 12},
         {Role::Graph, "GraphBtn", {492, 360, 100, 30}, "Graph", 12},
+        // In the place of the totals, which an empty table does not show.
+        {Role::ScoresNote, "ScoresNote", {20, 226, 590, 36}, {}, 10, false, {}, accent(128)},
     };
     c.insert(c.end(), rest.begin(), rest.end());
     return c;

@@ -53,6 +53,7 @@ enum class Role {
     Calculate,
     Clear,
     Graph,
+    ScoresNote, // why the table stays empty after scores too many for it were imported
 };
 
 constexpr Kind kindOf(Role role) {
@@ -69,6 +70,7 @@ constexpr Kind kindOf(Role role) {
     case Role::None:
     case Role::MostNormal:
     case Role::MostAbnormal:
+    case Role::ScoresNote:
         return Kind::Label;
     case Role::Normal:
     case Role::Abnormal:

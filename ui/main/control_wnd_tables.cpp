@@ -4,6 +4,7 @@
 #include "ui/common/widget_parts.h"
 
 #include "controls.h"
+#include "core/input/limits.h"
 #include "core/input/reader_study.h"
 #include "core/input/score_import.h"
 #include "core/input/table_file.h"
@@ -20,7 +21,9 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMimeData>
 #include <QTimer>
 
@@ -114,6 +117,28 @@ void ControlWnd::setOrigin(TableOrigin origin) {
     origin_ = std::move(origin);
     App()->importedScores = origin_.scores;
     App()->importedScoresGone.clear();
+    showScoresNote();
+    App()->analysisEvents().announceScores();
+}
+
+// Scores too many for the count fields leave the table empty: the note says why, and where
+// their analysis is.
+void ControlWnd::showScoresNote() {
+    const ImportedScores* scores = App()->scoresWithoutTable();
+    if (!scores) {
+        ScoresNote->hide();
+        ScoresNote->clear();
+        return;
+    }
+    const QLocale english(QLocale::English);
+    ScoresNote->setText(tr("The %1 normal and %2 abnormal cases of \u201c%3\u201d are too many "
+                           "for the count fields (%4 each), so the table stays empty: Details "
+                           "and Graph show their analysis.")
+                            .arg(english.toString(qint64{scores->analysis.nNormal}),
+                                 english.toString(qint64{scores->analysis.nAbnormal}),
+                                 QString::fromStdString(scores->file),
+                                 english.toString(qint64{core::kMostCasesPerField})));
+    ScoresNote->show();
 }
 
 void ControlWnd::forgetOrigin(const QString& why) {
@@ -299,23 +324,27 @@ bool ControlWnd::FileImportScores_Action() {
     platform::rememberFolder(folderOf(*path));
     platform::noteFileRead(*path, tr("the scores"));
     ImportScoresDlg dialog(*path, this);
-    if (!App()->services.dialogRunner->run(dialog) || dialog.categories().empty() ||
-        !mayReplaceTable())
-        return false;
+    if (!App()->services.dialogRunner->run(dialog)) return false;
+    std::optional<core::ScoreAnalysis> analysis = dialog.ungrouped();
+    if ((!dialog.fitsTable() && !analysis) || !mayReplaceTable()) return false;
 
+    // Scores too many for the count fields come in without a table: the fields stay empty and
+    // their analysis is the scores' own.
+    const std::vector<core::ScoreCategory> categories =
+        dialog.fitsTable() ? dialog.categories() : std::vector<core::ScoreCategory>{};
     core::TableFile table;
     table.title = QFileInfo(*path).completeBaseName().toStdString();
-    for (const core::ScoreCategory& category : dialog.categories()) {
+    for (const core::ScoreCategory& category : categories) {
         table.normal.push_back(category.normal);
         table.abnormal.push_back(category.abnormal);
         table.from.push_back(category.lowest);
         table.to.push_back(category.highest);
     }
     auto scores = std::make_shared<ImportedScores>();
-    if (auto analysis = dialog.ungrouped()) {
+    if (analysis) {
         scores->file = QFileInfo(*path).fileName().toStdString();
         scores->analysis = std::move(*analysis);
-        scores->categories = dialog.categories();
+        scores->categories = categories;
         scores->source = dialog.source();
     } else {
         scores.reset();

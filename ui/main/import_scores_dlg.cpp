@@ -72,6 +72,9 @@ void setCell(QTableWidget* table, int row, int column, const QString& text) {
 struct ImportScoresDlg::Reading {
     core::ScoreFile file;
     std::string error; // the reading failed in a way the file's reading does not tell
+    // The ungrouped area of the cases read, higher scores abnormal: a million cases take a
+    // sort, done here rather than at every choice on the window's thread.
+    std::optional<double> area;
 };
 
 ImportScoresDlg::ImportScoresDlg(const QString& path, QWidget* parent)
@@ -237,10 +240,12 @@ void ImportScoresDlg::startReading(bool survey) {
     Buttons->button(QDialogButtonBox::Ok)->setEnabled(false);
     Progress->setValue(0);
     Progress->show();
+    readingChoice_ = choice_;
+    if (!survey) keepEarlier();
     using Read = BackgroundReading::Read<Reading>;
     const Read read =
         survey ? Read([](core::ByteSource& file, const core::ReadProgress& progress) {
-            return Reading{core::surveyScoreFile(file, progress), {}};
+            return Reading{core::surveyScoreFile(file, progress), {}, {}};
         })
                : Read([sheet = sheet_, choice = choice_](core::ByteSource& file,
                                                          const core::ReadProgress& progress) {
@@ -248,6 +253,10 @@ void ImportScoresDlg::startReading(bool survey) {
                      cases.file.sheet = sheet;
                      cases.file.decision.choice = choice;
                      core::readScoreFileCases(cases.file, file, progress);
+                     if (!cases.file.cases.columns.empty()) {
+                         const auto& scores = cases.file.cases.columns.front();
+                         cases.area = core::mannWhitneyArea(scores.normal, scores.abnormal);
+                     }
                      return cases;
                  });
     reading_->start<Reading>(
@@ -271,15 +280,20 @@ void ImportScoresDlg::readingDone(bool survey, Reading read) {
         default:
             break;
         }
-    if (survey)
+    if (survey) {
         sheet_ = std::move(read.file.sheet);
-    else
+    } else {
         cases_ = std::move(read.file.cases);
+        casesChoice_ = readingChoice_;
+        higherArea_ = read.area;
+    }
     if (!error.empty()) {
         // Nothing read stands: a file that changed since it was looked over is not imported.
         Question->setText(tr("\u201c%1\u201d %2.").arg(QFileInfo(path_).fileName(), text(error)));
         Question->show();
         cases_ = {};
+        higherArea_.reset();
+        earlier_ = {};
         categories_.clear();
         showCategories();
         Areas->clear();
@@ -432,7 +446,7 @@ void ImportScoresDlg::Choice_Change() {
     Question->setText(question);
     Question->setVisible(!question.isEmpty());
     if (!question.isEmpty()) {
-        cases_ = {};
+        keepEarlier();
         categories_.clear();
         Buttons->button(QDialogButtonBox::Ok)->setEnabled(false);
         showCategories();
@@ -449,7 +463,53 @@ void ImportScoresDlg::Choice_Change() {
     choice_.statusHow = how(choice_.status == decided_.status, decided_.statusHow);
     choice_.scoreHow = how(choice_.scores == decided_.scores, decided_.scoreHow);
     choice_.codingHow = how(choice_.abnormal == decided_.abnormal, decided_.codingHow);
-    startReading(false);
+    if (reuseCases())
+        regroup();
+    else
+        startReading(false);
+}
+
+bool ImportScoresDlg::reuseCases() {
+    const auto marks = [](const core::ImportChoice& choice) {
+        std::vector<core::DecimalMark> marks;
+        for (const core::ColumnNumbers& reading : choice.readings)
+            marks.push_back(reading.mark);
+        return marks;
+    };
+    // Whether cases read with `read` serve the choice on show, and with the groups swapped.
+    const auto serves = [&](const core::ImportChoice& read, bool& swapped) {
+        if (read.status != choice_.status || read.scores != choice_.scores ||
+            read.leaveOutOther != choice_.leaveOutOther || marks(read) != marks(choice_))
+            return false;
+        swapped = read.abnormal == choice_.normal && read.normal == choice_.abnormal;
+        return swapped || (read.abnormal == choice_.abnormal && read.normal == choice_.normal);
+    };
+    if (!ready_) return false;
+    bool swapped = false;
+    if (cases_.columns.empty() || !serves(casesChoice_, swapped)) {
+        // The column read before the last one, chosen again.
+        if (earlier_.cases.columns.empty() || !serves(earlier_.choice, swapped)) return false;
+        std::swap(cases_, earlier_.cases);
+        std::swap(casesChoice_, earlier_.choice);
+        std::swap(higherArea_, earlier_.higherArea);
+    }
+    // Every line of the one value is read alike as of the other: only the groups change.
+    if (swapped) {
+        for (core::ScoreCases::Scores& column : cases_.columns)
+            std::swap(column.normal, column.abnormal);
+        // The pairs the one group wins are the ones the other loses, ties counting half.
+        if (higherArea_) higherArea_ = 1 - *higherArea_;
+    }
+    casesChoice_ = choice_;
+    return true;
+}
+
+// The cases read last make way for others, and are kept in case their choice comes back.
+void ImportScoresDlg::keepEarlier() {
+    if (cases_.columns.empty()) return;
+    earlier_ = {std::move(cases_), casesChoice_, higherArea_};
+    cases_ = {};
+    higherArea_.reset();
 }
 
 // What the status column holds that keeps it from being read: fewer than two values, more
@@ -500,11 +560,11 @@ void ImportScoresDlg::regroup() {
         showAreas();
         showUnreadable();
         TooFull->setText(tr("There are more than %1 cases of one group, more than the ten count "
-                            "fields can take. The command line reports on any number of cases "
-                            "(dalvira --report --scores).")
-                             .arg(countText(core::kMostCasesOfAGroup)));
+                            "fields can take.")
+                             .arg(countText(core::kMostCasesOfAGroup)) +
+                         aloneText());
         TooFull->show();
-        Buttons->button(QDialogButtonBox::Ok)->setEnabled(false);
+        acceptScoresAlone();
         return;
     }
     // Whenever the scores come to need grouping, start from the most categories that all
@@ -526,10 +586,36 @@ void ImportScoresDlg::regroup() {
     showCategories();
     showAreas();
     showUnreadable();
-    const bool fits = showTooFull();
+    if (showTooFull() || !moreCategoriesHelp())
+        acceptScoresAlone();
+    else
+        Buttons->button(QDialogButtonBox::Ok)->setEnabled(false);
+}
+
+// Accept takes the table when it fits the count fields, and otherwise the scores alone, when
+// they make an analysis.
+void ImportScoresDlg::acceptScoresAlone() {
+    const auto& cases = cases_.columns.front();
     QPushButton* ok = Buttons->button(QDialogButtonBox::Ok);
     ok->setText(cases_.linesSkipped == 0 ? tr("&Accept") : tr("&Accept Without Them"));
-    ok->setEnabled(fits && !categories_.empty());
+    ok->setEnabled(fitsTable() || (!cases.normal.empty() && !cases.abnormal.empty()));
+}
+
+bool ImportScoresDlg::fitsTable() const {
+    return !categories_.empty() && core::overfullCategories(categories_).empty();
+}
+
+bool ImportScoresDlg::moreCategoriesHelp() const {
+    return grouped_ && CategoryCount->value() < core::kMostCategories;
+}
+
+// What Accept does with scores the table cannot hold; nothing to say when they make no
+// analysis.
+QString ImportScoresDlg::aloneText() const {
+    const auto& cases = cases_.columns.front();
+    if (cases.normal.empty() || cases.abnormal.empty()) return {};
+    return " " + tr("Accept analyses the scores as they are, without a table: Details and "
+                    "Graph show them.");
 }
 
 void ImportScoresDlg::showCategories() {
@@ -548,8 +634,10 @@ void ImportScoresDlg::showCategories() {
 }
 
 void ImportScoresDlg::showAreas() {
-    const auto& cases = cases_.columns.front();
-    const auto raw = core::mannWhitneyArea(cases.normal, cases.abnormal, choice_.higherIsAbnormal);
+    // Either way round, the pairs one direction ranks right are the ones the other ranks wrong.
+    const auto raw = higherArea_
+                         ? std::optional(choice_.higherIsAbnormal ? *higherArea_ : 1 - *higherArea_)
+                         : std::nullopt;
     const auto grouped = core::groupedArea(categories_);
     const auto areaText = [](const std::optional<double>& area) {
         return area ? text(core::formatPicture(*area, ".####")) : QStringLiteral("\u2013");
@@ -597,10 +685,10 @@ bool ImportScoresDlg::showTooFull() {
                           .arg(numbers.join(", ")) +
                       tr(" more than %1 cases of one group, more than a count field can take.")
                           .arg(QLocale(QLocale::English).toString(core::kMostCasesPerField));
-    if (grouped_ && CategoryCount->value() < core::kMostCategories)
+    if (moreCategoriesHelp())
         message += " " + tr("Choose more categories.");
     else
-        message += " " + tr("This table cannot hold these cases.");
+        message += " " + tr("This table cannot hold these cases.") + aloneText();
     TooFull->setText(message);
     TooFull->show();
     return false;

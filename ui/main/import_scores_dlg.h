@@ -39,6 +39,9 @@ public:
 
     // The table as accepted, category 1 (most normal) first.
     const std::vector<core::ScoreCategory>& categories() const { return categories_; }
+    // The categories fit the count fields; when they do not, Accept takes the scores alone,
+    // to be analysed without a table.
+    bool fitsTable() const;
     // What was read, in words for a report.
     std::vector<core::SourceField> source() const;
     // The analysis of the scores as they are, ungrouped; none without both groups.
@@ -83,6 +86,13 @@ private:
     void showAreas();
     void showUnreadable();
     bool showTooFull();
+    // The cases read last serve the choice on show (the same columns and reading, the groups
+    // the same or swapped, swapping them then): no need to read the file again.
+    bool reuseCases();
+    void keepEarlier();
+    void acceptScoresAlone();
+    bool moreCategoriesHelp() const;
+    QString aloneText() const;
     void rememberChoice() const;
     std::optional<core::ImportRequest> rememberedChoice() const;
     core::ImportDecision decisionWithRemembered() const;
@@ -94,6 +104,15 @@ private:
     core::ImportChoice choice_;
     core::ImportChoice decided_; // as the file and the remembered choices decided it
     core::ScoreCases cases_;
+    core::ImportChoice casesChoice_;   // what cases_ was read with
+    core::ImportChoice readingChoice_; // what the reading under way reads with
+    std::optional<double> higherArea_; // of cases_, ungrouped, higher scores abnormal
+    // The cases read before those, kept so that going back to their column reads nothing.
+    struct Earlier {
+        core::ScoreCases cases;
+        core::ImportChoice choice;
+        std::optional<double> higherArea;
+    } earlier_;
     std::vector<core::ScoreCategory> categories_;
     bool ready_ = false;
     bool grouped_ = false; // more than ten distinct scores when last regrouped
