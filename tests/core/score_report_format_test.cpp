@@ -68,8 +68,10 @@ TEST(ScoreReportFormat, CsvAndJsonCarrySomeThresholdsOrEveryOneWhenAsked) {
               std::string::npos);
     EXPECT_NE(csv.find("\nbest_threshold_youden,301\n"), std::string::npos);
     // The text report's rows are among them, the best one too.
-    for (const std::size_t i : readableThresholds(a))
-        EXPECT_NE(csv.find("\n" + fullPrecision(a.thresholds[i]) + ","), std::string::npos) << i;
+    for (const std::size_t i : readableThresholds(a)) {
+        const std::string row = std::string("\n").append(fullPrecision(a.thresholds[i])) + ",";
+        EXPECT_NE(csv.find(row), std::string::npos) << i;
+    }
     EXPECT_EQ(rowsOf(documentText({scoreSection(a, nullptr, true)}, ReportFormat::Csv)),
               a.thresholds.size());
 
