@@ -45,22 +45,22 @@ struct Datum {
                               DatumList, Record>;
     Kind kind;
 
-    Datum() : kind(Missing{}) {}
-    Datum(Missing missing) : kind(std::move(missing)) {}
-    Datum(bool truth) : kind(truth) {}
-    Datum(std::int64_t count) : kind(count) {}
-    Datum(int count) : kind(std::int64_t{count}) {}
-    Datum(std::size_t count) : kind(static_cast<std::int64_t>(count)) {}
-    Datum(Number number) : kind(number) {}
-    Datum(double value, Quantity quantity) : kind(Number{value, quantity}) {}
-    Datum(std::string text) : kind(std::move(text)) {}
-    Datum(const char* text) : kind(std::string(text)) {}
-    Datum(Interval interval) : kind(interval) {}
-    Datum(Ratio ratio) : kind(ratio) {}
-    Datum(DatumList list) : kind(std::move(list)) {}
-    Datum(Record record) : kind(std::move(record)) {}
+    Datum();
+    Datum(Missing missing);
+    Datum(bool truth);
+    Datum(std::int64_t count);
+    Datum(int count);
+    Datum(std::size_t count);
+    Datum(Number number);
+    Datum(double value, Quantity quantity);
+    Datum(std::string text);
+    Datum(const char* text);
+    Datum(Interval interval);
+    Datum(Ratio ratio);
+    Datum(DatumList list);
+    Datum(Record record);
 
-    bool missing() const { return std::holds_alternative<Missing>(kind); }
+    bool missing() const;
 };
 
 // A number of its quantity, or missing for the reason given.
@@ -85,6 +85,26 @@ struct Value {
     std::optional<std::string> text; // what people read instead of the datum's own text
     unsigned media = kAll;
 };
+
+// Made here, where Value is complete: a Datum may hold a record of Values, and some compilers
+// need the whole type wherever the variant is built.
+inline Datum::Datum() : kind(Missing{}) {}
+inline Datum::Datum(Missing missing) : kind(std::move(missing)) {}
+inline Datum::Datum(bool truth) : kind(truth) {}
+inline Datum::Datum(std::int64_t count) : kind(count) {}
+inline Datum::Datum(int count) : kind(std::int64_t{count}) {}
+inline Datum::Datum(std::size_t count) : kind(static_cast<std::int64_t>(count)) {}
+inline Datum::Datum(Number number) : kind(number) {}
+inline Datum::Datum(double value, Quantity quantity) : kind(Number{value, quantity}) {}
+inline Datum::Datum(std::string text) : kind(std::move(text)) {}
+inline Datum::Datum(const char* text) : kind(std::string(text)) {}
+inline Datum::Datum(Interval interval) : kind(interval) {}
+inline Datum::Datum(Ratio ratio) : kind(ratio) {}
+inline Datum::Datum(DatumList list) : kind(std::move(list)) {}
+inline Datum::Datum(Record record) : kind(std::move(record)) {}
+inline bool Datum::missing() const {
+    return std::holds_alternative<Missing>(kind);
+}
 
 // One cell of a row table: a datum, and what people read where the datum does not say it.
 struct Cell {
