@@ -16,7 +16,7 @@ using Counts = std::vector<std::int64_t>;
 // The empirical curve by brute force: its points as (specificity, sensitivity), in threshold
 // order, and the highest value of one rate over every segment that reaches a level of the other.
 struct Curve {
-    std::vector<double> spec, sens;
+    std::vector<double> specificities, sensitivities;
     Curve(const Counts& normal, const Counts& abnormal) {
         double nN = 0, nA = 0;
         for (std::size_t k = 0; k < normal.size(); ++k) {
@@ -25,8 +25,8 @@ struct Curve {
         }
         double below = 0, abnormalBelow = 0;
         for (std::size_t k = 0; k <= normal.size(); ++k) {
-            spec.push_back(below / nN);
-            sens.push_back(1 - abnormalBelow / nA);
+            specificities.push_back(below / nN);
+            sensitivities.push_back(1 - abnormalBelow / nA);
             if (k < normal.size()) {
                 below += static_cast<double>(normal[k]);
                 abnormalBelow += static_cast<double>(abnormal[k]);
@@ -51,13 +51,14 @@ struct Curve {
     }
     // The integral of the focus's other rate from `low` to 1 by the midpoint rule.
     double integral(PartialAreaRange range) const {
-        const bool bySpec = range.focus == PartialAreaFocus::Specificity;
+        const bool bySpecificity = range.focus == PartialAreaFocus::Specificity;
         constexpr int kSteps = 400000;
         const double width = (1 - range.low) / kSteps;
         double sum = 0;
         for (int i = 0; i < kSteps; ++i) {
             const double level = range.low + (i + 0.5) * width;
-            sum += bySpec ? highest(spec, sens, level) : highest(sens, spec, level);
+            sum += bySpecificity ? highest(specificities, sensitivities, level)
+                                 : highest(sensitivities, specificities, level);
         }
         return sum * width;
     }
