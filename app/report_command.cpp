@@ -63,7 +63,8 @@ core::Section scoresSource(const std::string& file, const core::ScoreSheet& shee
 
 // The grouped table through Calculate as if typed, so it stops with the window's messages;
 // none then, the message on `err`.
-std::optional<core::AnalysisReport> tableReport(const core::TableFile& table, std::ostream& err) {
+std::optional<core::AnalysisReport> tableReport(const core::CategoryTable& table,
+                                                std::ostream& err) {
     core::TableReport result = core::reportOfTable(table);
     if (result.message) err << result.message->text << "\n";
     return std::move(result.report);
@@ -147,7 +148,7 @@ int runScores(const ScoresReportRequest& request, const std::string& format, std
     // The grouped table when asked for, or when the cases fit its ten fields.
     core::ScoreTable groupedScores = core::scoreTable(
         scores.normal, scores.abnormal, higher, request.categories, core::groupedTableTitle(file));
-    const std::optional<core::TableFile>& table = groupedScores.table;
+    const core::CategoryTable* table = groupedScores.table();
     std::string& groupedNote = groupedScores.note;
     // Grouping asked for and impossible: said on the side, the raw scores' report stands.
     if (!groupedScores.overfull.empty() && request.categories != 0)
@@ -165,11 +166,10 @@ int runScores(const ScoresReportRequest& request, const std::string& format, std
     }
     const std::optional<core::MarkerFindings> marker =
         markerFindings(core::thresholdCounts(*analysis), options);
-    return write(
-        core::reportScores(source, *analysis,
-                           {table ? &*table : nullptr, report ? &*report : nullptr, groupedNote},
-                           {marker ? &*marker : nullptr, options.allThresholds}),
-        format, out, err);
+    return write(core::reportScores(source, *analysis,
+                                    {table, report ? &*report : nullptr, groupedNote},
+                                    {marker ? &*marker : nullptr, options.allThresholds}),
+                 format, out, err);
 }
 
 // One side of an unpaired comparison: a table file's report, or a score file's ungrouped
@@ -177,8 +177,8 @@ int runScores(const ScoresReportRequest& request, const std::string& format, std
 struct Side {
     core::AreaEstimate estimate;
     core::Section source;
-    std::optional<core::TableFile> table; // a table file, with its report
-    std::optional<core::AnalysisReport> report;
+    std::optional<core::AnalysisReport> report; // a table file's
+
     std::optional<core::ScoreAnalysis> scores; // a score file's analysis
 };
 std::optional<Side> compareSide(const std::string& file, const core::ImportRequest& scoreOptions,
@@ -190,8 +190,7 @@ std::optional<Side> compareSide(const std::string& file, const core::ImportReque
         const auto report = tableReport(*table.table, err);
         status = kReportTableStops;
         if (!report) return std::nullopt;
-        return Side{core::areaEstimate(*report), tableSource(file, table), *table.table, *report,
-                    std::nullopt};
+        return Side{core::areaEstimate(*report), tableSource(file, table), *report, std::nullopt};
     }
     if (file == "-") {
         unreadable(err, file, "cannot hold both files of a comparison");
@@ -211,7 +210,7 @@ std::optional<Side> compareSide(const std::string& file, const core::ImportReque
         return std::nullopt;
     }
     const core::AreaEstimate estimate = core::areaEstimate(*analysis);
-    return Side{estimate, source, std::nullopt, std::nullopt, std::move(*analysis)};
+    return Side{estimate, source, std::nullopt, std::move(*analysis)};
 }
 
 int runCompare(const std::array<std::string, 2>& files, const core::ImportRequest& scoreOptions,
@@ -230,7 +229,7 @@ int runCompare(const std::array<std::string, 2>& files, const core::ImportReques
         return core::ComparedTest{
             core::shownFileName(files[k]),
             side.scores ? std::vector<core::Section>{side.source, core::scoreSection(*side.scores)}
-                        : core::tableSections(*side.report, *side.table, side.source)};
+                        : core::tableSections(*side.report, side.source)};
     };
     return write(core::reportComparison(comparison, {tested(0), tested(1)}), format, out, err);
 }
@@ -251,7 +250,7 @@ int runTable(const std::string& fileName, const std::string& format, std::istrea
     if (!report) return kReportTableStops;
     const std::optional<core::MarkerFindings> marker =
         markerFindings(core::thresholdCounts(*report), options);
-    return write(core::reportTable(*report, *table.table, tableSource(fileName, table),
+    return write(core::reportTable(*report, tableSource(fileName, table),
                                    {marker ? &*marker : nullptr, options.allThresholds}),
                  format, out, err);
 }

@@ -197,7 +197,7 @@ void checkInterval(const Interval& ci, double estimate) {
 
 void checkReport(const AnalysisState& state) {
     const AnalysisReport report = buildReport(state, "fuzz");
-    require(report.normal.size() == static_cast<std::size_t>(state.nc));
+    require(report.table.categories() == static_cast<std::size_t>(state.nc));
     if (report.ciHanleyMcNeil) checkInterval(*report.ciHanleyMcNeil, report.area);
     require(report.ciHanleyMcNeil.has_value() == (report.seHanleyMcNeil > 0));
     if (report.seDeLong) require(std::isfinite(*report.seDeLong) && *report.seDeLong >= 0);
@@ -206,7 +206,7 @@ void checkReport(const AnalysisState& state) {
     require((report.area == 0 || report.area == 1) == (report.seHanleyMcNeil == 0));
     require(report.z.has_value() == (report.seHanleyMcNeil > 0));
     if (report.mannWhitney) require(probability(report.mannWhitney->p));
-    require(report.cutScores.size() == report.normal.size());
+    require(report.cutScores.size() == report.table.categories());
     for (const CutScoreRow& row : report.cutScores) {
         require(probability(row.sensitivity) && probability(row.specificity));
         checkInterval(row.sensitivityCi, row.sensitivity);
@@ -243,7 +243,7 @@ void checkTableFile(std::string_view input) {
         require(!read.error.reason.empty());
         return;
     }
-    const TableFile& table = *read.table;
+    const CategoryTable& table = *read.table;
     require(table.normal.size() == table.abnormal.size());
     require(!table.normal.empty() && table.normal.size() <= 10);
     for (std::size_t k = 0; k < table.normal.size(); ++k)
@@ -251,7 +251,7 @@ void checkTableFile(std::string_view input) {
                 table.abnormal[k] <= 9999);
     const TableFileResult again = readTable(writeTable(table));
     require(again.table);
-    TableFile expected = table;
+    CategoryTable expected = table;
     for (char& c : expected.title)
         if (c == '\n' || c == '\r') c = ' ';
     require(*again.table == expected);

@@ -3,6 +3,7 @@
 // bytes, the categories must come out in order, hold every case read, and never split a tie.
 #include "core/input/score_import.h"
 #include "core/stats/score_grouping.h"
+#include "core/stats/table_area.h"
 #include "fuzz/require.h"
 
 #include <algorithm>
@@ -36,28 +37,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(read.casesRead() + read.linesSkipped == sheet.dataLines);
     const ScoreCases::Scores& cases = read.columns[0];
 
-    const auto categories = groupScores(cases.normal, cases.abnormal, groups, higher);
+    const CategoryTable table = groupScores(cases.normal, cases.abnormal, groups, higher);
     const int distinct = distinctScores(cases.normal, cases.abnormal);
     const int expected = distinct <= 10 ? distinct : std::clamp(groups, 5, 10);
-    require(static_cast<int>(categories.size()) == expected);
+    require(static_cast<int>(table.categories()) == expected);
+    require(table.from.size() == table.categories() && table.to.size() == table.categories());
 
-    std::int64_t nN = 0, nA = 0;
-    for (std::size_t i = 0; i < categories.size(); ++i) {
-        const ScoreCategory& cat = categories[i];
-        require(cat.lowest <= cat.highest && cat.normal + cat.abnormal > 0);
-        nN += cat.normal;
-        nA += cat.abnormal;
+    for (std::size_t i = 0; i < table.categories(); ++i) {
+        const double lowest = table.from[i], highest = table.to[i];
+        require(lowest <= highest && table.normal[i] + table.abnormal[i] > 0);
         if (i > 0) {
             // Ranges strictly apart, most normal first: no tied score can sit in two.
-            require(higher ? categories[i - 1].highest < cat.lowest
-                           : categories[i - 1].lowest > cat.highest);
+            require(higher ? table.to[i - 1] < lowest : table.from[i - 1] > highest);
         }
         const auto within = [&](const std::vector<double>& scores) {
             return std::count_if(scores.begin(), scores.end(),
-                                 [&](double s) { return s >= cat.lowest && s <= cat.highest; });
+                                 [&](double s) { return s >= lowest && s <= highest; });
         };
-        require(within(cases.normal) == cat.normal && within(cases.abnormal) == cat.abnormal);
+        require(within(cases.normal) == table.normal[i] &&
+                within(cases.abnormal) == table.abnormal[i]);
     }
+    const std::int64_t nN = table.normalCases(), nA = table.abnormalCases();
     require(nN == static_cast<std::int64_t>(cases.normal.size()));
     require(nA == static_cast<std::int64_t>(cases.abnormal.size()));
 
@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(area.has_value() == (nN > 0 && nA > 0));
     if (area) {
         require(*area >= 0 && *area <= 1);
-        const auto grouped = groupedArea(categories);
+        const auto grouped = trapezoidalArea(table);
         require(grouped && *grouped >= 0 && *grouped <= 1);
         // Grouping the values as they are loses nothing.
         if (distinct <= 10) require(std::fabs(*grouped - *area) < 1e-9);

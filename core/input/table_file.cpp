@@ -154,7 +154,7 @@ TableFileResult checkTotal(const Line& line, std::size_t place, std::int64_t sum
 }
 
 TableFileResult tableOf(std::vector<std::int64_t> normal, std::vector<std::int64_t> abnormal) {
-    TableFile table;
+    CategoryTable table;
     table.normal = std::move(normal);
     table.abnormal = std::move(abnormal);
     return {std::move(table), {}, false};
@@ -207,7 +207,7 @@ TableFileResult fromColumns(const std::vector<Line>& lines, const ColumnPlaces& 
     if (lines.empty()) return failure(0, 0, "no counts: the file holds no table");
     if (lines.size() > kMostCategories)
         return failure(lines[kMostCategories].line, 0, "more than ten categories");
-    TableFile table;
+    CategoryTable table;
     const bool ranges = at.from && at.to;
     std::array<int, kMostCategories + 1> seenOn{};
     for (std::size_t k = 0; k < lines.size(); ++k) {
@@ -583,7 +583,7 @@ TableFileResult readTable(std::string_view bytes) {
     return result;
 }
 
-std::string writeTable(const TableFile& table) {
+std::string writeTable(const CategoryTable& table) {
     std::string title = table.title;
     std::replace_if(
         title.begin(), title.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/input/category_table.h"
 #include "core/input/limits.h"
 
 #include <cstddef>
@@ -10,19 +11,6 @@
 #include <vector>
 
 namespace dalvira::core {
-
-// A ratings table as kept in a text file: counts by category, category 1 first.
-struct TableFile {
-    std::string title;
-    std::vector<std::int64_t> normal;
-    std::vector<std::int64_t> abnormal;
-    // The scores each category spans, when the table was grouped from raw scores: one pair per
-    // category, or none at all.
-    std::vector<double> from = {};
-    std::vector<double> to = {};
-
-    bool operator==(const TableFile&) const = default;
-};
 
 // Why a text is not a table. `line` and `field` count from 1; 0 where the fault has no one
 // place (an empty file names neither).
@@ -36,7 +24,7 @@ struct TableFileError {
 };
 
 struct TableFileResult {
-    std::optional<TableFile> table;
+    std::optional<CategoryTable> table;
     TableFileError error; // meaningful only without a table
     // Refused, and shaped like a file of cases (a status and a score a line) rather than counts.
     bool looksLikeScores = false;
@@ -73,6 +61,6 @@ TableFileResult readTable(std::string_view bytes);
 // The canonical form: a title line, a header, one line per category (with the score ranges
 // when it has them). readTable() gives back the same table; line breaks in the title become
 // blanks since a title is one line.
-std::string writeTable(const TableFile& table);
+std::string writeTable(const CategoryTable& table);
 
 } // namespace dalvira::core

@@ -126,10 +126,10 @@ std::string readable(const Interval& interval) {
 Section reportSection(const AnalysisReport& r, const MarkerFindings* marker) {
     const auto& rank = r.mannWhitney;
     const char* deLongMissing = r.seDeLong ? kIntervalNotDefined : kDeLongNotDefined;
-    Section s{"", "ROC analysis" + (r.title.empty() ? "" : ": " + r.title)};
-    s.add(Value{"title", "", r.title});
-    s.add(Value{"normal", "Normal counts", counts(r.normal)});
-    s.add(Value{"abnormal", "Abnormal counts", counts(r.abnormal)});
+    Section s{"", "ROC analysis" + (r.table.title.empty() ? "" : ": " + r.table.title)};
+    s.add(Value{"title", "", r.table.title});
+    s.add(Value{"normal", "Normal counts", counts(r.table.normal)});
+    s.add(Value{"abnormal", "Abnormal counts", counts(r.table.abnormal)});
     s.add(Value{"area", "Area (trapezoidal)", Datum(r.area, Quantity::Rate)});
     s.add(Value{"se_hanley_mcneil", "SE (Hanley-McNeil)", Datum(r.seHanleyMcNeil, Quantity::Rate),
                 withCi(r.seHanleyMcNeil, r.ciHanleyMcNeil, " (Wald)")});

@@ -8,7 +8,7 @@ namespace dalvira::core {
 namespace {
 
 // The scores each category spans, when the table has them: "1: 0.1 to 0.64; 2: 0.7".
-std::optional<Value> rangesValue(const TableFile& table) {
+std::optional<Value> rangesValue(const CategoryTable& table) {
     if (table.from.empty() || table.from.size() != table.normal.size()) return std::nullopt;
     DatumList ranges;
     std::string text;
@@ -24,12 +24,12 @@ std::optional<Value> rangesValue(const TableFile& table) {
 }
 
 // The ranges, when there are any, over the table's report.
-Section rangedReport(const AnalysisReport& report, const TableFile& table,
-                     const std::string& title = {}, const MarkerFindings* marker = nullptr) {
+Section rangedReport(const AnalysisReport& report, const std::string& title = {},
+                     const MarkerFindings* marker = nullptr) {
     Section s{"", title};
     s.csvBlock = true;
     s.labelWidth = 30;
-    if (auto ranges = rangesValue(table)) s.add(std::move(*ranges));
+    if (auto ranges = rangesValue(report.table)) s.add(std::move(*ranges));
     s.add(reportSection(report, marker));
     return s;
 }
@@ -49,18 +49,18 @@ Section sourceSection(const std::vector<SourceField>& fields, const std::string&
     return s;
 }
 
-std::vector<Section> tableSections(const AnalysisReport& report, const TableFile& table,
+std::vector<Section> tableSections(const AnalysisReport& report,
                                    const std::optional<Section>& source,
                                    const OneTestExtras& extras) {
     std::vector<Section> sections;
     if (source) sections.push_back(*source);
-    sections.push_back(rangedReport(report, table, {}, extras.marker));
+    sections.push_back(rangedReport(report, {}, extras.marker));
     return sections;
 }
 
-Document reportTable(const AnalysisReport& report, const TableFile& table,
-                     const std::optional<Section>& source, const OneTestExtras& extras) {
-    return tableSections(report, table, source, extras);
+Document reportTable(const AnalysisReport& report, const std::optional<Section>& source,
+                     const OneTestExtras& extras) {
+    return tableSections(report, source, extras);
 }
 
 Document reportScores(const Section& source, const ScoreAnalysis& ungrouped,
@@ -69,12 +69,10 @@ Document reportScores(const Section& source, const ScoreAnalysis& ungrouped,
     scores.csvBlock = true;
     scores.add(scoreSection(ungrouped, extras.marker, extras.allThresholds));
     if (grouped.report)
-        return {
-            source, std::move(scores),
-            rangedReport(*grouped.report, *grouped.table,
-                         "Grouped into " +
-                             integerText(static_cast<std::int64_t>(grouped.report->normal.size())) +
-                             " categories")};
+        return {source, std::move(scores),
+                rangedReport(*grouped.report, "Grouped into " +
+                                                  integerText(grouped.report->table.categories()) +
+                                                  " categories")};
     Section none;
     none.csvBlock = true;
     if (grouped.table)

@@ -33,16 +33,16 @@ struct OneTestExtras {
 };
 
 // A table's report: what was read (none for a table typed in), the scores each category spans
-// when the table has them, and the analysis.
-std::vector<Section> tableSections(const AnalysisReport& report, const TableFile& table,
+// when the report's table has them, and the analysis.
+std::vector<Section> tableSections(const AnalysisReport& report,
                                    const std::optional<Section>& source = {},
                                    const OneTestExtras& extras = {});
-Document reportTable(const AnalysisReport& report, const TableFile& table,
-                     const std::optional<Section>& source = {}, const OneTestExtras& extras = {});
+Document reportTable(const AnalysisReport& report, const std::optional<Section>& source = {},
+                     const OneTestExtras& extras = {});
 
 // The grouped part of a report on scores: the table and its analysis, or why there is none.
 struct GroupedScores {
-    const TableFile* table = nullptr;       // the cases grouped, when they could be
+    const CategoryTable* table = nullptr;   // the cases grouped, when they could be
     const AnalysisReport* report = nullptr; // its analysis, when Calculate takes the table
     std::string note;                       // why there is no grouped report
 };

@@ -1,19 +1,16 @@
 #include "core/report/table_report.h"
 
-#include "core/text/number_text.h"
-
 namespace dalvira::core {
 
-TableReport reportOfTable(const TableFile& table) {
-    CountTexts fields;
-    for (std::size_t k = 0; k < table.normal.size() && k < fields.normal.size() - 1; ++k) {
-        fields.normal[k + 1] = integerText(table.normal[k]);
-        fields.abnormal[k + 1] = integerText(table.abnormal[k]);
-    }
+TableReport reportOfTable(const CategoryTable& table) {
     AnalysisState state;
-    const CalcOutcome outcome = calculate(state, fields);
+    const CalcOutcome outcome = calculate(state, table);
     TableReport result{std::nullopt, outcome.message};
-    if (!outcome.stopped) result.report = buildReport(state, table.title);
+    if (!outcome.stopped) {
+        result.report = buildReport(state, table.title);
+        result.report->table.from = table.from;
+        result.report->table.to = table.to;
+    }
     return result;
 }
 

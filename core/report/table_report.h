@@ -10,12 +10,12 @@
 
 namespace dalvira::core {
 
-// A table read from a file, put through Calculate as if its counts had been typed, so that it
-// stops wherever the main window would stop on it.
+// A table read from a file or grouped from scores, put through Calculate as if its counts had
+// been typed, so that it stops wherever the main window would stop on it.
 struct TableReport {
     std::optional<AnalysisReport> report; // none when Calculate stops
     std::optional<CalcMessage> message;   // why it stopped, or its note on a usable table
 };
-TableReport reportOfTable(const TableFile& table);
+TableReport reportOfTable(const CategoryTable& table);
 
 } // namespace dalvira::core

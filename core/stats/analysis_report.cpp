@@ -248,31 +248,28 @@ double deLongSe(const std::vector<std::int64_t>& normal,
 
 AnalysisReport buildReport(const AnalysisState& state, std::string title) {
     AnalysisReport report;
-    report.title = std::move(title);
-    std::int64_t nN = 0, nA = 0;
-    for (int n = 1; n <= state.nc; ++n) {
-        report.normal.push_back(state.roc[1][n]);
-        report.abnormal.push_back(state.roc[2][n]);
-        nN += state.roc[1][n];
-        nA += state.roc[2][n];
-    }
+    report.table = tableOf(state);
+    report.table.title = std::move(title);
+    const std::vector<std::int64_t>& normal = report.table.normal;
+    const std::vector<std::int64_t>& abnormal = report.table.abnormal;
+    const std::int64_t nN = report.table.normalCases(), nA = report.table.abnormalCases();
     // From the pair counts rather than the main window's running sum, whose rounding can leave
     // a separated table a hair short of 1 and so give it an SE, a z and an interval it has not.
-    report.area = areaFromTwiceU(twiceMannWhitneyU(report.normal, report.abnormal), nN, nA);
+    report.area = areaFromTwiceU(twiceMannWhitneyU(normal, abnormal), nN, nA);
     report.seHanleyMcNeil = hanleyMcNeilSe(report.area, nN, nA);
     report.ciHanleyMcNeil = wald95(report.area, report.seHanleyMcNeil);
     if (report.seHanleyMcNeil > 0) report.z = (report.area - 0.5) / report.seHanleyMcNeil;
-    const double deLong = deLongSe(report.normal, report.abnormal);
+    const double deLong = deLongSe(normal, abnormal);
     if (!std::isnan(deLong)) {
         report.seDeLong = deLong;
         report.ciDeLong = wald95(report.area, deLong);
         report.ciDeLongLogit = logit95(report.area, deLong);
     }
-    report.mannWhitney = mannWhitneyTest(report.normal, report.abnormal);
+    report.mannWhitney = mannWhitneyTest(normal, abnormal);
 
-    report.cutScores = cutScoreTable(report.normal, report.abnormal, report.bestCutYouden);
+    report.cutScores = cutScoreTable(normal, abnormal, report.bestCutYouden);
 
-    report.binormal = fitBinormal(report.normal, report.abnormal);
+    report.binormal = fitBinormal(normal, abnormal);
     if (report.binormal.fit)
         report.ciAz = wald95(report.binormal.fit->az, report.binormal.fit->seAz);
     report.warnings = warningsFor(report, nN, nA, state.nc);
@@ -327,8 +324,8 @@ std::vector<std::string> warningsFor(const AnalysisReport& r, std::int64_t nN, s
         warnings.push_back("No cut score does better than chance (Youden's J is 0 or less at "
                            "every cut), so there is no best cut.");
     std::size_t used = 0;
-    for (std::size_t k = 0; k < r.normal.size(); ++k)
-        if (r.normal[k] + r.abnormal[k] > 0) ++used;
+    for (std::size_t k = 0; k < r.table.normal.size(); ++k)
+        if (r.table.normal[k] + r.table.abnormal[k] > 0) ++used;
     // Calculate refuses cases in one category, so two is the fewest a report meets.
     if (used < 3)
         warnings.push_back("Only " + std::to_string(used) +

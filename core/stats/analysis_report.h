@@ -60,9 +60,9 @@ struct RankTest {
 };
 
 struct AnalysisReport {
-    std::string title;
-    std::vector<std::int64_t> normal; // counts of the cut scores in use, cut score 1 first
-    std::vector<std::int64_t> abnormal;
+    // The cut scores in use, cut score 1 first, titled; with the score ranges when the table was
+    // grouped from raw scores.
+    CategoryTable table;
 
     // U / (nN nA) from whole-number pair counts: 1 or 0 exactly where the groups separate.
     // The trapezoidal area of the main window's table, which the main window sums in its own

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/input/category_table.h"
 #include "core/input/limits.h"
 
 #include <array>
@@ -31,5 +32,11 @@ struct AnalysisState {
 
 // Puts the state back to "no analysis": every number zero and dirty "no".
 void resetAnalysis(AnalysisState& state);
+
+// Writes the counts of `table`'s first ten categories into roc rows 1 to 3; the rest of roc is
+// left as it is.
+void putCounts(AnalysisState& state, const CategoryTable& table);
+// The table of the cut scores in use (1 to nc), untitled.
+CategoryTable tableOf(const AnalysisState& state);
 
 } // namespace dalvira::core

@@ -226,8 +226,8 @@ ThresholdCounts thresholdCounts(const ScoreAnalysis& analysis) {
 }
 
 ThresholdCounts thresholdCounts(const AnalysisReport& report) {
-    ThresholdCounts counts{{}, report.normal, report.abnormal, true};
-    for (std::size_t k = 0; k < report.normal.size(); ++k)
+    ThresholdCounts counts{{}, report.table.normal, report.table.abnormal, true};
+    for (std::size_t k = 0; k < report.table.normal.size(); ++k)
         counts.thresholds.push_back(static_cast<double>(k + 1));
     return counts;
 }

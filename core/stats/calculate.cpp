@@ -66,14 +66,8 @@ TotalTexts totalTexts(const AnalysisState& state, const Totals& totals) {
             columns(std::make_index_sequence<kCuts + 1>()), totals.cutScoresInUse};
 }
 
-} // namespace
-
-CalcOutcome calculate(AnalysisState& state, const CountTexts& fields) {
-    resetAnalysis(state);
-
-    if (const auto halfFilled = readTable(state, fields))
-        return stoppedWith(messages::kHalfFilledPrefix + integerText(*halfFilled));
-
+// Checks the table now in roc and, when it holds an analysis, completes the state.
+CalcOutcome calculateCounts(AnalysisState& state) {
     const Totals totals = sumTable(state);
     const int c = totals.cutScoresInUse;
     // A row of zeros leaves its rates as 0 / 0; no curve exists, so stop before computing. All
@@ -101,6 +95,21 @@ CalcOutcome calculate(AnalysisState& state, const CountTexts& fields) {
                        resultTexts(state.area, state.se, z, p),
                        z,
                        p};
+}
+
+} // namespace
+
+CalcOutcome calculate(AnalysisState& state, const CountTexts& fields) {
+    resetAnalysis(state);
+    if (const auto halfFilled = readTable(state, fields))
+        return stoppedWith(messages::kHalfFilledPrefix + integerText(*halfFilled));
+    return calculateCounts(state);
+}
+
+CalcOutcome calculate(AnalysisState& state, const CategoryTable& table) {
+    resetAnalysis(state);
+    putCounts(state, table);
+    return calculateCounts(state);
 }
 
 ResultTexts resultTexts(double area, double se, double z, double p) {

@@ -67,6 +67,9 @@ inline constexpr const char* kNoNonnormalCases =
 // The whole Calculate operation: resets `state`, reads and validates the table, and when the
 // table holds an analysis completes `state` and returns the texts to show.
 CalcOutcome calculate(AnalysisState& state, const CountTexts& fields);
+// The same for a table at hand, as if its first ten categories had been typed: it stops
+// wherever the main window would stop on it.
+CalcOutcome calculate(AnalysisState& state, const CategoryTable& table);
 
 // The texts of the result fields for the analysis in `state` (area and SE already computed):
 // whatever shows these numbers shows them in the same form.

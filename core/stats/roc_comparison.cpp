@@ -174,11 +174,7 @@ AreaEstimate areaEstimate(const ScoreAnalysis& analysis) {
 }
 
 AreaEstimate areaEstimate(const AnalysisReport& report) {
-    std::int64_t nN = 0, nA = 0;
-    for (std::size_t k = 0; k < report.normal.size(); ++k) {
-        nN += report.normal[k];
-        nA += report.abnormal[k];
-    }
+    const std::int64_t nN = report.table.normalCases(), nA = report.table.abnormalCases();
     return {report.area, report.seDeLong, nN + nA, nN, nA};
 }
 

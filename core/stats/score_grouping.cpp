@@ -92,15 +92,18 @@ std::vector<std::size_t> bestCuts(const std::vector<ScoreCount>& counts, int gro
     return cuts;
 }
 
-ScoreCategory categoryOf(const std::vector<ScoreCount>& counts, std::size_t from, std::size_t to) {
-    ScoreCategory category;
-    category.lowest = std::min(counts[from].score, counts[to - 1].score);
-    category.highest = std::max(counts[from].score, counts[to - 1].score);
+// Appends the scores counts[from] to counts[to - 1] as the table's next category.
+void addCategory(CategoryTable& table, const std::vector<ScoreCount>& counts, std::size_t from,
+                 std::size_t to) {
+    std::int64_t normal = 0, abnormal = 0;
     for (std::size_t i = from; i < to; ++i) {
-        category.normal += counts[i].normal;
-        category.abnormal += counts[i].abnormal;
+        normal += counts[i].normal;
+        abnormal += counts[i].abnormal;
     }
-    return category;
+    table.normal.push_back(normal);
+    table.abnormal.push_back(abnormal);
+    table.from.push_back(std::min(counts[from].score, counts[to - 1].score));
+    table.to.push_back(std::max(counts[from].score, counts[to - 1].score));
 }
 
 } // namespace
@@ -112,24 +115,23 @@ int distinctScores(const std::vector<double>& normal, const std::vector<double>&
     return static_cast<int>(std::unique(all.begin(), all.end()) - all.begin());
 }
 
-std::vector<ScoreCategory> groupScores(const std::vector<double>& normal,
-                                       const std::vector<double>& abnormal, int groups,
-                                       bool higherIsAbnormal) {
+CategoryTable groupScores(const std::vector<double>& normal, const std::vector<double>& abnormal,
+                          int groups, bool higherIsAbnormal) {
     const std::vector<ScoreCount> counts = tally(normal, abnormal, higherIsAbnormal);
-    std::vector<ScoreCategory> categories;
+    CategoryTable table;
     if (counts.size() <= static_cast<std::size_t>(kMostCategories)) {
         for (std::size_t i = 0; i < counts.size(); ++i)
-            categories.push_back(categoryOf(counts, i, i + 1));
-        return categories;
+            addCategory(table, counts, i, i + 1);
+        return table;
     }
     groups = std::clamp(groups, kFewestGroups, kMostCategories);
     std::size_t start = 0;
     for (std::size_t cut : bestCuts(counts, groups)) {
-        categories.push_back(categoryOf(counts, start, cut));
+        addCategory(table, counts, start, cut);
         start = cut;
     }
-    categories.push_back(categoryOf(counts, start, counts.size()));
-    return categories;
+    addCategory(table, counts, start, counts.size());
+    return table;
 }
 
 int defaultGroupCount(const std::vector<double>& normal, const std::vector<double>& abnormal) {
@@ -155,28 +157,10 @@ std::optional<double> mannWhitneyArea(const std::vector<double>& normal,
     return wins / 2.0 / (static_cast<double>(normal.size()) * static_cast<double>(abnormal.size()));
 }
 
-std::optional<double> groupedArea(const std::vector<ScoreCategory>& categories) {
-    if (categories.empty() || categories.size() > static_cast<std::size_t>(kMostCategories))
-        return std::nullopt;
-    AnalysisState state;
-    std::int64_t nN = 0, nA = 0;
-    for (std::size_t i = 0; i < categories.size(); ++i) {
-        state.roc[1][i + 1] = categories[i].normal;
-        state.roc[2][i + 1] = categories[i].abnormal;
-        state.roc[3][i + 1] = categories[i].normal + categories[i].abnormal;
-        nN += categories[i].normal;
-        nA += categories[i].abnormal;
-    }
-    if (nN == 0 || nA == 0) return std::nullopt;
-    computeRocCurve(state, nN, nA);
-    return state.area;
-}
-
-std::vector<int> overfullCategories(const std::vector<ScoreCategory>& categories) {
+std::vector<int> overfullCategories(const CategoryTable& table) {
     std::vector<int> overfull;
-    for (std::size_t i = 0; i < categories.size(); ++i)
-        if (categories[i].normal > kMostCasesPerField ||
-            categories[i].abnormal > kMostCasesPerField)
+    for (std::size_t i = 0; i < table.categories(); ++i)
+        if (table.normal[i] > kMostCasesPerField || table.abnormal[i] > kMostCasesPerField)
             overfull.push_back(static_cast<int>(i) + 1);
     return overfull;
 }
@@ -196,22 +180,13 @@ ScoreTable scoreTable(const std::vector<double>& normal, const std::vector<doubl
         return out;
     }
     if (groups == 0) groups = defaultGroupCount(normal, abnormal);
-    if (groups != 0) out.categories = groupScores(normal, abnormal, groups, higherIsAbnormal);
-    out.overfull = overfullCategories(out.categories);
-    if (!out.overfull.empty()) {
+    if (groups != 0) out.grouped = groupScores(normal, abnormal, groups, higherIsAbnormal);
+    out.grouped.title = title;
+    out.overfull = overfullCategories(out.grouped);
+    if (!out.overfull.empty())
         out.note = "no grouped table: category " + integerText(out.overfull.front()) +
                    " would hold more than " + integerText(kMostCasesPerField) +
                    " cases of one group";
-        return out;
-    }
-    TableFile& table = out.table.emplace();
-    table.title = title;
-    for (const ScoreCategory& category : out.categories) {
-        table.normal.push_back(category.normal);
-        table.abnormal.push_back(category.abnormal);
-        table.from.push_back(category.lowest);
-        table.to.push_back(category.highest);
-    }
     return out;
 }
 

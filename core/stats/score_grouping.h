@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/input/category_table.h"
 #include "core/input/limits.h"
-#include "core/input/table_file.h"
 
 #include <cstdint>
 #include <optional>
@@ -10,27 +10,19 @@
 
 namespace dalvira::core {
 
-// One category of a grouped table: the scores it spans and the cases that fell in it.
-struct ScoreCategory {
-    double lowest = 0;
-    double highest = 0;
-    std::int64_t normal = 0;
-    std::int64_t abnormal = 0;
-};
-
 inline constexpr int kFewestGroups = 5;
 
 // How many different scores the cases hold.
 int distinctScores(const std::vector<double>& normal, const std::vector<double>& abnormal);
 
-// The cases as a table, category 1 (most normal) first. Ten or fewer distinct scores give one
+// The cases as a table with the scores each category spans, untitled, category 1 (most normal)
+// first. Ten or fewer distinct scores give one
 // category per score; more are grouped into `groups` categories (held to 5..10) with the
 // boundaries between distinct scores, so tied scores always share a category, and the sizes as
 // near equal as that allows (the least sum of squared sizes). When lower scores are the more
 // abnormal, category 1 holds the highest scores.
-std::vector<ScoreCategory> groupScores(const std::vector<double>& normal,
-                                       const std::vector<double>& abnormal, int groups,
-                                       bool higherIsAbnormal = true);
+CategoryTable groupScores(const std::vector<double>& normal, const std::vector<double>& abnormal,
+                          int groups, bool higherIsAbnormal = true);
 
 // The number of categories offered first: the most that keeps every category holding cases.
 int defaultGroupCount(const std::vector<double>& normal, const std::vector<double>& abnormal);
@@ -42,13 +34,9 @@ std::optional<double> mannWhitneyArea(const std::vector<double>& normal,
                                       const std::vector<double>& abnormal,
                                       bool higherIsAbnormal = true);
 
-// The area the grouped table gives, computed as Calculate does. None when the table does not
-// fit the ten categories or lacks a group.
-std::optional<double> groupedArea(const std::vector<ScoreCategory>& categories);
-
 // 1-based numbers of the categories holding more normal or more abnormal cases than a count
 // field can hold.
-std::vector<int> overfullCategories(const std::vector<ScoreCategory>& categories);
+std::vector<int> overfullCategories(const CategoryTable& table);
 
 // More cases of one group than this cannot be grouped into the ten count fields, however they
 // are cut.
@@ -59,11 +47,13 @@ bool mayFitTable(const std::vector<double>& normal, const std::vector<double>& a
 
 // One score column's cases grouped into a table of the ten count fields, or why they make none.
 struct ScoreTable {
-    std::vector<ScoreCategory> categories; // as grouped; none when they were not
-    std::optional<TableFile> table;        // the categories with a title, counts and score ranges
-    bool tooMany = false;                  // more cases of a group than ten fields hold
-    std::vector<int> overfull;             // categories holding more than a count field can
-    std::string note;                      // why there is no table: "no grouped table: ..."
+    CategoryTable grouped;     // titled, with the score ranges; no categories when not grouped
+    bool tooMany = false;      // more cases of a group than ten fields hold
+    std::vector<int> overfull; // categories holding more than a count field can
+    std::string note;          // why there is no table: "no grouped table: ..."
+
+    // The grouped table, when it fits the count fields.
+    const CategoryTable* table() const { return note.empty() ? &grouped : nullptr; }
 };
 
 // The cases in `groups` categories, or with none given (0) in the default count, when no group

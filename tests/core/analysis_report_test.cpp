@@ -377,12 +377,12 @@ TEST(ReportWarnings, EmptyCategoriesChangeNothing) {
 
 TEST(ReportJson, ValidUtf8AndRatiosToldApart) {
     AnalysisReport r = reportFor({5, 0, 0}, {0, 3, 4});
-    r.title = "Caf\xe9 \x93quoted\x94\x01";
+    r.table.title = "Caf\xe9 \x93quoted\x94\x01";
     const std::string json = reportJson(r);
     EXPECT_NE(json.find("\"title\": \"Caf\xc3\xa9 \xe2\x80\x9cquoted\xe2\x80\x9d\\u0001\""),
               std::string::npos)
         << json;
-    r.title = "ok \xc3\xa9\xc2\x85";
+    r.table.title = "ok \xc3\xa9\xc2\x85";
     EXPECT_NE(reportJson(r).find("\"title\": \"ok \xc3\xa9\\u0085\""), std::string::npos);
     // Cut 2 separates perfectly: LR+ = 1 / 0 is infinite; cut 1's LR- is 0 / 0.
     EXPECT_NE(json.find("\"lr_positive\": \"infinite\""), std::string::npos);

@@ -1,5 +1,5 @@
 #include "core/stats/binormal_fit.h"
-#include "core/stats/category_table.h"
+#include "core/stats/table_area.h"
 #include "support/worked_examples.h"
 
 #include <gtest/gtest.h>
@@ -597,12 +597,15 @@ TEST(BinormalFit, NormalQuantileInvertsTheDistribution) {
 }
 
 TEST(CategoryTable, MergesTheNeighboursWithFewestCases) {
-    const CategoryCounts table{{6, 45, 172, 441}, {0, 3, 20, 51}};
-    const CategoryCounts three = mergeCategories(table, 3);
+    const CategoryTable table{"", {6, 45, 172, 441}, {0, 3, 20, 51}, {1, 2, 3, 4}, {1.5, 2, 3, 4}};
+    const CategoryTable three = mergeCategories(table, 3);
     EXPECT_EQ(three.normal, (std::vector<std::int64_t>{51, 172, 441}));
     EXPECT_EQ(three.abnormal, (std::vector<std::int64_t>{3, 20, 51}));
+    // The merged category spans both its parts' scores.
+    EXPECT_EQ(three.from, (std::vector<double>{1, 3, 4}));
+    EXPECT_EQ(three.to, (std::vector<double>{2, 3, 4}));
     // A tie goes to the lower pair.
-    const CategoryCounts tied = mergeCategories({{1, 1, 1, 1}, {1, 1, 1, 1}}, 3);
+    const CategoryTable tied = mergeCategories({"", {1, 1, 1, 1}, {1, 1, 1, 1}}, 3);
     EXPECT_EQ(tied.normal, (std::vector<std::int64_t>{2, 1, 1}));
     // Asking for more categories than there are changes nothing.
     EXPECT_EQ(mergeCategories(table, 10).normal, table.normal);
@@ -610,10 +613,13 @@ TEST(CategoryTable, MergesTheNeighboursWithFewestCases) {
 
 TEST(CategoryTable, TrapezoidalAreaIsCalculatesArea) {
     const auto& ct = dalvira::test::secondExample();
-    EXPECT_NEAR(
-        trapezoidalArea({dalvira::test::numbers(ct.normal), dalvira::test::numbers(ct.abnormal)}),
-        0.89317, 0.000005);
-    EXPECT_EQ(trapezoidalArea({{1, 2}, {0, 0}}), 0.0);
+    EXPECT_NEAR(*trapezoidalArea(
+                    {"", dalvira::test::numbers(ct.normal), dalvira::test::numbers(ct.abnormal)}),
+                0.89317, 0.000005);
+    // No area without both groups, nor from more categories than the count fields.
+    EXPECT_FALSE(trapezoidalArea({"", {1, 2}, {0, 0}}));
+    EXPECT_FALSE(
+        trapezoidalArea({"", std::vector<std::int64_t>(11, 1), std::vector<std::int64_t>(11, 1)}));
 }
 
 } // namespace

@@ -244,7 +244,7 @@ TEST(Bootstrap, TablesUseTheirCutScoresAsThresholds) {
     const AnalysisReport report = buildReport(state, "table");
     const ThresholdCounts counts = thresholdCounts(report);
     EXPECT_EQ(counts.thresholds.front(), 1.0);
-    EXPECT_EQ(counts.thresholds.back(), static_cast<double>(report.normal.size()));
+    EXPECT_EQ(counts.thresholds.back(), static_cast<double>(report.table.categories()));
     const std::optional<BootstrapResult> b = bootstrap(counts);
     ASSERT_TRUE(b && b->bestThreshold && b->bestThresholdCi);
     EXPECT_EQ(b->area.estimate, report.area);

@@ -14,7 +14,7 @@ using namespace dalvira::core;
 
 namespace {
 
-const TableFile kCt{"CT", {33, 6, 6, 11, 2}, {3, 2, 2, 11, 33}};
+const CategoryTable kCt{"CT", {33, 6, 6, 11, 2}, {3, 2, 2, 11, 33}};
 
 std::string between(const std::string& text, const std::string& from, const std::string& to) {
     const auto a = text.find(from);
@@ -33,7 +33,7 @@ TEST(MarkerReport, TableGetsItsSectionsAndAPredictiveValueInEveryRow) {
     request.prevalence = 0.1;
     const auto findings = findMarker(thresholdCounts(report), request);
     ASSERT_TRUE(findings && findings->bootstrap && findings->partialArea);
-    const Document document = reportTable(report, kCt, {}, {&*findings, false});
+    const Document document = reportTable(report, {}, {&*findings, false});
 
     const std::string json = documentText(document, ReportFormat::Json);
     for (const char* part :
@@ -68,14 +68,13 @@ TEST(MarkerReport, TableGetsItsSectionsAndAPredictiveValueInEveryRow) {
 
     // The same seed gives the same report.
     const auto again = findMarker(thresholdCounts(report), request);
-    EXPECT_EQ(documentText(reportTable(report, kCt, {}, {&*again, false}), ReportFormat::Json),
-              json);
+    EXPECT_EQ(documentText(reportTable(report, {}, {&*again, false}), ReportFormat::Json), json);
 }
 
 TEST(MarkerReport, NothingAskedAddsNothing) {
     const AnalysisReport report = *reportOfTable(kCt).report;
     const auto findings = findMarker(thresholdCounts(report), {});
     ASSERT_TRUE(findings);
-    EXPECT_EQ(documentText(reportTable(report, kCt, {}, {&*findings, false}), ReportFormat::Csv),
-              documentText(reportTable(report, kCt), ReportFormat::Csv));
+    EXPECT_EQ(documentText(reportTable(report, {}, {&*findings, false}), ReportFormat::Csv),
+              documentText(reportTable(report), ReportFormat::Csv));
 }

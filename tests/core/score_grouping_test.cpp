@@ -1,5 +1,6 @@
 #include "core/stats/calculate.h"
 #include "core/stats/score_grouping.h"
+#include "core/stats/table_area.h"
 
 #include <gtest/gtest.h>
 
@@ -43,11 +44,11 @@ double bruteForceArea(const Cases& c, bool higherIsAbnormal) {
 }
 
 // The area Calculate reports for the grouped table, typed in as the window would.
-double calculatedArea(const std::vector<ScoreCategory>& categories) {
+double calculatedArea(const CategoryTable& table) {
     CountTexts texts;
-    for (std::size_t i = 0; i < categories.size(); ++i) {
-        texts.normal[i + 1] = std::to_string(categories[i].normal);
-        texts.abnormal[i + 1] = std::to_string(categories[i].abnormal);
+    for (std::size_t i = 0; i < table.categories(); ++i) {
+        texts.normal[i + 1] = std::to_string(table.normal[i]);
+        texts.abnormal[i + 1] = std::to_string(table.abnormal[i]);
     }
     AnalysisState state;
     calculate(state, texts);
@@ -89,16 +90,15 @@ TEST(ScoreGrouping, GroupingIntoTheValuesThemselvesKeepsTheArea) {
         const int values = 2 + round % 9; // 2..10 distinct scores
         const Cases c = randomCases(rng, values, 1 + round % 50, 1 + round % 37);
         for (bool higher : {true, false}) {
-            const auto categories = groupScores(c.normal, c.abnormal, 5, higher);
-            ASSERT_EQ(static_cast<int>(categories.size()), distinctScores(c.normal, c.abnormal));
-            for (const ScoreCategory& category : categories)
-                EXPECT_EQ(category.lowest, category.highest);
+            const CategoryTable table = groupScores(c.normal, c.abnormal, 5, higher);
+            ASSERT_EQ(static_cast<int>(table.categories()), distinctScores(c.normal, c.abnormal));
+            EXPECT_EQ(table.from, table.to);
             const double area = *mannWhitneyArea(c.normal, c.abnormal, higher);
             // Calculate needs two categories; one distinct score makes no curve.
-            if (categories.size() >= 2) {
-                EXPECT_NEAR(calculatedArea(categories), area, 1e-12);
+            if (table.categories() >= 2) {
+                EXPECT_NEAR(calculatedArea(table), area, 1e-12);
             }
-            EXPECT_NEAR(*groupedArea(categories), area, 1e-12);
+            EXPECT_NEAR(*trapezoidalArea(table), area, 1e-12);
         }
     }
 }
@@ -110,31 +110,27 @@ TEST(ScoreGrouping, ManyScoresGroupInOrderWithoutSplittingTies) {
         if (distinctScores(c.normal, c.abnormal) <= 10) continue;
         const int groups = 5 + round % 6;
         for (bool higher : {true, false}) {
-            const auto categories = groupScores(c.normal, c.abnormal, groups, higher);
-            ASSERT_EQ(static_cast<int>(categories.size()), groups);
-            std::int64_t nN = 0, nA = 0;
-            for (std::size_t i = 0; i < categories.size(); ++i) {
-                const ScoreCategory& cat = categories[i];
-                EXPECT_GT(cat.normal + cat.abnormal, 0);
-                nN += cat.normal;
-                nA += cat.abnormal;
+            const CategoryTable table = groupScores(c.normal, c.abnormal, groups, higher);
+            ASSERT_EQ(static_cast<int>(table.categories()), groups);
+            for (std::size_t i = 0; i < table.categories(); ++i) {
+                EXPECT_GT(table.normal[i] + table.abnormal[i], 0);
                 // Every case scoring within the category's range is counted in it.
                 const auto within = [&](const std::vector<double>& scores) {
                     return std::count_if(scores.begin(), scores.end(), [&](double s) {
-                        return s >= cat.lowest && s <= cat.highest;
+                        return s >= table.from[i] && s <= table.to[i];
                     });
                 };
-                EXPECT_EQ(cat.normal, within(c.normal));
-                EXPECT_EQ(cat.abnormal, within(c.abnormal));
+                EXPECT_EQ(table.normal[i], within(c.normal));
+                EXPECT_EQ(table.abnormal[i], within(c.abnormal));
                 if (i == 0) continue;
                 // Category 1 is the most normal; ranges never overlap, so no tie is split.
                 if (higher)
-                    EXPECT_LT(categories[i - 1].highest, cat.lowest);
+                    EXPECT_LT(table.to[i - 1], table.from[i]);
                 else
-                    EXPECT_GT(categories[i - 1].lowest, cat.highest);
+                    EXPECT_GT(table.from[i - 1], table.to[i]);
             }
-            EXPECT_EQ(nN, static_cast<std::int64_t>(c.normal.size()));
-            EXPECT_EQ(nA, static_cast<std::int64_t>(c.abnormal.size()));
+            EXPECT_EQ(table.normalCases(), static_cast<std::int64_t>(c.normal.size()));
+            EXPECT_EQ(table.abnormalCases(), static_cast<std::int64_t>(c.abnormal.size()));
         }
     }
 }
@@ -145,10 +141,11 @@ TEST(ScoreGrouping, SizesAreAsNearEqualAsTheTiesAllow) {
         const Cases c = randomCases(rng, 11 + round % 5, 10 + round % 200, 10 + round % 150);
         if (distinctScores(c.normal, c.abnormal) <= 10) continue;
         const int groups = 5 + round % 6;
-        const auto categories = groupScores(c.normal, c.abnormal, groups);
+        const CategoryTable table = groupScores(c.normal, c.abnormal, groups);
         std::int64_t squares = 0;
-        for (const ScoreCategory& cat : categories)
-            squares += (cat.normal + cat.abnormal) * (cat.normal + cat.abnormal);
+        for (std::size_t i = 0; i < table.categories(); ++i)
+            squares +=
+                (table.normal[i] + table.abnormal[i]) * (table.normal[i] + table.abnormal[i]);
         // The sizes of the distinct scores, in order, for the exhaustive search.
         std::map<double, std::int64_t> bySize;
         for (double s : c.normal)
@@ -164,13 +161,13 @@ TEST(ScoreGrouping, SizesAreAsNearEqualAsTheTiesAllow) {
 
 TEST(ScoreGrouping, LowerScoresMoreAbnormalPutTheHighestScoresFirst) {
     const std::vector<double> normal{9, 8, 8, 7}, abnormal{1, 2, 8};
-    const auto categories = groupScores(normal, abnormal, 5, false);
-    ASSERT_EQ(categories.size(), 5u);
-    EXPECT_EQ(categories.front().lowest, 9);
-    EXPECT_EQ(categories.back().lowest, 1);
-    EXPECT_EQ(categories[1].normal, 2); // the two 8s of the normal group stay together
-    EXPECT_EQ(categories[1].abnormal, 1);
-    EXPECT_NEAR(*groupedArea(categories), *mannWhitneyArea(normal, abnormal, false), 1e-12);
+    const CategoryTable table = groupScores(normal, abnormal, 5, false);
+    ASSERT_EQ(table.categories(), 5u);
+    EXPECT_EQ(table.from.front(), 9);
+    EXPECT_EQ(table.from.back(), 1);
+    EXPECT_EQ(table.normal[1], 2); // the two 8s of the normal group stay together
+    EXPECT_EQ(table.abnormal[1], 1);
+    EXPECT_NEAR(*trapezoidalArea(table), *mannWhitneyArea(normal, abnormal, false), 1e-12);
 }
 
 TEST(ScoreGrouping, CategoryCountsOfferedAndHeld) {
@@ -179,9 +176,9 @@ TEST(ScoreGrouping, CategoryCountsOfferedAndHeld) {
     EXPECT_EQ(defaultGroupCount(many, {}), 10);
     EXPECT_EQ(defaultGroupCount({}, {}), 0);
     // Asked for outside 5..10, more than ten scores still group into 5..10 categories.
-    EXPECT_EQ(groupScores(many, {}, 2).size(), 5u);
-    EXPECT_EQ(groupScores(many, {}, 40).size(), 10u);
-    EXPECT_TRUE(groupScores({}, {}, 7).empty());
+    EXPECT_EQ(groupScores(many, {}, 2).categories(), 5u);
+    EXPECT_EQ(groupScores(many, {}, 40).categories(), 10u);
+    EXPECT_EQ(groupScores({}, {}, 7).categories(), 0u);
 }
 
 TEST(ScoreGrouping, CategoriesTooFullForAFieldAreNamed) {

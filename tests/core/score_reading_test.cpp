@@ -94,11 +94,11 @@ TEST(ScoreReading, StagesAFileAndSeesItChangeBetweenThem) {
 TEST(ScoreReading, GroupsOneColumnIntoATableOrSaysWhyNot) {
     const ScoreTable small =
         scoreTable({1, 2, 3}, {2, 3, 4}, true, 0, groupedTableTitle("a/b.c.csv"));
-    ASSERT_TRUE(small.table);
-    EXPECT_EQ(small.table->title, "b.c");
-    EXPECT_EQ(small.table->normal, (std::vector<std::int64_t>{1, 1, 1, 0}));
-    EXPECT_EQ(small.table->abnormal, (std::vector<std::int64_t>{0, 1, 1, 1}));
-    EXPECT_EQ(small.table->from, (std::vector<double>{1, 2, 3, 4}));
+    ASSERT_TRUE(small.table());
+    EXPECT_EQ(small.table()->title, "b.c");
+    EXPECT_EQ(small.table()->normal, (std::vector<std::int64_t>{1, 1, 1, 0}));
+    EXPECT_EQ(small.table()->abnormal, (std::vector<std::int64_t>{0, 1, 1, 1}));
+    EXPECT_EQ(small.table()->from, (std::vector<double>{1, 2, 3, 4}));
     EXPECT_EQ(groupedTableTitle("-"), "");
     EXPECT_EQ(groupedTableTitle(".hidden"), ".hidden");
 
@@ -106,13 +106,13 @@ TEST(ScoreReading, GroupsOneColumnIntoATableOrSaysWhyNot) {
     const std::vector<double> many(static_cast<std::size_t>(kMostCasesOfAGroup) + 1, 1.0);
     const ScoreTable tooMany = scoreTable(many, {2}, true, 0, "t");
     EXPECT_TRUE(tooMany.tooMany);
-    EXPECT_FALSE(tooMany.table);
-    EXPECT_TRUE(tooMany.categories.empty());
+    EXPECT_FALSE(tooMany.table());
+    EXPECT_EQ(tooMany.grouped.categories(), 0u);
     EXPECT_EQ(tooMany.note, "no grouped table: more cases of a group than ten fields of 9999 hold");
     // A count given is tried, and the category it overfills named.
     const std::vector<double> full(10000, 1.0);
     const ScoreTable overfull = scoreTable(full, {2}, true, 5, "t");
-    EXPECT_FALSE(overfull.table);
+    EXPECT_FALSE(overfull.table());
     EXPECT_EQ(overfull.overfull, std::vector<int>{1});
     EXPECT_EQ(overfull.note,
               "no grouped table: category 1 would hold more than 9999 cases of one group");

@@ -11,7 +11,7 @@ using Counts = std::vector<std::int64_t>;
 struct GoodCase {
     const char* what;
     std::string text;
-    TableFile expected;
+    CategoryTable expected;
 };
 
 const Counts kCtNormal{33, 6, 6, 11, 2};
@@ -92,7 +92,7 @@ const GoodCase kGood[] = {
 };
 // clang-format on
 
-TEST(TableFile, ReadsEveryLayout) {
+TEST(CategoryTable, ReadsEveryLayout) {
     for (const auto& c : kGood) {
         SCOPED_TRACE(c.what);
         const TableFileResult result = readTable(c.text);
@@ -185,7 +185,7 @@ const BadCase kBad[] = {
 };
 // clang-format on
 
-TEST(TableFile, RefusesMalformedTextNamingLineAndField) {
+TEST(CategoryTable, RefusesMalformedTextNamingLineAndField) {
     for (const auto& c : kBad) {
         SCOPED_TRACE(c.what);
         const TableFileResult result = readTable(c.text);
@@ -194,9 +194,9 @@ TEST(TableFile, RefusesMalformedTextNamingLineAndField) {
     }
 }
 
-TEST(TableFile, WrittenTablesReadBackIdentically) {
+TEST(CategoryTable, WrittenTablesReadBackIdentically) {
     // clang-format off
-    const TableFile tables[] = {
+    const CategoryTable tables[] = {
         {"CT scans", kCtNormal, kCtAbnormal},
         {"", {0, 1}, {1, 0}},
         {"  blanks, commas, \"quotes\"\t", {9999, 0, 0, 0, 0, 0, 0, 0, 0, 1}, Counts(10, 7)},
@@ -219,7 +219,7 @@ TEST(TableFile, WrittenTablesReadBackIdentically) {
     EXPECT_EQ(readTable(writeTable({"two\nlines", {1, 2}, {2, 1}})).table->title, "two lines");
 }
 
-TEST(TableFile, SaysWhenARefusedFileLooksLikeCases) {
+TEST(CategoryTable, SaysWhenARefusedFileLooksLikeCases) {
     EXPECT_TRUE(readTable("status,score\n1,0.5\n0,0.25\n").looksLikeScores);
     // Ten cases with whole-number ratings: the header alone tells them from a table.
     EXPECT_TRUE(readTable("truth,rating\n0,1\n1,5\n0,2\n1,6\n0,3\n1,7\n0,4\n1,8\n0,5\n1,9\n")
@@ -231,7 +231,7 @@ TEST(TableFile, SaysWhenARefusedFileLooksLikeCases) {
     EXPECT_FALSE(readTable("1,2,x\n3,4,5\n").looksLikeScores);
 }
 
-TEST(TableFile, SaysHowItWasRead) {
+TEST(CategoryTable, SaysHowItWasRead) {
     const struct {
         std::string text;
         const char* layout;

@@ -52,7 +52,7 @@ TEST(ReportOfTable, GoesThroughCalculate) {
     const TableReport ct = reportOfTable({"CT", {33, 6, 6, 11, 2}, {3, 2, 2, 11, 33}});
     ASSERT_TRUE(ct.report);
     EXPECT_FALSE(ct.message);
-    EXPECT_EQ(ct.report->title, "CT");
+    EXPECT_EQ(ct.report->table.title, "CT");
     EXPECT_NEAR(ct.report->area, 0.8931711, 1e-7);
     const std::vector<RocPoint> curve = empiricalCurve(*ct.report);
     ASSERT_EQ(curve.size(), 6u);

@@ -140,7 +140,8 @@ void resetApplication() {
 
 bool acceptImportWhenRead(QDialog& dialog) {
     auto& import = static_cast<ImportScoresDlg&>(dialog);
-    return QTest::qWaitFor([&] { return import.isReady(); }) && !import.categories().empty();
+    return QTest::qWaitFor([&] { return import.isReady(); }) &&
+           import.categories().categories() > 0;
 }
 
 } // namespace dalvira::test

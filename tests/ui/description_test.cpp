@@ -2,7 +2,7 @@
 
 #include "core/stats/binormal_fit.h"
 #include "core/stats/calculate.h"
-#include "core/stats/category_table.h"
+#include "core/stats/table_area.h"
 #include "core/text/number_text.h"
 #include "ui/common/app_context.h"
 #include "ui/common/menu.h"
@@ -56,7 +56,7 @@ QList<QRegularExpressionMatch> rowsOf(const QStringList& table, const QString& p
 // A table's rows as Calculate's field texts and as category counts.
 struct TableCounts {
     core::CountTexts texts;
-    core::CategoryCounts counts;
+    core::CategoryTable counts;
 };
 TableCounts countsOf(const QList<QRegularExpressionMatch>& rows, int normalGroup,
                      int abnormalGroup) {
@@ -218,7 +218,7 @@ private slots:
             const int categories = 10 - i;
             QCOMPARE(rows3[i].captured(1).toInt(), categories);
             const double area =
-                core::trapezoidalArea(core::mergeCategories(firstCounts, std::size_t(categories)));
+                *core::trapezoidalArea(core::mergeCategories(firstCounts, std::size_t(categories)));
             QCOMPARE(rows3[i].captured(2), shown(area, ".0000"));
             QCOMPARE(rows3[i].captured(3), shown((az - area) / az * 100, "#0.00"));
         }

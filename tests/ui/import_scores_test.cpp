@@ -209,7 +209,7 @@ private slots:
         QCOMPARE(dialog.Question->text(),
                  QString("\u201cchanging.csv\u201d changed while it was read."));
         QVERIFY(!acceptButton(dialog)->isEnabled());
-        QVERIFY(dialog.categories().empty());
+        QCOMPARE(dialog.categories().categories(), 0u);
     }
 
     // Cancel or closing the dialog mid-read, while it looks the file over or while it reads the

@@ -67,12 +67,12 @@ private:
 struct ImportedScores {
     std::string file;
     core::ScoreAnalysis analysis;
-    std::vector<core::ScoreCategory> categories; // the grouping, category 1 first
-    std::vector<core::SourceField> source;       // what was read, in words
+    core::CategoryTable grouped;           // the table on screen, with the scores each spans
+    std::vector<core::SourceField> source; // what was read, in words
 
     // More cases than the count fields hold: no table was grouped from them, and the windows
     // that follow the main window's analysis show theirs instead while they are imported.
-    bool withoutTable() const { return categories.empty(); }
+    bool withoutTable() const { return grouped.categories() == 0; }
 };
 
 // The application object as the windows see it: the analysis state as plain public members,

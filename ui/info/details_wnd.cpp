@@ -283,7 +283,7 @@ std::string DetailsWnd::delimited(char separator) const {
 }
 
 void DetailsWnd::showReport() {
-    QString title = QString::fromStdString(report_.title).toHtmlEscaped();
+    QString title = QString::fromStdString(report_.table.title).toHtmlEscaped();
     SummaryFld->setText((title.isEmpty() ? QString() : "<b>" + title + "</b>") +
                         linesAsTable(core::summaryLines(report_)) + warningList(report_.warnings));
     SummaryFld->setWordWrap(!report_.warnings.empty());
@@ -302,7 +302,8 @@ void DetailsWnd::CopyBtn_Action() {
 
 void DetailsWnd::SaveBtn_Action() {
     const QString suggested =
-        platform::fileNameFromTitle(QString::fromStdString(report_.title), "ROC Details") + ".csv";
+        platform::fileNameFromTitle(QString::fromStdString(report_.table.title), "ROC Details") +
+        ".csv";
     const auto path = App()->services.saveDialog->chooseTextFile(this, suggested);
     if (!path) return;
     const QString problem =
@@ -316,14 +317,15 @@ void DetailsWnd::SaveBtn_Action() {
 void DetailsWnd::SaveFigureBtn_Action() {
     if (!hasReport() && !scores_) return;
     saveFigure(this, reportPlotFigure(report_, DetailsPlot->side(), DetailsPlot->ungrouped()),
-               platform::fileNameFromTitle(QString::fromStdString(report_.title), "ROC Plot"),
+               platform::fileNameFromTitle(QString::fromStdString(report_.table.title), "ROC Plot"),
                "Save Figure", "figure");
 }
 
 bool DetailsWnd::FilePrint_Action() {
     if (!hasReport()) return false;
     const auto job = App()->services.printer->begin(
-        this, platform::fileNameFromTitle(QString::fromStdString(report_.title), "ROC Details"));
+        this,
+        platform::fileNameFromTitle(QString::fromStdString(report_.table.title), "ROC Details"));
     if (!job) return false;
     if (const auto failure = printDocument(*job, *printedReport(report_, scores_.get())))
         App()->services.messageBox->show(this, failure->message("details"),

@@ -168,7 +168,7 @@ void drawMark(QPainter& painter, KeyEntry::Mark mark, const QPointF& from, const
 
 MarkerFigure tableFigure(const core::AnalysisReport& report) {
     MarkerFigure figure;
-    figure.title = text(report.title);
+    figure.title = text(report.table.title);
     figure.curve = core::empiricalCurve(report);
     figure.pointsMarked = true;
     figure.fit = report.binormal.fit;

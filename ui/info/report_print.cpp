@@ -99,13 +99,14 @@ std::vector<core::ReportLine> importedScoreLines(const ImportedScores& scores) {
     for (const core::SourceField& field : scores.source)
         lines.push_back({field.label, field.value});
     QStringList ranges;
-    for (std::size_t k = 0; k < scores.categories.size(); ++k) {
-        const core::ScoreCategory& c = scores.categories[k];
+    const core::CategoryTable& grouped = scores.grouped;
+    for (std::size_t k = 0; k < grouped.categories(); ++k) {
+        const double lowest = grouped.from[k], highest = grouped.to[k];
         ranges << QString("%1: %2").arg(k + 1).arg(
-            c.lowest == c.highest ? QString::number(c.lowest, 'g', 12)
-                                  : QString("%1 to %2")
-                                        .arg(QString::number(c.lowest, 'g', 12),
-                                             QString::number(c.highest, 'g', 12)));
+            lowest == highest
+                ? QString::number(lowest, 'g', 12)
+                : QString("%1 to %2")
+                      .arg(QString::number(lowest, 'g', 12), QString::number(highest, 'g', 12)));
     }
     if (!scores.withoutTable())
         lines.push_back({"Categories (scores)", ranges.join("; ").toStdString()});
@@ -142,10 +143,10 @@ std::unique_ptr<QTextDocument> printedReport(const core::AnalysisReport& report,
         addBlock(cursor, "The grouped table", heading, {}, false, 18);
     }
 
-    addBlock(
-        cursor,
-        QString::fromStdString("ROC analysis" + (report.title.empty() ? "" : ": " + report.title)),
-        heading);
+    addBlock(cursor,
+             QString::fromStdString("ROC analysis" +
+                                    (report.table.title.empty() ? "" : ": " + report.table.title)),
+             heading);
     addLines(cursor, core::summaryLines(report));
     addBlock(cursor, "By cut score", printFont(kTextSize, true), {}, false, 12);
     addBlock(cursor,

@@ -22,7 +22,7 @@ class QPushButton;
 namespace dalvira {
 
 namespace core {
-struct TableFile;
+struct CategoryTable;
 }
 namespace control_layout {
 struct Control;
@@ -134,7 +134,7 @@ private:
     // The table's title: the field's text, or the whole title when the field shows its start.
     QString titleText() const;
     QString proposedTablePath() const;
-    void fillTable(const core::TableFile& table);
+    void fillTable(const core::CategoryTable& table);
     void setTableTexts(const QStringList& texts);
     void Table_Edited();
     // Runs `change`, which replaces the whole table, so that Undo named `name` takes it back.

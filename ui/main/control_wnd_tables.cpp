@@ -96,7 +96,7 @@ void ControlWnd::setTableTexts(const QStringList& texts) {
     wholeTitle_ = title.size() > titlefld->maxLength() ? title : QString();
 }
 
-void ControlWnd::fillTable(const core::TableFile& table) {
+void ControlWnd::fillTable(const core::CategoryTable& table) {
     QStringList texts;
     for (int k = 1; k <= kCutScores; ++k)
         for (const std::vector<std::int64_t>* counts : {&table.normal, &table.abnormal})
@@ -229,7 +229,7 @@ bool ControlWnd::openTable(const QString& path) {
 }
 
 bool ControlWnd::saveTable(bool askWhere) {
-    core::TableFile table;
+    core::CategoryTable table;
     table.title = titleText().toStdString();
     int last = 0;
     for (int k = 1; k <= kCutScores; ++k)
@@ -330,21 +330,13 @@ bool ControlWnd::FileImportScores_Action() {
 
     // Scores too many for the count fields come in without a table: the fields stay empty and
     // their analysis is the scores' own.
-    const std::vector<core::ScoreCategory> categories =
-        dialog.fitsTable() ? dialog.categories() : std::vector<core::ScoreCategory>{};
-    core::TableFile table;
+    core::CategoryTable table = dialog.fitsTable() ? dialog.categories() : core::CategoryTable{};
     table.title = QFileInfo(*path).completeBaseName().toStdString();
-    for (const core::ScoreCategory& category : categories) {
-        table.normal.push_back(category.normal);
-        table.abnormal.push_back(category.abnormal);
-        table.from.push_back(category.lowest);
-        table.to.push_back(category.highest);
-    }
     auto scores = std::make_shared<ImportedScores>();
     if (analysis) {
         scores->file = QFileInfo(*path).fileName().toStdString();
         scores->analysis = std::move(*analysis);
-        scores->categories = categories;
+        scores->grouped = table;
         scores->source = dialog.source();
     } else {
         scores.reset();

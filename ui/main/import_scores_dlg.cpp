@@ -1,6 +1,7 @@
 #include "import_scores_dlg.h"
 #include "ui/common/widget_parts.h"
 
+#include "core/stats/table_area.h"
 #include "core/text/number_text.h"
 #include "ui/common/background_reading.h"
 #include "ui/common/score_questions.h"
@@ -294,7 +295,7 @@ void ImportScoresDlg::readingDone(bool survey, Reading read) {
         cases_ = {};
         higherArea_.reset();
         earlier_ = {};
-        categories_.clear();
+        categories_ = {};
         showCategories();
         Areas->clear();
         Unreadable->clear();
@@ -447,7 +448,7 @@ void ImportScoresDlg::Choice_Change() {
     Question->setVisible(!question.isEmpty());
     if (!question.isEmpty()) {
         keepEarlier();
-        categories_.clear();
+        categories_ = {};
         Buttons->button(QDialogButtonBox::Ok)->setEnabled(false);
         showCategories();
         Areas->clear();
@@ -555,7 +556,7 @@ void ImportScoresDlg::regroup() {
     // More cases of a group than ten fields hold cannot be grouped however they are cut: say
     // so at once rather than cut them.
     if (!core::mayFitTable(cases.normal, cases.abnormal)) {
-        categories_.clear();
+        categories_ = {};
         showCategories();
         showAreas();
         showUnreadable();
@@ -582,7 +583,7 @@ void ImportScoresDlg::regroup() {
 
     categories_ = core::scoreTable(cases.normal, cases.abnormal, choice_.higherIsAbnormal,
                                    CategoryCount->value(), {})
-                      .categories;
+                      .grouped;
     showCategories();
     showAreas();
     showUnreadable();
@@ -602,7 +603,7 @@ void ImportScoresDlg::acceptScoresAlone() {
 }
 
 bool ImportScoresDlg::fitsTable() const {
-    return !categories_.empty() && core::overfullCategories(categories_).empty();
+    return categories_.categories() > 0 && core::overfullCategories(categories_).empty();
 }
 
 bool ImportScoresDlg::moreCategoriesHelp() const {
@@ -619,17 +620,17 @@ QString ImportScoresDlg::aloneText() const {
 }
 
 void ImportScoresDlg::showCategories() {
-    Categories->setRowCount(static_cast<int>(categories_.size()));
-    for (int row = 0; row < static_cast<int>(categories_.size()); ++row) {
-        const core::ScoreCategory& category = categories_[static_cast<std::size_t>(row)];
-        const QString range =
-            category.lowest == category.highest
-                ? scoreText(category.lowest)
-                : tr("%1 to %2").arg(scoreText(category.lowest), scoreText(category.highest));
+    Categories->setRowCount(static_cast<int>(categories_.categories()));
+    for (std::size_t k = 0; k < categories_.categories(); ++k) {
+        const double lowest = categories_.from[k], highest = categories_.to[k];
+        const QString range = lowest == highest
+                                  ? scoreText(lowest)
+                                  : tr("%1 to %2").arg(scoreText(lowest), scoreText(highest));
+        const int row = static_cast<int>(k);
         setCell(Categories, row, 0, QString::number(row + 1));
         setCell(Categories, row, 1, range);
-        setCell(Categories, row, 2, countText(category.normal));
-        setCell(Categories, row, 3, countText(category.abnormal));
+        setCell(Categories, row, 2, countText(categories_.normal[k]));
+        setCell(Categories, row, 3, countText(categories_.abnormal[k]));
     }
 }
 
@@ -638,7 +639,7 @@ void ImportScoresDlg::showAreas() {
     const auto raw = higherArea_
                          ? std::optional(choice_.higherIsAbnormal ? *higherArea_ : 1 - *higherArea_)
                          : std::nullopt;
-    const auto grouped = core::groupedArea(categories_);
+    const auto grouped = core::trapezoidalArea(categories_);
     const auto areaText = [](const std::optional<double>& area) {
         return area ? text(core::formatPicture(*area, ".####")) : QStringLiteral("\u2013");
     };

@@ -38,7 +38,7 @@ public:
     bool isReady() const { return ready_; }
 
     // The table as accepted, category 1 (most normal) first.
-    const std::vector<core::ScoreCategory>& categories() const { return categories_; }
+    const core::CategoryTable& categories() const { return categories_; }
     // The categories fit the count fields; when they do not, Accept takes the scores alone,
     // to be analysed without a table.
     bool fitsTable() const;
@@ -113,7 +113,7 @@ private:
         core::ImportChoice choice;
         std::optional<double> higherArea;
     } earlier_;
-    std::vector<core::ScoreCategory> categories_;
+    core::CategoryTable categories_;
     bool ready_ = false;
     bool grouped_ = false; // more than ten distinct scores when last regrouped
 
