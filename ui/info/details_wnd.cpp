@@ -1,13 +1,14 @@
 #include "details_wnd.h"
 #include "figure_wnd.h"
 
-#include "core/report/report_format.h"
+#include "core/report/report_writers.h"
 #include "core/report/score_report_format.h"
 #include "platform/file_saving.h"
 #include "printed_document.h"
 #include "report_plot.h"
 #include "report_print.h"
 #include "ui/common/app_context.h"
+#include "ui/common/document_render.h"
 #include "ui/common/figure_saving.h"
 #include "ui/common/window_style.h"
 
@@ -22,26 +23,6 @@
 
 namespace dalvira {
 namespace {
-
-// Label and value; the blanks that set an interval off from its value stay as wide as typed.
-QString linesAsTable(const std::vector<core::ReportLine>& lines) {
-    QString html = "<table cellspacing=\"0\" cellpadding=\"2\">";
-    for (const core::ReportLine& line : lines)
-        html += QString("<tr><td>%1</td><td>&nbsp;&nbsp;%2</td></tr>")
-                    .arg(QString::fromStdString(line.label).toHtmlEscaped(),
-                         QString::fromStdString(line.value)
-                             .toHtmlEscaped()
-                             .replace("   ", "&nbsp;&nbsp;&nbsp;"));
-    return html + "</table>";
-}
-
-// The warnings under their heading, or nothing when there are none.
-QString warningList(const std::vector<std::string>& warnings) {
-    QString items;
-    for (const std::string& warning : warnings)
-        items += "<li>" + QString::fromStdString(warning).toHtmlEscaped() + "</li>";
-    return items.isEmpty() ? QString() : "<b>Warnings</b><ul>" + items + "</ul>";
-}
 
 QLabel* newLabel(const char* name, QWidget* parent) {
     auto* label = new QLabel(parent);
@@ -265,38 +246,44 @@ void DetailsWnd::showScores() {
         ScoresFld->setText("<b>Raw scores</b><br>" + gone.toHtmlEscaped());
         return;
     }
-    const std::vector<core::ReportLine> lines = importedScoreLines(*scores_);
-    ScoresFld->setText("<b>The raw scores, ungrouped</b>" + linesAsTable(lines) +
-                       linesAsTable(core::scoreSummaryLines(scores_->analysis)) +
-                       warningList(scores_->analysis.warnings));
-
-    const core::ScoreAnalysis& analysis = scores_->analysis;
-    fillTable(ThresholdTable, core::thresholdHeader(),
-              core::thresholdRows(analysis, core::readableThresholds(analysis)));
+    // Their source and their ungrouped analysis, picked from the report document by key.
+    const core::Document document = detailsDocument(nullptr, scores_.get());
+    const core::Section& analysis = *sectionHolding(document, "thresholds");
+    ScoresFld->setText("<b>The raw scores, ungrouped</b>" +
+                       valuesHtml(*findSection(document, "source")) +
+                       sectionHtml(analysis, QString()));
+    const core::Table& thresholds = *findTable(analysis, "thresholds");
+    fillTable(ThresholdTable, core::textHeader(thresholds), core::textRows(thresholds));
 }
 
 std::string DetailsWnd::delimited(char separator) const {
-    std::string text;
-    if (scores_) text = core::scoreReportDelimited(scores_->analysis, separator);
-    if (!hasReport()) return text;
-    return (text.empty() ? text : text + "\n") + core::reportDelimited(report_, separator);
+    return core::documentText(
+        detailsMachineDocument(hasReport() ? &report_ : nullptr, scores_.get()),
+        core::ReportFormat::Csv, separator);
 }
 
 void DetailsWnd::showReport() {
-    QString title = QString::fromStdString(report_.table.title).toHtmlEscaped();
-    SummaryFld->setText((title.isEmpty() ? QString() : "<b>" + title + "</b>") +
-                        linesAsTable(core::summaryLines(report_)) + warningList(report_.warnings));
-    SummaryFld->setWordWrap(!report_.warnings.empty());
-    BinormalFld->setText("<b>Binormal fit (maximum likelihood)</b>" +
-                         linesAsTable(core::binormalLines(report_)));
+    // The grouped table's analysis, picked from the report document by key: its values and
+    // warnings under the table's own title, and its binormal fit apart.
+    const core::Document document = detailsDocument(&report_, scores_.get());
+    const core::Section& analysis = *sectionHolding(document, "cut_scores");
+    const core::Value* title = findValue(analysis, "title");
+    SummaryFld->setText(sectionHtml(
+        analysis,
+        QString::fromStdString(title ? core::datumText(title->datum) : "").toHtmlEscaped()));
+    const core::Bullets* warnings = findBullets(analysis, "warnings");
+    SummaryFld->setWordWrap(warnings && !warnings->items.empty());
+    BinormalFld->setText(sectionHtml(*findSection(analysis, "binormal")));
     BinormalFld->setWordWrap(!report_.binormal.fit);
 
-    fillTable(CutScoreTable, core::cutScoreHeader(), core::cutScoreRows(report_));
+    const core::Table& cuts = *findTable(analysis, "cut_scores");
+    fillTable(CutScoreTable, core::textHeader(cuts), core::textRows(cuts));
     DetailsPlot->setReport(report_);
 }
 
 void DetailsWnd::CopyBtn_Action() {
-    App()->services.clipboard->setText(QString::fromStdString(delimited('\t')));
+    App()->services.clipboard->setText(
+        clipboardText(detailsMachineDocument(hasReport() ? &report_ : nullptr, scores_.get())));
     noteQuietly(CopyBtn, "Copied to clipboard");
 }
 
