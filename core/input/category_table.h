@@ -29,13 +29,15 @@ struct CategoryTable {
 
 inline std::int64_t CategoryTable::normalCases() const {
     std::int64_t sum = 0;
-    for (const std::int64_t n : normal) sum += n;
+    for (const std::int64_t n : normal)
+        sum += n;
     return sum;
 }
 
 inline std::int64_t CategoryTable::abnormalCases() const {
     std::int64_t sum = 0;
-    for (const std::int64_t n : abnormal) sum += n;
+    for (const std::int64_t n : abnormal)
+        sum += n;
     return sum;
 }
 

@@ -7,12 +7,14 @@
 #include "core/stats/score_grouping.h"
 #include "core/text/number_text.h"
 #include "platform/canvas.h"
+#include "platform/figure_file.h"
 #include "ui/common/app_context.h"
 #include "ui/common/menu.h"
 #include "ui/common/pictures.h"
 #include "ui/graph/graph_wnd.h"
 #include "ui/graph/roc_graph.h"
 #include "ui/info/details_wnd.h"
+#include "ui/info/figure_wnd.h"
 #include "ui/info/report_plot.h"
 #include "ui/main/control_wnd.h"
 #include "ui/main/controls.h"
@@ -907,6 +909,14 @@ private slots:
         details->CopyBtn->click();
         QVERIFY2(clipboard().text.startsWith("n_normal\t100000\nn_abnormal\t50\n"),
                  qPrintable(clipboard().text.left(80)));
+        // Its figure for a paper, with the scores' area in the key.
+        QVERIFY(details->FigureBtn->isEnabled());
+        QTest::mouseClick(details->FigureBtn, Qt::LeftButton);
+        auto* figure = static_cast<FigureWnd*>(App()->existing(WindowKind::Figure));
+        QVERIFY(figure && figure->FigurePlot->isVisibleTo(figure));
+        QVERIFY(!figure->NoteFld->isVisibleTo(figure));
+        const QByteArray drawing = platform::figureSvg(figure->FigurePlot->figure());
+        QVERIFY2(drawing.contains(".8500"), drawing.left(2000).constData());
 
         // The Graph draws the scores' curve: black along (0, .5) to (.2, .5), where the graph of
         // no analysis is white.
@@ -934,6 +944,7 @@ private slots:
         QVERIFY(!w_->ScoresNote->isVisibleTo(w_));
         QVERIFY(!details->ScoresFld->isVisibleTo(details));
         QVERIFY(!details->CopyBtn->isEnabled());
+        QVERIFY(figure->NoteFld->isVisibleTo(figure) && !figure->SaveBtn->isEnabled());
         QVERIFY(!App()->menu().item("DetailsMenuItem")->isEnabled());
         w_->windowUndo();
         QVERIFY(w_->ScoresNote->isVisibleTo(w_));

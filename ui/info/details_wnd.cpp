@@ -221,7 +221,7 @@ void DetailsWnd::showScoresAlone() {
     showScores();
     DetailsPlot->show();
     findChild<QLabel*>("PlotKey")->hide();
-    for (QPushButton* button : {CopyBtn, SaveBtn, SaveFigureBtn})
+    for (QPushButton* button : {CopyBtn, SaveBtn, SaveFigureBtn, FigureBtn})
         button->setEnabled(true);
 }
 

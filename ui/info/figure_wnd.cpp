@@ -91,6 +91,10 @@ FigureWnd::FigureWnd(QWidget* parent) : QMainWindow(parent) {
             &FigureWnd::Event_AnalysisChanged);
     connect(&App()->analysisEvents(), &AnalysisEvents::withdrawn, this,
             &FigureWnd::Event_AnalysisWithdrawn);
+    // Imported scores matter here only while no table's results are on show, as in Details.
+    connect(&App()->analysisEvents(), &AnalysisEvents::scoresChanged, this, [this] {
+        if (!App()->analysisEvents().onShow()) Event_AnalysisWithdrawn();
+    });
     Event_AnalysisChanged();
     resize(560, 800);
 }
@@ -110,13 +114,21 @@ void FigureWnd::Event_AnalysisChanged() {
     // The raw scores, while the table on screen is still their grouping; else the table.
     stopBand();
     if (const auto& scores = App()->importedScores) {
-        base_ = scoresFigure(scores->analysis, App()->title);
-        startBand(scores->analysis);
-    } else {
-        base_ = tableFigure(core::buildReport(*App(), App()->title));
+        showScores(*scores);
+        return;
     }
+    base_ = tableFigure(core::buildReport(*App(), App()->title));
+    showAnalysis(text(App()->title));
+}
+
+void FigureWnd::showScores(const ImportedScores& scores) {
+    base_ = scoresFigure(scores.analysis, App()->title);
+    startBand(scores.analysis);
+    showAnalysis(text(App()->title));
+}
+
+void FigureWnd::showAnalysis(const QString& title) {
     // A title the author typed stays; the one the analysis gave follows the analysis.
-    const QString title = text(App()->title);
     if (TitleFld->text() == defaultTitle_) TitleFld->setText(title);
     defaultTitle_ = title;
     NoteFld->hide();
@@ -125,6 +137,11 @@ void FigureWnd::Event_AnalysisChanged() {
 
 void FigureWnd::Event_AnalysisWithdrawn() {
     stopBand();
+    // Scores too many for the table are the analysis on hand while the table has none.
+    if (const ImportedScores* scores = App()->scoresWithoutTable()) {
+        showScores(*scores);
+        return;
+    }
     base_ = {};
     NoteFld->setText("<b>No analysis of the table on screen.</b><br>Press Calculate in the main "
                      "window to see the figure of the table shown there.");

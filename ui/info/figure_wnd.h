@@ -19,10 +19,13 @@ template <typename T> class QFutureWatcher;
 
 namespace dalvira {
 
+struct ImportedScores;
+
 // The figure of one marker for a paper: the curve of the analysis the main window shows (the
 // raw scores' own when the table was grouped from them, else the table's with its binormal
 // fit), a 95% band, the best cut, and a key with the area and its interval, under a title and
-// axis titles the author may change. It follows the main window as Details does.
+// axis titles the author may change. It follows the main window as Details does, and shows
+// imported scores too many for the table while the table has no analysis.
 class FigureWnd : public QMainWindow, public MenuClient {
     Q_OBJECT
 
@@ -65,6 +68,9 @@ private:
     // progress and Cancel; a newer analysis cancels it and its result is dropped.
     void startBand(const core::ScoreAnalysis& analysis);
     void stopBand();
+    void showScores(const ImportedScores& scores);
+    // The figure of a new analysis under the title it gives, unless the author typed one.
+    void showAnalysis(const QString& title);
     void showFigure();
     bool hasFigure() const { return !base_.curve.empty(); }
 
