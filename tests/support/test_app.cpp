@@ -4,10 +4,12 @@
 
 #include "core/stats/analysis_state.h"
 #include "ui/common/app_context.h"
+#include "ui/common/menu.h"
 #include "ui/info/about_wnd.h"
 #include "ui/main/control_wnd.h"
 
 #include <QApplication>
+#include <QFile>
 
 namespace dalvira::test {
 
@@ -136,6 +138,20 @@ void resetApplication() {
     fileDialog() = {};
     unsavedQuestion() = {};
     dialogRunner() = {};
+}
+
+bool importMarkerScores(const QString& path) {
+    QByteArray text = "status,marker\n";
+    for (int i = 0; i < 40; ++i)
+        text += QByteArray(i % 2 ? "1," : "0,") +
+                QByteArray::number(0.05 * i + (i % 2) * 0.4, 'f', 2) + "\n";
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size()) return false;
+    file.close();
+    fileDialog().openPath = path;
+    dialogRunner().user = acceptImportWhenRead;
+    App()->menu().item("FileImportScores")->trigger();
+    return true;
 }
 
 bool acceptImportWhenRead(QDialog& dialog) {

@@ -37,6 +37,11 @@ ScriptedDialogRunner& dialogRunner();
 // The user of the Import Scores dialog who waits until the file has been read, then accepts.
 bool acceptImportWhenRead(QDialog& dialog);
 
+// Forty cases of one marker (status 0 or 1, scores to two decimals, the abnormal ones higher),
+// written to `path` and imported through File > Import Scores and its dialog; false when the
+// file cannot be written. The main window then shows their grouped table, not yet calculated.
+bool importMarkerScores(const QString& path);
+
 // Deletes every window without the quit that closing the main window asks for, and puts the
 // analysis state back to start-up values, so each test starts from launch.
 void resetApplication();

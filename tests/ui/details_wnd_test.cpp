@@ -177,17 +177,7 @@ private slots:
     // After Import Scores the raw scores come first, in their own units, and the plot shows
     // their curve; once a count is edited they are gone, with the reason in their place.
     void showsTheRawScoresBehindAnImportedTable() {
-        QByteArray text = "status,marker\n";
-        for (int i = 0; i < 40; ++i)
-            text += QByteArray(i % 2 ? "1," : "0,") +
-                    QByteArray::number(0.05 * i + (i % 2) * 0.4, 'f', 2) + "\n";
-        const QString path = folder.filePath("marker.csv");
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(text) == text.size());
-        file.close();
-        fileDialog().openPath = path;
-        dialogRunner().user = acceptImportWhenRead;
-        App()->menu().item("FileImportScores")->trigger();
+        QVERIFY(importMarkerScores(folder.filePath("marker.csv")));
         QTest::mouseClick(main->CalcBtn, Qt::LeftButton);
         showInFront(App()->shared(WindowKind::Details));
         QVERIFY(details());

@@ -188,17 +188,7 @@ private slots:
     // With imported raw scores: their source and ungrouped analysis as well.
     void detailsShowsAndPrintsEveryPartOfTheScoresReport() {
         ControlWnd* main = launchToMainWindow();
-        QByteArray text = "status,marker\n";
-        for (int i = 0; i < 40; ++i)
-            text += QByteArray(i % 2 ? "1," : "0,") +
-                    QByteArray::number(0.05 * i + (i % 2) * 0.4, 'f', 2) + "\n";
-        const QString path = folder.filePath("marker.csv");
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(text) == text.size());
-        file.close();
-        fileDialog().openPath = path;
-        dialogRunner().user = acceptImportWhenRead;
-        App()->menu().item("FileImportScores")->trigger();
+        QVERIFY(importMarkerScores(folder.filePath("marker.csv")));
         QTest::mouseClick(main->CalcBtn, Qt::LeftButton);
         auto* d = static_cast<DetailsWnd*>(App()->shared(WindowKind::Details));
         QVERIFY(App()->importedScores);

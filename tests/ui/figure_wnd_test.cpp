@@ -101,18 +101,7 @@ class FigureWndTest : public QObject {
     }
 
     void importScores() {
-        QByteArray text = "status,marker\n";
-        for (int i = 0; i < 40; ++i)
-            text += QByteArray(i % 2 ? "1," : "0,") +
-                    QByteArray::number(0.05 * i + (i % 2) * 0.4, 'f', 2) + "\n";
-        const QString path = folder.filePath("marker.csv");
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
-            qFatal("cannot write the scores");
-        file.close();
-        fileDialog().openPath = path;
-        dialogRunner().user = acceptImportWhenRead;
-        App()->menu().item("FileImportScores")->trigger();
+        if (!importMarkerScores(folder.filePath("marker.csv"))) qFatal("cannot write the scores");
         QTest::mouseClick(main->CalcBtn, Qt::LeftButton);
     }
 
