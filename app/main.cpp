@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
     }
     dalvira::core::ImportRequest import;
     import.status = request.status;
-    import.scores = request.score;
+    import.scores.assign(request.score.begin(), request.score.end());
     import.abnormal = request.abnormal;
     import.higherIsAbnormal = request.higherIsAbnormal;
     if (!request.decimal.empty())

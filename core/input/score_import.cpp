@@ -139,8 +139,13 @@ std::string eachRecord(ByteSource& source, std::optional<Reading>& reading,
     }
 }
 
-std::optional<int> columnGiven(const ScoreSheet& sheet, const std::string& given) {
+std::optional<int> columnGiven(const ScoreSheet& sheet, const ColumnGiven& column) {
     const int count = static_cast<int>(sheet.columns.size());
+    if (column.index >= 0) {
+        if (column.index < count) return column.index;
+        return std::nullopt;
+    }
+    const std::string& given = column.text;
     if (!given.empty() &&
         std::all_of(given.begin(), given.end(), [](char c) { return c >= '0' && c <= '9'; })) {
         if (given.size() <= 4 && std::stoi(given) >= 1 && std::stoi(given) <= count)
@@ -152,11 +157,28 @@ std::optional<int> columnGiven(const ScoreSheet& sheet, const std::string& given
     return std::nullopt;
 }
 
+void refuse(ImportDecision& d, ImportDecision::Refusal kind, std::string problem) {
+    d.refused = true;
+    d.refusal = kind;
+    d.problem = std::move(problem);
+}
+
+// What a column not in the file was given as: its index is said as the number it is shown by.
+std::string shownGiven(const ColumnGiven& column) {
+    return column.index >= 0 ? integerText(column.index + 1) : column.text;
+}
+
 std::string columnList(const ScoreSheet& sheet) {
     std::string out;
     for (std::size_t k = 0; k < sheet.columns.size(); ++k)
         out += (k ? ", " : "") + sheet.columns[k].shownName(static_cast<int>(k));
     return out;
+}
+
+void refuseColumn(const ScoreSheet& sheet, ImportDecision& d, const ColumnGiven& column) {
+    refuse(d, ImportDecision::Refusal::NoSuchColumn,
+           "there is no column " + quotedForMessage(shownGiven(column)) +
+               " (the columns: " + columnList(sheet) + ")");
 }
 
 // The best column by name: an exact name earlier in `names` first, then a column with one of
@@ -193,13 +215,15 @@ void decideStatus(const ScoreSheet& sheet, const ImportRequest& request, ImportD
     if (!request.status.empty()) {
         const auto given = columnGiven(sheet, request.status);
         if (!given) {
-            d.refused = true;
-            d.problem = "there is no column " + quotedForMessage(request.status) +
-                        " (the columns: " + columnList(sheet) + ")";
+            refuseColumn(sheet, d, request.status);
             return;
         }
         c.status = *given;
         c.statusHow = "given";
+        return;
+    }
+    if (!request.guess) {
+        d.missing = ImportDecision::Missing::Status;
         return;
     }
     const auto column = [&](int k) -> const ColumnSummary& {
@@ -240,17 +264,19 @@ void decideStatus(const ScoreSheet& sheet, const ImportRequest& request, ImportD
 void decideScores(const ScoreSheet& sheet, const ImportRequest& request, ImportDecision& d) {
     ImportChoice& c = d.choice;
     if (!request.scores.empty()) {
-        for (const std::string& name : request.scores) {
-            const auto given = columnGiven(sheet, name);
+        for (const ColumnGiven& column : request.scores) {
+            const auto given = columnGiven(sheet, column);
             if (!given) {
-                d.refused = true;
-                d.problem = "there is no column " + quotedForMessage(name) +
-                            " (the columns: " + columnList(sheet) + ")";
+                refuseColumn(sheet, d, column);
                 return;
             }
             c.scores.push_back(*given);
         }
         c.scoreHow = "given";
+        return;
+    }
+    if (!request.guess) {
+        d.missing = ImportDecision::Missing::Score;
         return;
     }
     // A score is a number on (nearly) every line, neither the status nor a count of lines.
@@ -299,23 +325,22 @@ void decideCoding(const ScoreSheet& sheet, const ImportRequest& request, ImportD
         return quotedForMessage(status.values[static_cast<std::size_t>(v)]);
     };
     if (status.values.size() < 2) {
-        d.refused = true;
-        d.problem = status.values.empty()
-                        ? "the status column " + column + " is empty"
-                        : "the status column " + column + " holds only " + quoted(0) +
-                              ": both normal and abnormal cases are needed";
+        refuse(d, ImportDecision::Refusal::StatusTooFew,
+               status.values.empty() ? "the status column " + column + " is empty"
+                                     : "the status column " + column + " holds only " + quoted(0) +
+                                           ": both normal and abnormal cases are needed");
         return;
     }
     const auto values = statusValues(status);
     if (!values) {
-        d.refused = true;
         const std::string all = valuesText(valueCounts(status));
-        d.problem = "the status column " + column + " holds " +
-                    (status.moreValues
-                         ? "more than " + integerText(kKeptValues) + " values (" + all + ", ...)"
-                         : integerText(static_cast<std::int64_t>(status.values.size())) +
-                               " values (" + all + ")") +
-                    "; a status is one of two";
+        refuse(d, ImportDecision::Refusal::StatusTooMany,
+               "the status column " + column + " holds " +
+                   (status.moreValues
+                        ? "more than " + integerText(kKeptValues) + " values (" + all + ", ...)"
+                        : integerText(static_cast<std::int64_t>(status.values.size())) +
+                              " values (" + all + ")") +
+                   "; a status is one of two");
         return;
     }
     const std::string& a = status.values[static_cast<std::size_t>(values->first)];
@@ -325,16 +350,15 @@ void decideCoding(const ScoreSheet& sheet, const ImportRequest& request, ImportD
     if (!request.abnormal.empty()) {
         const int given = status.valueIndex(request.abnormal);
         if (given != values->first && given != values->second) {
-            d.refused = true;
-            d.problem = "the status column " + column + " holds " + quoted(values->first) +
-                        " and " + quoted(values->second) + ", not " +
-                        quotedForMessage(request.abnormal);
+            refuse(d, ImportDecision::Refusal::NoSuchAbnormal,
+                   "the status column " + column + " holds " + quoted(values->first) + " and " +
+                       quoted(values->second) + ", not " + quotedForMessage(request.abnormal));
             return;
         }
         c.abnormal = given == values->first ? a : b;
         c.normal = given == values->first ? b : a;
         c.codingHow = "given";
-    } else if (const auto known = knownCoding(a, b)) {
+    } else if (const auto known = request.guess ? knownCoding(a, b) : std::nullopt) {
         c.abnormal = known->first;
         c.normal = known->second;
         c.codingHow = "a coding Dalvira knows";
@@ -730,8 +754,8 @@ ImportDecision decideImport(const ScoreSheet& sheet, const ImportRequest& reques
     if (!d.decided()) return d;
     for (const int score : d.choice.scores)
         if (score == d.choice.status) {
-            d.refused = true;
-            d.problem = "the status and the score cannot be the same column";
+            refuse(d, ImportDecision::Refusal::SameColumn,
+                   "the status and the score cannot be the same column");
             return d;
         }
     decideCoding(sheet, request, d);

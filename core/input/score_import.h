@@ -165,15 +165,37 @@ using ReadProgress = std::function<bool(std::uint64_t bytesRead)>;
 
 ScoreSheet surveyScores(ByteSource& source, const ReadProgress& progress = {});
 
-// Which columns hold what, as the user or the command line gives it: a column by its header
-// name or its 1-based number, the status value of the abnormal cases, the scores' direction.
+// A column as given: typed, by its header name or its 1-based number; or picked from a list,
+// by its 0-based index, which no header can be mistaken for (a header named "2" is not the
+// second column).
+struct ColumnGiven {
+    std::string text;
+    int index = -1;
+
+    ColumnGiven() = default;
+    ColumnGiven(std::string typed) : text(std::move(typed)) {}
+    ColumnGiven(const char* typed) : text(typed) {}
+    static ColumnGiven at(int index) {
+        ColumnGiven column;
+        column.index = index;
+        return column;
+    }
+    bool empty() const { return text.empty() && index < 0; }
+};
+
+// Which columns hold what, as the user or the command line gives it: a column, the status
+// value of the abnormal cases, the scores' direction.
 struct ImportRequest {
-    std::string status;
-    std::vector<std::string> scores; // one, or two for comparing two tests
+    ColumnGiven status;
+    std::vector<ColumnGiven> scores; // one, or two for comparing two tests
     std::string abnormal;
     std::optional<bool> higherIsAbnormal;
     std::optional<DecimalMark> decimal; // for score columns that can be read two ways
     bool leaveOutOther = false;         // lines whose status is neither of the two
+    // Whether what is not given is taken from the columns' names and content and from a coding
+    // Dalvira knows. A window whose lists show every choice turns this off: what the user has
+    // not chosen is asked, never filled in behind the lists on show.
+    bool guess = true;
 };
 
 // The columns and coding decided, and how each was decided, in words for the report.
@@ -208,11 +230,21 @@ struct ImportDecision {
     } missing = Missing::Nothing;
     std::string problem;  // why what was given cannot be used; empty unless refused
     bool refused = false; // what was given cannot be used (a column that is not there...)
+    // What kind of refusal, for a window to say it in its own words.
+    enum class Refusal {
+        None,
+        NoSuchColumn,   // a column given is not in the file
+        StatusTooFew,   // the status column holds fewer than two values
+        StatusTooMany,  // the status column holds more than two values, no two its coding
+        SameColumn,     // the status and a score are the same column
+        NoSuchAbnormal, // the abnormal value given is neither of the coding's two
+    } refusal = Refusal::None;
 
     // Everything is decided: nothing refused, nothing open.
     bool decided() const { return problem.empty() && missing == Missing::Nothing; }
 
-    // For Status and Score: the columns that could each be it; none when no column could.
+    // For Status and Score: the columns that could each be it; none when no column could, or
+    // when the request does not guess.
     std::vector<int> candidates;
     // For Coding and OtherStatus: the two values of the status column's coding, as it first
     // holds them.

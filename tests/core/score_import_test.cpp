@@ -41,7 +41,7 @@ ImportRequest asked(std::string status, std::vector<std::string> scores, std::st
                     std::optional<bool> higherIsAbnormal = {}) {
     ImportRequest request;
     request.status = std::move(status);
-    request.scores = std::move(scores);
+    request.scores.assign(scores.begin(), scores.end());
     request.abnormal = std::move(abnormal);
     request.higherIsAbnormal = higherIsAbnormal;
     return request;
@@ -153,6 +153,75 @@ TEST(ScoreImport, OptionsNameColumnsAndCoding) {
     EXPECT_EQ(import(text, asked("a", {"b"})).decision.problem,
               "the status column \"a\" (column 3) holds 3 values (\"0.1\" (1 line, line 2), "
               "\"0.9\" (1 line, line 3) and \"0.2\" (1 line, line 4)); a status is one of two");
+}
+
+TEST(ScoreImport, ColumnsPickedFromAListAreTakenByIndex) {
+    const std::string text = "id,group,a,b\n1,A,0.1,5\n2,B,0.9,6\n3,A,0.2,4\n";
+    ImportRequest request;
+    request.status = ColumnGiven::at(1);
+    request.scores = {ColumnGiven::at(3)};
+    request.abnormal = "B";
+    const Imported picked = import(text, request);
+    ASSERT_EQ(picked.decision.problem, "");
+    EXPECT_EQ(picked.decision.choice.status, 1);
+    EXPECT_EQ(picked.decision.choice.scores, std::vector<int>{3});
+    // A header that reads as a column number is still no number when picked by index.
+    ByteSource source(text);
+    ScoreSheet sheet = surveyScores(source);
+    sheet.columns[3].name = "1";
+    request.scores = {ColumnGiven::at(3)};
+    EXPECT_EQ(decideImport(sheet, request).choice.scores, std::vector<int>{3});
+    request.scores = {"1"};
+    EXPECT_EQ(decideImport(sheet, request).choice.scores, std::vector<int>{0});
+    // An index past the last column is said as the number it would be shown by.
+    request.scores = {ColumnGiven::at(4)};
+    EXPECT_EQ(decideImport(sheet, request).problem.substr(0, 22), "there is no column \"5\"");
+}
+
+TEST(ScoreImport, EachRefusalHasItsKind) {
+    using Refusal = ImportDecision::Refusal;
+    const std::string text = "id,group,a,b\n1,A,0.1,5\n2,B,0.9,6\n3,A,0.2,4\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        ImportRequest request;
+        Refusal refusal;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"a column not in the file", text, asked("grp", {}), Refusal::NoSuchColumn},
+        {"a score not in the file", text, asked("group", {"c"}), Refusal::NoSuchColumn},
+        {"one status value", "status,score\n1,2\n1,3\n", asked("status", {"score"}), Refusal::StatusTooFew},
+        {"no status value", "status,score\n,2\n,3\n", asked("status", {"score"}), Refusal::StatusTooFew},
+        {"three status values", text, asked("a", {"b"}), Refusal::StatusTooMany},
+        {"the status as the score", text, asked("group", {"a", "group"}), Refusal::SameColumn},
+        {"an abnormal value not held", text, asked("group", {"a"}, "C"), Refusal::NoSuchAbnormal},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ImportDecision got = import(c.text, c.request).decision;
+        EXPECT_TRUE(got.refused);
+        EXPECT_EQ(got.refusal, c.refusal);
+        EXPECT_NE(got.problem, "");
+    }
+    EXPECT_EQ(import(text, asked("group", {"a"})).decision.refusal, Refusal::None);
+}
+
+// Lists that show every choice ask what is not chosen rather than fill it in behind them.
+TEST(ScoreImport, WithoutGuessingWhatIsNotGivenIsAsked) {
+    const std::string text = "status,score\n0,1\n1,3\n0,2\n";
+    ImportRequest request;
+    request.guess = false;
+    EXPECT_EQ(import(text, request).decision.missing, ImportDecision::Missing::Status);
+    request.status = ColumnGiven::at(0);
+    EXPECT_EQ(import(text, request).decision.missing, ImportDecision::Missing::Score);
+    request.scores = {ColumnGiven::at(1)};
+    const ImportDecision coding = import(text, request).decision;
+    EXPECT_EQ(coding.missing, ImportDecision::Missing::Coding);
+    EXPECT_EQ(coding.coding, (std::array<std::string, 2>{"0", "1"}));
+    request.abnormal = "1";
+    EXPECT_TRUE(import(text, request).decision.decided());
 }
 
 TEST(ScoreImport, CountsAndNamesTheLinesLeftOut) {

@@ -176,6 +176,32 @@ private slots:
                  "are one)");
     }
 
+    // A status column that cannot be one is refused each way in its own words, and choosing a
+    // column that can takes the refusal back.
+    void aStatusColumnThatCannotBeOneIsSaidWhy() {
+        ImportScoresDlg dialog(write("columns.csv", "status,score,grade,site\n0,1.5,a,x\n"
+                                                    "1,2.5,b,x\n0,0.5,c,x\n1,3.5,a,x\n"),
+                               nullptr);
+        dialog.show();
+        QTRY_VERIFY(dialog.isReady() && acceptButton(dialog)->isEnabled());
+        const std::pair<int, QString> cases[] = {
+            {2, "The status column holds 3 values: \u201ca\u201d (2 lines, the first on line "
+                "2), \u201cb\u201d (1 line, line 3), \u201cc\u201d (1 line, line 4). A status "
+                "is one of two. Choose another column."},
+            {3, "The status column holds fewer than two values; a status is one of two."},
+            {1, "The status and the score cannot be the same column."},
+        };
+        for (const auto& [column, message] : cases) {
+            dialog.StatusColumn->setCurrentIndex(column);
+            QVERIFY(dialog.Question->isVisibleTo(&dialog));
+            QCOMPARE(dialog.Question->text(), message);
+            QVERIFY(!acceptButton(dialog)->isEnabled());
+        }
+        dialog.StatusColumn->setCurrentIndex(0);
+        QVERIFY(dialog.Question->isHidden());
+        QTRY_VERIFY(dialog.isReady() && acceptButton(dialog)->isEnabled());
+    }
+
     // A file that cannot be read whole is refused with the line that stops it.
     void aFileItCannotSplitIsRefusedWithItsLine() {
         const std::pair<QByteArray, QString> cases[] = {

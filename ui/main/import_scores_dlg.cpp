@@ -382,7 +382,6 @@ void ImportScoresDlg::Choice_Change() {
     if (coding)
         values = {column->values[static_cast<std::size_t>(coding->first)],
                   column->values[static_cast<std::size_t>(coding->second)]};
-    QString question;
     if (statusChanged) {
         // The two values of the new column, the abnormal one chosen when the coding is known.
         const QSignalBlocker block(AbnormalValue), blockLeave(LeaveOutOther);
@@ -428,22 +427,18 @@ void ImportScoresDlg::Choice_Change() {
     }
     showFormRow(DecimalMark, twoWays);
 
-    if (status < 0)
-        question = tr("Which column holds each case's status? Choose it above.");
-    else if (values.size() != 2)
-        question = statusQuestion(values);
-    else if (choice_.abnormal.empty())
-        question = tr("Which status marks the abnormal cases, \u201c%1\u201d or \u201c%2\u201d? "
-                      "Choose it above.")
-                       .arg(text(values[0]), text(values[1]));
-    else if (choice_.scores.empty())
-        question = tr("Which column holds the scores? Choose it above.");
-    else if (choice_.scores.front() == status)
-        question = tr("The status and the score cannot be the same column.");
-    else if (otherLines > 0 && !LeaveOutOther->isChecked())
-        question = statusQuestion(values);
-    else if (twoWays && DecimalMark->currentIndex() < 0)
-        question = numbersQuestion();
+    // What is still open is the core's to say, from the choices on show: nothing left unchosen
+    // is filled in behind the lists.
+    core::ImportRequest request;
+    request.guess = false;
+    if (status >= 0) request.status = core::ColumnGiven::at(status);
+    for (const int k : choice_.scores)
+        request.scores.push_back(core::ColumnGiven::at(k));
+    request.abnormal = choice_.abnormal;
+    request.higherIsAbnormal = HigherIsAbnormal->isChecked();
+    if (twoWays) request.decimal = scorefile::markAt(DecimalMark->currentIndex());
+    request.leaveOutOther = LeaveOutOther->isChecked();
+    const QString question = questionFor(core::decideImport(sheet_, request));
     Question->setText(question);
     Question->setVisible(!question.isEmpty());
     if (!question.isEmpty()) {
@@ -513,33 +508,64 @@ void ImportScoresDlg::keepEarlier() {
     higherArea_.reset();
 }
 
-// What the status column holds that keeps it from being read: fewer than two values, more
-// values than a coding, or values beside the two of its coding, each with its lines.
-QString ImportScoresDlg::statusQuestion(const std::vector<std::string>& values) const {
-    const core::ColumnSummary& column = sheet_.columns[static_cast<std::size_t>(choice_.status)];
+// The question the dialog asks, or what it says it cannot take, for what the core found open
+// in the choices on show; nothing when all is decided.
+QString ImportScoresDlg::questionFor(const core::ImportDecision& decision) const {
+    using Missing = core::ImportDecision::Missing;
+    using Refusal = core::ImportDecision::Refusal;
     const auto named = scorefile::valuesWithLines;
-    if (values.size() < 2)
-        return tr("The status column holds fewer than two values; a status is one of two.");
-    if (const auto beside = core::valuesBeside(column); !beside.empty() && values.size() == 2)
+    if (decision.refused) {
+        switch (decision.refusal) {
+        case Refusal::StatusTooFew:
+            return tr("The status column holds fewer than two values; a status is one of two.");
+        case Refusal::StatusTooMany: {
+            const core::ColumnSummary& column =
+                sheet_.columns[static_cast<std::size_t>(decision.choice.status)];
+            const QString all = named(core::valueCounts(column));
+            return (column.moreValues ? tr("The status column holds more than %1 values: %2, "
+                                           "\u2026")
+                                            .arg(column.values.size())
+                                            .arg(all)
+                                      : tr("The status column holds %1 values: %2.")
+                                            .arg(column.values.size())
+                                            .arg(all)) +
+                   " " + tr("A status is one of two. Choose another column.");
+        }
+        case Refusal::SameColumn:
+            return tr("The status and the score cannot be the same column.");
+        default: {
+            // The lists offer nothing else that could be refused; said as the core says it.
+            QString problem = text(decision.problem);
+            if (!problem.isEmpty()) problem[0] = problem[0].toUpper();
+            return problem + ".";
+        }
+        }
+    }
+    switch (decision.missing) {
+    case Missing::Nothing:
+        return {};
+    case Missing::Status:
+        return tr("Which column holds each case's status? Choose it above.");
+    case Missing::Score:
+        return tr("Which column holds the scores? Choose it above.");
+    case Missing::Coding:
+        return tr("Which status marks the abnormal cases, \u201c%1\u201d or \u201c%2\u201d? "
+                  "Choose it above.")
+            .arg(text(decision.coding[0]), text(decision.coding[1]));
+    case Missing::OtherStatus:
         return tr("Besides \u201c%1\u201d and \u201c%2\u201d the status column holds %3. Leave "
                   "those lines out to import the others, or choose another column.")
-            .arg(text(values[0]), text(values[1]), named(beside));
-    const QString all = named(core::valueCounts(column));
-    return (column.moreValues
-                ? tr("The status column holds more than %1 values: %2, \u2026")
-                      .arg(column.values.size())
-                      .arg(all)
-                : tr("The status column holds %1 values: %2.").arg(column.values.size()).arg(all)) +
-           " " + tr("A status is one of two. Choose another column.");
-}
-
-// The score column's numbers that read two ways, as the file writes them.
-QString ImportScoresDlg::numbersQuestion() const {
-    const int k = choice_.scores.front();
-    const core::ColumnSummary& column = sheet_.columns[static_cast<std::size_t>(k)];
-    return tr("The scores in %1 can be read two ways: %2. Which mark separates their decimals? "
-              "Choose it above.")
-        .arg(scorefile::columnName(column, k), scorefile::twoWayCells(column.layout.examples));
+            .arg(text(decision.coding[0]), text(decision.coding[1]), named(decision.otherStatus));
+    case Missing::Decimal: {
+        // The score column's numbers that read two ways, as the file writes them.
+        const int k = decision.twoWaysColumn;
+        return tr("The scores in %1 can be read two ways: %2. Which mark separates their "
+                  "decimals? Choose it above.")
+            .arg(scorefile::columnName(sheet_.columns[static_cast<std::size_t>(k)], k),
+                 scorefile::twoWayCells(decision.twoWays));
+    }
+    }
+    return {};
 }
 
 void ImportScoresDlg::showFormRow(QWidget* field, bool shown) {
@@ -766,8 +792,11 @@ std::optional<core::ImportRequest> ImportScoresDlg::rememberedChoice() const {
                           settings.value("statusValues").toStringList())
         return std::nullopt;
     core::ImportRequest request;
-    request.status = settings.value("status").toString().toStdString();
-    request.scores = {settings.value("score").toString().toStdString()};
+    // By index: the names were matched here already, and a name is no number to the core.
+    const qsizetype score = names.indexOf(settings.value("score").toString().toLower());
+    if (score < 0) return std::nullopt;
+    request.status = core::ColumnGiven::at(static_cast<int>(status));
+    request.scores = {core::ColumnGiven::at(static_cast<int>(score))};
     request.abnormal = settings.value("abnormal").toString().toStdString();
     request.higherIsAbnormal = settings.value("higherIsAbnormal", true).toBool();
     return request;

@@ -78,8 +78,7 @@ private:
     void showSheet();
     void showChoice(const core::ImportDecision& decision);
     void Choice_Change();
-    QString statusQuestion(const std::vector<std::string>& values) const;
-    QString numbersQuestion() const;
+    QString questionFor(const core::ImportDecision& decision) const;
     void showFormRow(QWidget* field, bool shown);
     void regroup();
     void showCategories();
