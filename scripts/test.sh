@@ -5,9 +5,10 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh --test
 scripts/format.sh --check
 
-# Both builds precompile the headers that the libraries and the suites share (Qt's widget headers
-# and Boost.Math's distributions take longer to parse than most of our files take to compile) and
-# link with lld: the many test programs take a fraction of the time GNU ld needs.
+# Both builds precompile the headers that the suites share, and the clang build the libraries' too
+# (Qt's widget headers and Boost.Math's distributions take longer to parse than most of our files
+# take to compile), and link with lld: the many test programs take a fraction of the time GNU ld
+# needs.
 common=(-G Ninja -DDALVIRA_TESTS=ON -DDALVIRA_WERROR=ON -DDALVIRA_PCH=ON
         -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld)
 
