@@ -338,10 +338,6 @@ Section comparisonSection(const AreaComparison& c, const TestNames& names) {
     return s;
 }
 
-std::vector<ReportLine> comparisonLines(const AreaComparison& c, const TestNames& names) {
-    return textLines(comparisonSection(c, names));
-}
-
 std::string comparisonSentence(const AreaComparison& c) {
     std::string text = "The areas differ by " + readable(c.difference);
     if (!c.p) return text + "; there is no test, as " + noTestReason(c) + ".";

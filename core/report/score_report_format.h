@@ -52,7 +52,6 @@ std::string scoreReportJson(const ScoreAnalysis& analysis);
 // `names` are how the two tests are called in the text ("test_a", a file name...).
 using TestNames = std::array<std::string, 2>;
 
-std::vector<ReportLine> comparisonLines(const AreaComparison& comparison, const TestNames& names);
 // The test in words: "The areas differ by .0831, 95% CI -.0179 to .1841, p .1070.", or why
 // there is no test.
 std::string comparisonSentence(const AreaComparison& comparison);

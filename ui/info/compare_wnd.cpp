@@ -9,6 +9,7 @@
 #include "report_plot.h"
 #include "ui/common/app_context.h"
 #include "ui/common/background_reading.h"
+#include "ui/common/document_render.h"
 #include "ui/common/figure_saving.h"
 #include "ui/common/score_questions.h"
 
@@ -77,16 +78,6 @@ std::string localPath(const QString& path) {
 // The main window's title, which names the table on screen.
 QString titleOnScreen() {
     return QString::fromStdString(App()->title).trimmed();
-}
-
-// Label and value; the blanks that set an interval off from its value stay as wide as typed.
-QString linesAsRows(const std::vector<core::ReportLine>& lines) {
-    QString html = "<table cellspacing=\"0\" cellpadding=\"2\">";
-    for (const core::ReportLine& line : lines)
-        html += QString("<tr><td>%1</td><td>&nbsp;&nbsp;%2</td></tr>")
-                    .arg(text(line.label).toHtmlEscaped(),
-                         text(line.value).toHtmlEscaped().replace("  ", "&nbsp;&nbsp;"));
-    return html + "</table>";
 }
 
 QLabel* newLabel(const char* name, QWidget* parent, bool wrap = true) {
@@ -309,7 +300,7 @@ void CompareWnd::showComparison(const core::AreaComparison& comparison,
     names_ = names;
     ComparePlot->setCurves({{{std::move(first), text(names[0]), comparison.tests[0].area},
                              {std::move(second), text(names[1]), comparison.tests[1].area}}});
-    AreasFld->setText(linesAsRows(core::comparisonLines(comparison, names)));
+    AreasFld->setText(valuesHtml(core::comparisonSection(comparison, names)));
     SentenceFld->setText(text(core::comparisonSentence(comparison)));
     CopyBtn->setEnabled(true);
     SaveBtn->setEnabled(true);
