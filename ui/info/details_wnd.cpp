@@ -24,6 +24,7 @@
 #include <QScrollArea>
 #include <QTableWidget>
 #include <QTextDocument>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QtConcurrent>
 
@@ -464,6 +465,16 @@ void DetailsWnd::Event_MarkerChanged() {
     if (hasReport()) showReport();
     showScores();
     showMarker(problems);
+    // The findings sit below the tables: brought into sight as the user asks for them, with the
+    // field being typed in kept in sight too, once the layout has made room for them.
+    if (MarkerFld->isVisible())
+        QTimer::singleShot(0, this, [this] {
+            auto* scroll = findChild<QScrollArea*>("DetailsScroll");
+            scroll->ensureWidgetVisible(MarkerFld, 0, 0);
+            if (QWidget* focused = focusWidget();
+                focused && findChild<QWidget*>("MarkerPart")->isAncestorOf(focused))
+                scroll->ensureWidgetVisible(focused);
+        });
 }
 
 void DetailsWnd::showMarker(const QStringList& problems) {
