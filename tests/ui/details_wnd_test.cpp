@@ -757,6 +757,7 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(details()->BootstrapProgress->value() > 0, 30000);
         };
         start();
+        QVERIFY(details()->BootstrapProgress->value() < 1000); // under way
         QTest::mouseClick(details()->BootstrapCancelBtn, Qt::LeftButton);
         QVERIFY(!details()->bootstrapping() &&
                 !details()->BootstrapProgress->isVisibleTo(details()));
@@ -778,6 +779,41 @@ private slots:
         detailsItem()->trigger();
         QVERIFY(details() && details()->MarkerFld->isHidden());
         QCOMPARE(copied(), copiedBefore);
+    }
+
+    // With imported scores the findings are the raw scores' (their ungrouped analysis), not the
+    // grouped table's: on screen, on the clipboard and on paper.
+    void findingsBelongToTheRawScores() {
+        QByteArray text = "status,marker\n";
+        for (int i = 0; i < 40; ++i)
+            text += QByteArray(i % 2 ? "1," : "0,") +
+                    QByteArray::number(0.05 * i + (i % 2) * 0.4, 'f', 2) + "\n";
+        const QString path = folder.filePath("marker findings.csv");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(text) == text.size());
+        file.close();
+        fileDialog().openPath = path;
+        dialogRunner().user = acceptImportWhenRead;
+        App()->menu().item("FileImportScores")->trigger();
+        QTest::mouseClick(main->CalcBtn, Qt::LeftButton);
+        showInFront(App()->shared(WindowKind::Details));
+        DetailsWnd* d = details();
+        QVERIFY(d && d->ThresholdTable->isVisibleTo(d));
+        const int thresholdColumns = d->ThresholdTable->columnCount();
+        const int cutColumns = d->CutScoreTable->columnCount();
+        QTest::keyClicks(d->PrevalenceFld, "0.2");
+        QVERIFY2(d->MarkerFld->text().contains("Predictive values"),
+                 qPrintable(d->MarkerFld->text()));
+        QVERIFY(d->ThresholdTable->columnCount() > thresholdColumns);
+        QCOMPARE(d->CutScoreTable->columnCount(), cutColumns);
+        const QString copiedText = copied();
+        const qsizetype found = copiedText.indexOf("predictive_values_prevalence\t0.2");
+        QVERIFY(found > 0 && found < copiedText.indexOf("\ntitle\t")); // before the grouped table
+        QCOMPARE(copiedText.count("predictive_values_prevalence"), 1);
+        QVERIFY(QTest::qWaitForWindowActive(d));
+        const QString paper = printed("scores findings");
+        const qsizetype onPaper = paper.indexOf("Predictive values");
+        QVERIFY2(onPaper > 0 && onPaper < paper.indexOf("The grouped table"), qPrintable(paper));
     }
 
     void cleanupTestCase() { resetApplication(); }
