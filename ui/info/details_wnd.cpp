@@ -125,7 +125,8 @@ DetailsWnd::DetailsWnd(QWidget* parent) : QMainWindow(parent) {
     for (QPushButton* button : {CopyBtn, SaveBtn, SaveFigureBtn, FigureBtn})
         button->setAutoDefault(false);
 
-    // Beside the area: the fields, the bootstrap's button and progress, and the findings.
+    // Beside the area: the fields, the bootstrap's button and progress under the numbers, always
+    // in reach; the findings scroll with the report they belong to.
     auto* markerPart = new QWidget(content);
     markerPart->setObjectName("MarkerPart");
     PrevalenceFld = newLevelField("PrevalenceFld", "none", markerPart);
@@ -145,10 +146,11 @@ DetailsWnd::DetailsWnd(QWidget* parent) : QMainWindow(parent) {
     BootstrapCancelBtn->setAutoDefault(false);
     BootstrapProgress->hide();
     BootstrapCancelBtn->hide();
-    MarkerFld = newLabel("MarkerFld", markerPart);
+    MarkerFld = newLabel("MarkerFld", content);
     MarkerFld->setWordWrap(true);
     MarkerFld->hide();
-    auto* fields = new QGridLayout;
+    auto* fields = new QGridLayout(markerPart);
+    fields->setContentsMargins({});
     const auto addField = [&](int row, int column, const QString& label, QLineEdit* field) {
         auto* named = new QLabel(label, markerPart);
         named->setBuddy(field);
@@ -156,22 +158,15 @@ DetailsWnd::DetailsWnd(QWidget* parent) : QMainWindow(parent) {
         fields->addWidget(field, row, column * 2 + 1);
     };
     addField(0, 0, "Pre&valence:", PrevalenceFld);
-    addField(0, 1, "Partial &area, specificity from:", PartialAreaFld);
+    addField(0, 1, "Partial &area from specificity:", PartialAreaFld);
     addField(1, 0, "Sensitivity at s&pecificity:", SensitivityAtFld);
     addField(1, 1, "Specificity at se&nsitivity:", SpecificityAtFld);
     fields->addWidget(BootstrapBtn, 1, 4);
-    fields->setColumnStretch(5, 1);
     auto* running = new QHBoxLayout;
     running->addWidget(BootstrapProgress, 1);
     running->addWidget(BootstrapCancelBtn);
-    auto* markerLayout = new QVBoxLayout(markerPart);
-    markerLayout->setContentsMargins(0, 8, 0, 0);
-    auto* markerHeading = new QLabel("<b>Beside the area</b>", markerPart);
-    markerHeading->setObjectName("MarkerHeading");
-    markerLayout->addWidget(markerHeading);
-    markerLayout->addLayout(fields);
-    markerLayout->addLayout(running);
-    markerLayout->addWidget(MarkerFld);
+    fields->addLayout(running, 0, 4);
+    fields->setColumnStretch(4, 1);
     for (QLineEdit* field : {PrevalenceFld, PartialAreaFld, SensitivityAtFld, SpecificityAtFld})
         connect(field, &QLineEdit::textChanged, this, &DetailsWnd::Event_MarkerChanged);
     connect(BootstrapBtn, &QPushButton::clicked, this, &DetailsWnd::BootstrapBtn_Action);
@@ -218,7 +213,7 @@ DetailsWnd::DetailsWnd(QWidget* parent) : QMainWindow(parent) {
     CutScoreTable->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     CutScoreTable->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
     inner->addWidget(CutScoreTable);
-    inner->addWidget(markerPart);
+    inner->addWidget(MarkerFld);
     auto* scroll = new QScrollArea(content);
     scroll->setObjectName("DetailsScroll");
     scroll->setWidgetResizable(true);
@@ -226,6 +221,7 @@ DetailsWnd::DetailsWnd(QWidget* parent) : QMainWindow(parent) {
     scroll->setWidget(numbersArea);
     auto* layout = new QVBoxLayout(content);
     layout->addWidget(scroll, 1);
+    layout->addWidget(markerPart);
     layout->addLayout(buttons);
 
     App()->menu().installOn(this, this);
@@ -288,6 +284,7 @@ void DetailsWnd::Event_AnalysisWithdrawn() {
     report_ = {};
     scores_.reset();
     marker_.reset();
+    showMarker({});
     ScoresFld->hide();
     ThresholdTable->hide();
     findChild<QLabel*>("GroupedHeading")->hide();
@@ -465,15 +462,11 @@ void DetailsWnd::Event_MarkerChanged() {
     if (hasReport()) showReport();
     showScores();
     showMarker(problems);
-    // The findings sit below the tables: brought into sight as the user asks for them, with the
-    // field being typed in kept in sight too, once the layout has made room for them.
+    // The findings sit below the tables: brought into sight as the user asks for them, once the
+    // layout has made room for them.
     if (MarkerFld->isVisible())
         QTimer::singleShot(0, this, [this] {
-            auto* scroll = findChild<QScrollArea*>("DetailsScroll");
-            scroll->ensureWidgetVisible(MarkerFld, 0, 0);
-            if (QWidget* focused = focusWidget();
-                focused && findChild<QWidget*>("MarkerPart")->isAncestorOf(focused))
-                scroll->ensureWidgetVisible(focused);
+            findChild<QScrollArea*>("DetailsScroll")->ensureWidgetVisible(MarkerFld, 0, 0);
         });
 }
 
