@@ -2,6 +2,7 @@
 #include "support/test_app.h"
 #include "support/worked_examples.h"
 
+#include "core/report/marker_report.h"
 #include "core/report/method_notes.h"
 #include "core/report/report_format.h"
 #include "core/stats/analysis_report.h"
@@ -27,7 +28,9 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPointer>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSvgRenderer>
 #include <QTableWidget>
@@ -37,6 +40,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <iterator>
 
 using namespace dalvira;
@@ -86,6 +90,30 @@ class DetailsWndTest : public QObject {
         QTest::keyClicks(main->titlefld, title);
         messages().texts.clear();
         QTest::mouseClick(main->CalcBtn, Qt::LeftButton);
+    }
+
+    // What Details shows and copies of its report, every label's text (the passing note of
+    // Copy aside) and the clipboard's.
+    QString shownText() {
+        QString text;
+        for (const QLabel* label : details()->findChildren<QLabel*>())
+            if (label->isVisibleTo(details()) && !label->inherits("QTipLabel"))
+                text += label->text() + "\n";
+        return text;
+    }
+    QString copied() {
+        details()->CopyBtn->click();
+        return clipboard().text;
+    }
+
+    // Prints Details to a PDF and gives its text.
+    QString printed(const QString& name) {
+        const QString pdf = folder.filePath(name + ".pdf");
+        auto scripted = std::move(App()->services.printer);
+        App()->services.printer = std::make_unique<platform::PdfFilePrinter>(pdf);
+        details()->FilePrint_Action();
+        App()->services.printer = std::move(scripted);
+        return run("pdftotext", {pdf, "-"}).simplified();
     }
 
     QString cell(int row, int column) {
@@ -613,6 +641,169 @@ private slots:
         showInFront(main);
         emit main->menuBar()->findChild<QMenu*>("UntitledMenu2")->aboutToShow();
         QVERIFY(!FilePrint()->isEnabled());
+    }
+
+    // A prevalence typed in brings the predictive values at once, shown and copied and printed
+    // from the report's own section, and PPV and NPV by cut score; emptied again, Details is
+    // as it was. A partial area the same way; what cannot be read is said, not used.
+    void prevalenceAndPartialAreaFollowTheFields() {
+        calculate(kCtNormal, kCtAbnormal, "CT");
+        detailsItem()->trigger();
+        DetailsWnd* d = details();
+        QVERIFY(d->MarkerFld->isHidden());
+        const QString shownBefore = shownText();
+        const QString copiedBefore = copied();
+        const int columnsBefore = d->CutScoreTable->columnCount();
+        // Every field has a label that reaches it by keyboard.
+        for (QLineEdit* field :
+             {d->PrevalenceFld, d->SensitivityAtFld, d->SpecificityAtFld, d->PartialAreaFld}) {
+            QVERIFY(field->focusPolicy() & Qt::TabFocus);
+            const auto labels = d->findChildren<QLabel*>();
+            QVERIFY(std::any_of(labels.begin(), labels.end(), [field](const QLabel* label) {
+                return label->buddy() == field && label->text().contains('&');
+            }));
+        }
+
+        QTest::keyClicks(d->PrevalenceFld, "0.1");
+        QVERIFY(d->MarkerFld->isVisibleTo(d));
+        const QString marker = d->MarkerFld->text();
+        for (const char* words :
+             {"Predictive values", "Prevalence", "At the best threshold", "PPV", "NPV", "95% CI"})
+            QVERIFY2(marker.contains(words), qPrintable(marker));
+        QVERIFY(shownText().contains(marker));
+        QVERIFY(d->CutScoreTable->columnCount() > columnsBefore);
+        const QString text = copied();
+        for (const char* key : {"predictive_values_prevalence\t0.1", "predictive_values_best_ppv\t",
+                                "predictive_values_best_npv\t"})
+            QVERIFY2(text.contains(key), key);
+        const QString paper = printed("prevalence");
+        QVERIFY2(paper.contains("Predictive values") && paper.contains("PPV"), qPrintable(paper));
+
+        QTest::keyClicks(d->PartialAreaFld, "0.8");
+        QVERIFY2(d->MarkerFld->text().contains("Standardised (McClish)"),
+                 qPrintable(d->MarkerFld->text()));
+        QVERIFY(copied().contains("partial_area_standardized\t"));
+
+        d->PrevalenceFld->setText("2");
+        QVERIFY(d->MarkerFld->text().contains("The prevalence takes a number from 0 to 1."));
+        QVERIFY(!d->MarkerFld->text().contains("Predictive values"));
+        QVERIFY(!copied().contains("predictive_values"));
+
+        d->PrevalenceFld->clear();
+        d->PartialAreaFld->clear();
+        QVERIFY(d->MarkerFld->isHidden());
+        QCOMPARE(shownText(), shownBefore);
+        QCOMPARE(copied(), copiedBefore);
+        QCOMPARE(d->CutScoreTable->columnCount(), columnsBefore);
+    }
+
+    // The bootstrap runs on the worker thread with its progress, and shows its intervals with
+    // the seed it drew with: the same each time. A newer analysis takes them away.
+    void bootstrapShowsItsIntervalsAndRepeats() {
+        calculate(kCtNormal, kCtAbnormal, "CT");
+        detailsItem()->trigger();
+        DetailsWnd* d = details();
+        QTest::keyClicks(d->SensitivityAtFld, "0.8");
+        QTest::mouseClick(d->BootstrapBtn, Qt::LeftButton);
+        QVERIFY(d->bootstrapping() && d->BootstrapProgress->isVisibleTo(d) &&
+                d->BootstrapCancelBtn->isVisibleTo(d) && !d->BootstrapBtn->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(!d->bootstrapping(), 60000);
+        QVERIFY(!d->BootstrapProgress->isVisibleTo(d) && d->BootstrapBtn->isEnabled());
+        const QString first = d->MarkerFld->text();
+        for (const char* words : {"Bootstrap", "seed 20261214", "2000 stratified replicates",
+                                  "Sensitivity at specificity .80", "Best threshold (Youden"})
+            QVERIFY2(first.contains(words), qPrintable(first));
+        // The area's interval as the bootstrap finds it on the same cases.
+        core::MarkerRequest request;
+        request.replicates = core::kBootstrapReplicates;
+        request.specificity = 0.8;
+        const auto expected = core::findMarker(core::thresholdCounts(d->report()), request);
+        QVERIFY(expected && expected->bootstrap);
+        QVERIFY2(
+            first.contains(QString::fromStdString(core::readable(expected->bootstrap->area.ci))),
+            qPrintable(first));
+        QVERIFY(copied().contains("bootstrap_seed\t20261214"));
+        QVERIFY(printed("bootstrap").contains("seed 20261214"));
+
+        QTest::mouseClick(d->BootstrapBtn, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!d->bootstrapping(), 60000);
+        QCOMPARE(d->MarkerFld->text(), first);
+
+        calculate(kCtNormal, kCtAbnormal, "CT");
+        QVERIFY(d->MarkerFld->isHidden());
+        QVERIFY(!copied().contains("bootstrap"));
+    }
+
+    // Cancel, a newer analysis and closing the window each stop a bootstrap under way: its
+    // result is never shown, and nothing breaks when the worker ends.
+    void bootstrapStopsWhenCancelled() {
+        calculate(kCtNormal, kCtAbnormal, "CT");
+        detailsItem()->trigger();
+        const QString copiedBefore = copied();
+        const auto start = [] {
+            details()->bootstrapReplicates = 300000;
+            QTest::mouseClick(details()->BootstrapBtn, Qt::LeftButton);
+            QVERIFY(details()->bootstrapping());
+            QTRY_VERIFY_WITH_TIMEOUT(details()->BootstrapProgress->value() > 0, 30000);
+        };
+        start();
+        QVERIFY(details()->BootstrapProgress->value() < 1000); // under way
+        QTest::mouseClick(details()->BootstrapCancelBtn, Qt::LeftButton);
+        QVERIFY(!details()->bootstrapping() &&
+                !details()->BootstrapProgress->isVisibleTo(details()));
+        QTest::qWait(200);
+        QVERIFY(details()->MarkerFld->isHidden());
+        QCOMPARE(copied(), copiedBefore);
+
+        start();
+        calculate(kCtNormal, kCtAbnormal, "CT");
+        QVERIFY(!details()->bootstrapping());
+        QTest::qWait(200);
+        QVERIFY(details()->MarkerFld->isHidden());
+
+        start();
+        QPointer<DetailsWnd> closed = details();
+        closed->close();
+        QTRY_VERIFY(closed.isNull());
+        QTest::qWait(200);
+        detailsItem()->trigger();
+        QVERIFY(details() && details()->MarkerFld->isHidden());
+        QCOMPARE(copied(), copiedBefore);
+    }
+
+    // With imported scores the findings are the raw scores' (their ungrouped analysis), not the
+    // grouped table's: on screen, on the clipboard and on paper.
+    void findingsBelongToTheRawScores() {
+        QByteArray text = "status,marker\n";
+        for (int i = 0; i < 40; ++i)
+            text += QByteArray(i % 2 ? "1," : "0,") +
+                    QByteArray::number(0.05 * i + (i % 2) * 0.4, 'f', 2) + "\n";
+        const QString path = folder.filePath("marker findings.csv");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(text) == text.size());
+        file.close();
+        fileDialog().openPath = path;
+        dialogRunner().user = acceptImportWhenRead;
+        App()->menu().item("FileImportScores")->trigger();
+        QTest::mouseClick(main->CalcBtn, Qt::LeftButton);
+        showInFront(App()->shared(WindowKind::Details));
+        DetailsWnd* d = details();
+        QVERIFY(d && d->ThresholdTable->isVisibleTo(d));
+        const int thresholdColumns = d->ThresholdTable->columnCount();
+        const int cutColumns = d->CutScoreTable->columnCount();
+        QTest::keyClicks(d->PrevalenceFld, "0.2");
+        QVERIFY2(d->MarkerFld->text().contains("Predictive values"),
+                 qPrintable(d->MarkerFld->text()));
+        QVERIFY(d->ThresholdTable->columnCount() > thresholdColumns);
+        QCOMPARE(d->CutScoreTable->columnCount(), cutColumns);
+        const QString copiedText = copied();
+        const qsizetype found = copiedText.indexOf("predictive_values_prevalence\t0.2");
+        QVERIFY(found > 0 && found < copiedText.indexOf("\ntitle\t")); // before the grouped table
+        QCOMPARE(copiedText.count("predictive_values_prevalence"), 1);
+        QVERIFY(QTest::qWaitForWindowActive(d));
+        const QString paper = printed("scores findings");
+        const qsizetype onPaper = paper.indexOf("Predictive values");
+        QVERIFY2(onPaper > 0 && onPaper < paper.indexOf("The grouped table"), qPrintable(paper));
     }
 
     void cleanupTestCase() { resetApplication(); }

@@ -12,14 +12,21 @@
 #include "ui/common/figure_saving.h"
 #include "ui/common/window_style.h"
 
+#include <QFutureWatcher>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTableWidget>
 #include <QTextDocument>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QtConcurrent>
 
 namespace dalvira {
 namespace {
@@ -48,6 +55,29 @@ void fillTable(QTableWidget* table, const std::vector<std::string>& header,
             item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             table->setItem(static_cast<int>(r), static_cast<int>(c), item);
         }
+}
+
+// A level typed in a field: none when empty; a number from 0 to 1 (below 1 unless `toOne`),
+// written .9 or 0.9, else a problem named after the field.
+std::optional<double> typedLevel(const QLineEdit* field, const QString& name, bool toOne,
+                                 QStringList* problems) {
+    const QString text = field->text().trimmed();
+    if (text.isEmpty()) return std::nullopt;
+    bool ok = false;
+    const double value = QLocale::c().toDouble(text, &ok);
+    if (ok && value >= 0 && (toOne ? value <= 1 : value < 1)) return value;
+    if (problems)
+        *problems << QString("%1 takes a number from 0 %2 1.")
+                         .arg(name, toOne ? "to" : "up to (not including)");
+    return std::nullopt;
+}
+
+QLineEdit* newLevelField(const char* name, const QString& placeholder, QWidget* parent) {
+    auto* field = new QLineEdit(parent);
+    field->setObjectName(name);
+    field->setPlaceholderText(placeholder);
+    field->setMaximumWidth(field->fontMetrics().horizontalAdvance("0.00000") + 24);
+    return field;
 }
 
 } // namespace
@@ -94,6 +124,54 @@ DetailsWnd::DetailsWnd(QWidget* parent) : QMainWindow(parent) {
     FigureBtn->setObjectName("FigureBtn");
     for (QPushButton* button : {CopyBtn, SaveBtn, SaveFigureBtn, FigureBtn})
         button->setAutoDefault(false);
+
+    // Beside the area: the fields, the bootstrap's button and progress under the numbers, always
+    // in reach; the findings scroll with the report they belong to.
+    auto* markerPart = new QWidget(content);
+    markerPart->setObjectName("MarkerPart");
+    PrevalenceFld = newLevelField("PrevalenceFld", "none", markerPart);
+    PartialAreaFld = newLevelField("PartialAreaFld", "none", markerPart);
+    SensitivityAtFld = newLevelField("SensitivityAtFld", "0.9", markerPart);
+    SpecificityAtFld = newLevelField("SpecificityAtFld", "0.9", markerPart);
+    BootstrapBtn =
+        new QPushButton(QString("&Bootstrap %1 replicates").arg(bootstrapReplicates), markerPart);
+    BootstrapBtn->setObjectName("BootstrapBtn");
+    BootstrapBtn->setAutoDefault(false);
+    BootstrapProgress = new QProgressBar(markerPart);
+    BootstrapProgress->setObjectName("BootstrapProgress");
+    BootstrapProgress->setRange(0, 1000);
+    BootstrapProgress->setFormat("Bootstrap %p%");
+    BootstrapCancelBtn = new QPushButton("Cancel", markerPart);
+    BootstrapCancelBtn->setObjectName("BootstrapCancelBtn");
+    BootstrapCancelBtn->setAutoDefault(false);
+    BootstrapProgress->hide();
+    BootstrapCancelBtn->hide();
+    MarkerFld = newLabel("MarkerFld", content);
+    MarkerFld->setWordWrap(true);
+    MarkerFld->hide();
+    auto* fields = new QGridLayout(markerPart);
+    fields->setContentsMargins({});
+    const auto addField = [&](int row, int column, const QString& label, QLineEdit* field) {
+        auto* named = new QLabel(label, markerPart);
+        named->setBuddy(field);
+        fields->addWidget(named, row, column * 2);
+        fields->addWidget(field, row, column * 2 + 1);
+    };
+    addField(0, 0, "Pre&valence:", PrevalenceFld);
+    addField(0, 1, "Partial &area from specificity:", PartialAreaFld);
+    addField(1, 0, "Sensitivity at s&pecificity:", SensitivityAtFld);
+    addField(1, 1, "Specificity at se&nsitivity:", SpecificityAtFld);
+    fields->addWidget(BootstrapBtn, 1, 4);
+    auto* running = new QHBoxLayout;
+    running->addWidget(BootstrapProgress, 1);
+    running->addWidget(BootstrapCancelBtn);
+    fields->addLayout(running, 0, 4);
+    fields->setColumnStretch(4, 1);
+    for (QLineEdit* field : {PrevalenceFld, PartialAreaFld, SensitivityAtFld, SpecificityAtFld})
+        connect(field, &QLineEdit::textChanged, this, &DetailsWnd::Event_MarkerChanged);
+    connect(BootstrapBtn, &QPushButton::clicked, this, &DetailsWnd::BootstrapBtn_Action);
+    connect(BootstrapCancelBtn, &QPushButton::clicked, this,
+            &DetailsWnd::BootstrapCancelBtn_Action);
     connect(CopyBtn, &QPushButton::clicked, this, &DetailsWnd::CopyBtn_Action);
     connect(SaveBtn, &QPushButton::clicked, this, &DetailsWnd::SaveBtn_Action);
     connect(SaveFigureBtn, &QPushButton::clicked, this, &DetailsWnd::SaveFigureBtn_Action);
@@ -135,6 +213,7 @@ DetailsWnd::DetailsWnd(QWidget* parent) : QMainWindow(parent) {
     CutScoreTable->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     CutScoreTable->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
     inner->addWidget(CutScoreTable);
+    inner->addWidget(MarkerFld);
     auto* scroll = new QScrollArea(content);
     scroll->setObjectName("DetailsScroll");
     scroll->setWidgetResizable(true);
@@ -142,6 +221,7 @@ DetailsWnd::DetailsWnd(QWidget* parent) : QMainWindow(parent) {
     scroll->setWidget(numbersArea);
     auto* layout = new QVBoxLayout(content);
     layout->addWidget(scroll, 1);
+    layout->addWidget(markerPart);
     layout->addLayout(buttons);
 
     App()->menu().installOn(this, this);
@@ -187,18 +267,24 @@ void DetailsWnd::Event_AnalysisChanged() {
         Event_AnalysisWithdrawn();
         return;
     }
+    forgetBootstrap();
     report_ = core::buildReport(*App(), App()->title);
     scores_ = App()->importedScores;
+    const QStringList problems = updateMarker();
     showReport();
     showNumbers(true);
     showScores();
+    showMarker(problems);
 }
 
 void DetailsWnd::Event_AnalysisWithdrawn() {
     // The last report belongs to a table no longer on screen: none of its numbers stay in
     // sight, and none can be copied or saved as if they were the table's.
+    forgetBootstrap();
     report_ = {};
     scores_.reset();
+    marker_.reset();
+    showMarker({});
     ScoresFld->hide();
     ThresholdTable->hide();
     findChild<QLabel*>("GroupedHeading")->hide();
@@ -217,12 +303,15 @@ void DetailsWnd::Event_AnalysisWithdrawn() {
 // their curve, to copy and save.
 void DetailsWnd::showScoresAlone() {
     scores_ = App()->importedScores;
+    const QStringList problems = updateMarker();
     SummaryFld->clear();
     showScores();
+    showMarker(problems);
     DetailsPlot->show();
     findChild<QLabel*>("PlotKey")->hide();
     for (QPushButton* button : {CopyBtn, SaveBtn, SaveFigureBtn, FigureBtn})
         button->setEnabled(true);
+    findChild<QWidget*>("MarkerPart")->show();
 }
 
 void DetailsWnd::showNumbers(bool shown) {
@@ -232,6 +321,7 @@ void DetailsWnd::showNumbers(bool shown) {
         part->setVisible(shown);
     for (QPushButton* button : {CopyBtn, SaveBtn, SaveFigureBtn, FigureBtn})
         button->setEnabled(shown);
+    findChild<QWidget*>("MarkerPart")->setVisible(shown);
 }
 
 void DetailsWnd::showScores() {
@@ -247,7 +337,7 @@ void DetailsWnd::showScores() {
         return;
     }
     // Their source and their ungrouped analysis, picked from the report document by key.
-    const core::Document document = detailsDocument(nullptr, scores_.get());
+    const core::Document document = detailsDocument(nullptr, scores_.get(), marker());
     const core::Section& analysis = *sectionHolding(document, "thresholds");
     ScoresFld->setText("<b>The raw scores, ungrouped</b>" +
                        valuesHtml(*findSection(document, "source")) +
@@ -258,14 +348,14 @@ void DetailsWnd::showScores() {
 
 std::string DetailsWnd::delimited(char separator) const {
     return core::documentText(
-        detailsMachineDocument(hasReport() ? &report_ : nullptr, scores_.get()),
+        detailsMachineDocument(hasReport() ? &report_ : nullptr, scores_.get(), marker()),
         core::ReportFormat::Csv, separator);
 }
 
 void DetailsWnd::showReport() {
     // The grouped table's analysis, picked from the report document by key: its values and
     // warnings under the table's own title, and its binormal fit apart.
-    const core::Document document = detailsDocument(&report_, scores_.get());
+    const core::Document document = detailsDocument(&report_, scores_.get(), marker());
     const core::Section& analysis = *sectionHolding(document, "cut_scores");
     const core::Value* title = findValue(analysis, "title");
     SummaryFld->setText(sectionHtml(
@@ -282,8 +372,8 @@ void DetailsWnd::showReport() {
 }
 
 void DetailsWnd::CopyBtn_Action() {
-    App()->services.clipboard->setText(
-        clipboardText(detailsMachineDocument(hasReport() ? &report_ : nullptr, scores_.get())));
+    App()->services.clipboard->setText(clipboardText(
+        detailsMachineDocument(hasReport() ? &report_ : nullptr, scores_.get(), marker())));
     noteQuietly(CopyBtn, "Copied to clipboard");
 }
 
@@ -314,10 +404,147 @@ bool DetailsWnd::FilePrint_Action() {
         this,
         platform::fileNameFromTitle(QString::fromStdString(report_.table.title), "ROC Details"));
     if (!job) return false;
-    if (const auto failure = printDocument(*job, *printedReport(report_, scores_.get())))
+    if (const auto failure = printDocument(*job, *printedReport(report_, scores_.get(), marker())))
         App()->services.messageBox->show(this, failure->message("details"),
                                          platform::MessageKind::Warning);
     return false;
+}
+
+} // namespace dalvira
+
+namespace dalvira {
+
+DetailsWnd::~DetailsWnd() {
+    // The worker holds its own copies and the flag: told to stop, it ends by itself.
+    stopBootstrap();
+}
+
+core::MarkerRequest DetailsWnd::typedRequest(QStringList* problems) const {
+    core::MarkerRequest request;
+    request.prevalence = typedLevel(PrevalenceFld, "The prevalence", true, problems);
+    if (const auto low =
+            typedLevel(PartialAreaFld, "The partial area's lower specificity", false, problems))
+        request.partialArea = core::PartialAreaRange{core::PartialAreaFocus::Specificity, *low};
+    request.specificity =
+        typedLevel(SensitivityAtFld, "The specificity of the sensitivity", true, problems);
+    request.sensitivity =
+        typedLevel(SpecificityAtFld, "The sensitivity of the specificity", true, problems);
+    return request;
+}
+
+core::ThresholdCounts DetailsWnd::markerCounts() const {
+    return scores_ ? core::thresholdCounts(scores_->analysis) : core::thresholdCounts(report_);
+}
+
+QStringList DetailsWnd::updateMarker() {
+    QStringList problems;
+    const core::MarkerRequest request = typedRequest(&problems);
+    if (!hasAnalysis() || (!request.any() && !bootstrapped_)) {
+        marker_.reset();
+        return problems;
+    }
+    // Without replicates nothing is drawn: the partial area and the prevalence at once.
+    marker_ = core::findMarker(markerCounts(), request);
+    if (marker_ && bootstrapped_) {
+        marker_->bootstrap = bootstrapped_->bootstrap;
+        // The bootstrap's partial area has its intervals, while the range is the one it drew.
+        const auto& drawn = bootstrapRequest_.partialArea;
+        if (drawn && request.partialArea && drawn->low == request.partialArea->low &&
+            drawn->focus == request.partialArea->focus)
+            marker_->partialArea = bootstrapped_->partialArea;
+    }
+    return problems;
+}
+
+void DetailsWnd::Event_MarkerChanged() {
+    if (!hasAnalysis()) return;
+    const QStringList problems = updateMarker();
+    if (hasReport()) showReport();
+    showScores();
+    showMarker(problems);
+    // The findings sit below the tables: brought into sight as the user asks for them, once the
+    // layout has made room for them.
+    if (MarkerFld->isVisible())
+        QTimer::singleShot(0, this, [this] {
+            findChild<QScrollArea*>("DetailsScroll")->ensureWidgetVisible(MarkerFld, 0, 0);
+        });
+}
+
+void DetailsWnd::showMarker(const QStringList& problems) {
+    QString html;
+    if (const core::MarkerFindings* findings = marker()) {
+        // The findings' sections in the analysis they belong to, picked from the document.
+        const core::Document document =
+            detailsDocument(hasReport() ? &report_ : nullptr, scores_.get(), findings);
+        if (const core::Section* analysis =
+                sectionHolding(document, scores_ ? "thresholds" : "cut_scores"))
+            for (const char* key : kMarkerSectionKeys)
+                if (const core::Section* found = findSection(*analysis, key))
+                    html += sectionHtml(*found);
+    }
+    for (const QString& problem : problems)
+        html += "<p>" + problem.toHtmlEscaped() + "</p>";
+    MarkerFld->setText(html);
+    MarkerFld->setVisible(!html.isEmpty());
+}
+
+void DetailsWnd::BootstrapBtn_Action() {
+    if (!hasAnalysis()) return;
+    stopBootstrap();
+    core::MarkerRequest request = typedRequest();
+    request.replicates = bootstrapReplicates;
+    request.seed = core::kBootstrapSeed;
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    bootstrapCancel_ = cancel;
+    bootstrap_ = new QFutureWatcher<std::optional<core::MarkerFindings>>(this);
+    auto* watcher = bootstrap_;
+    connect(watcher, &QFutureWatcherBase::progressValueChanged, BootstrapProgress,
+            &QProgressBar::setValue);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, request] {
+        if (watcher != bootstrap_) return; // overtaken or cancelled: dropped unseen
+        std::optional<core::MarkerFindings> result =
+            watcher->future().resultCount() ? watcher->result() : std::nullopt;
+        stopBootstrap();
+        if (!result || !result->bootstrap) return;
+        bootstrapped_ = std::move(result);
+        bootstrapRequest_ = request;
+        Event_MarkerChanged();
+    });
+    BootstrapProgress->setValue(0);
+    BootstrapProgress->show();
+    BootstrapCancelBtn->show();
+    BootstrapBtn->setEnabled(false);
+    core::BootstrapOptions options;
+    options.cancel = cancel.get();
+    watcher->setFuture(
+        QtConcurrent::run([counts = markerCounts(), request, options,
+                           cancel](QPromise<std::optional<core::MarkerFindings>>& promise) mutable {
+            promise.setProgressRange(0, 1000);
+            options.progress = [&promise](double done) {
+                promise.setProgressValue(static_cast<int>(done * 1000));
+            };
+            promise.addResult(core::findMarker(counts, request, options));
+        }));
+}
+
+void DetailsWnd::BootstrapCancelBtn_Action() {
+    stopBootstrap();
+}
+
+void DetailsWnd::stopBootstrap() {
+    if (bootstrapCancel_) bootstrapCancel_->store(true);
+    bootstrapCancel_.reset();
+    if (bootstrap_) bootstrap_->deleteLater();
+    bootstrap_ = nullptr;
+    BootstrapProgress->hide();
+    BootstrapCancelBtn->hide();
+    BootstrapBtn->setEnabled(true);
+}
+
+void DetailsWnd::forgetBootstrap() {
+    stopBootstrap();
+    bootstrapped_.reset();
+    bootstrapRequest_ = {};
 }
 
 } // namespace dalvira

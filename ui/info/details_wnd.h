@@ -1,15 +1,22 @@
 #pragma once
 
+#include "core/report/marker_report.h"
 #include "core/stats/analysis_report.h"
 #include "ui/common/menu.h"
 
 #include <QMainWindow>
+#include <QStringList>
 
+#include <atomic>
 #include <memory>
+#include <optional>
 
 class QLabel;
+class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class QTableWidget;
+template <typename T> class QFutureWatcher;
 
 namespace dalvira {
 
@@ -39,7 +46,26 @@ public:
     QPushButton* SaveFigureBtn = nullptr;
     QPushButton* FigureBtn = nullptr; // opens the Figure window
 
+    // What a paper on one marker reports beside the area, asked for here for the analysis shown
+    // first (the raw scores' when there are any, else the table's). An empty field asks for
+    // nothing. The predictive values and the partial area follow the fields as they are typed;
+    // the bootstrap runs only on its button, on a worker thread, with progress and Cancel.
+    QLineEdit* PrevalenceFld = nullptr;
+    QLineEdit* SensitivityAtFld = nullptr; // the specificity at which the sensitivity is read
+    QLineEdit* SpecificityAtFld = nullptr; // the sensitivity at which the specificity is read
+    QLineEdit* PartialAreaFld = nullptr;   // the lower specificity of the partial area
+    QPushButton* BootstrapBtn = nullptr;
+    QProgressBar* BootstrapProgress = nullptr;
+    QPushButton* BootstrapCancelBtn = nullptr;
+    QLabel* MarkerFld = nullptr; // the findings, as the report document has them
+    // Replicates of the bootstrap the button runs, with the seed kBootstrapSeed.
+    int bootstrapReplicates = core::kBootstrapReplicates;
+
+    ~DetailsWnd() override;
+
     const core::AnalysisReport& report() const { return report_; }
+    // Whether a bootstrap is running on the worker thread.
+    bool bootstrapping() const { return bootstrap_ != nullptr; }
 
     // Builds the report of the analysis whose results the main window shows; without one,
     // shows that there is no analysis of the table on screen.
@@ -52,6 +78,9 @@ public:
     void SaveFigureBtn_Action();
     // File > Print: the whole report on as many pages as it needs.
     bool FilePrint_Action();
+    void BootstrapBtn_Action();
+    // Stops the bootstrap; its result, if it comes, is dropped.
+    void BootstrapCancelBtn_Action();
     void Event_EnableMenuItems() override;
 
 private:
@@ -64,9 +93,33 @@ private:
     // The report as CSV or tab-separated text: the raw scores' analysis first when there is one.
     std::string delimited(char separator) const;
     bool hasReport() const { return !report_.cutScores.empty(); }
+    bool hasAnalysis() const { return hasReport() || scores_ != nullptr; }
+
+    // The findings beside the area: those the fields ask for, with the last bootstrap's; none
+    // when nothing is asked for, so that the report is then as it always was.
+    const core::MarkerFindings* marker() const { return marker_ ? &*marker_ : nullptr; }
+    // What the fields ask for (no bootstrap); a field that cannot be read asks for nothing and
+    // is named in `problems`.
+    core::MarkerRequest typedRequest(QStringList* problems = nullptr) const;
+    // The cases of the analysis the findings belong to.
+    core::ThresholdCounts markerCounts() const;
+    // Works the findings out again from the fields; what could not be read.
+    QStringList updateMarker();
+    // The same, and shows them with the report around them.
+    void Event_MarkerChanged();
+    void showMarker(const QStringList& problems);
+    // A new analysis, or none: the bootstrap of the old one stops, and its result goes.
+    void forgetBootstrap();
+    void stopBootstrap();
 
     core::AnalysisReport report_;
     std::shared_ptr<const ImportedScores> scores_; // behind the report, when imported
+    std::optional<core::MarkerFindings> marker_;
+    // The last finished bootstrap of this analysis, and what it was asked.
+    std::optional<core::MarkerFindings> bootstrapped_;
+    core::MarkerRequest bootstrapRequest_;
+    QFutureWatcher<std::optional<core::MarkerFindings>>* bootstrap_ = nullptr;
+    std::shared_ptr<std::atomic<bool>> bootstrapCancel_;
 };
 
 } // namespace dalvira

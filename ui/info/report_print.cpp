@@ -16,6 +16,13 @@ namespace {
 
 constexpr int kPlotSide = 260;
 
+// The findings beside the area an analysis holds, each a subsection; nothing when none was
+// asked for.
+void markerLines(PrintedLines& lines, const core::Section& analysis) {
+    for (const char* key : kMarkerSectionKeys)
+        if (const core::Section* found = findSection(analysis, key)) lines.subsection(*found);
+}
+
 } // namespace
 
 core::Section importedScoresSource(const ImportedScores& scores) {
@@ -36,27 +43,31 @@ core::Section importedScoresSource(const ImportedScores& scores) {
     return source;
 }
 
-core::Document detailsDocument(const core::AnalysisReport* report, const ImportedScores* scores) {
-    if (!scores) return report ? core::reportTable(*report) : core::Document{};
+core::Document detailsDocument(const core::AnalysisReport* report, const ImportedScores* scores,
+                               const core::MarkerFindings* marker) {
+    const core::OneTestExtras extras{marker};
+    if (!scores) return report ? core::reportTable(*report, {}, extras) : core::Document{};
     core::GroupedScores grouped;
     if (report) grouped = {&report->table, report, {}};
     core::Document document =
-        core::reportScores(importedScoresSource(*scores), scores->analysis, grouped);
+        core::reportScores(importedScoresSource(*scores), scores->analysis, grouped, extras);
     // Scores too many for a table stand alone here: why no table was grouped is said elsewhere.
     if (!report) document.pop_back();
     return document;
 }
 
 core::Document detailsMachineDocument(const core::AnalysisReport* report,
-                                      const ImportedScores* scores) {
-    core::Document document = detailsDocument(report, scores);
+                                      const ImportedScores* scores,
+                                      const core::MarkerFindings* marker) {
+    core::Document document = detailsDocument(report, scores, marker);
     std::erase_if(document, [](const core::Section& s) { return s.key == "source"; });
     return document;
 }
 
 std::unique_ptr<QTextDocument> printedReport(const core::AnalysisReport& report,
-                                             const ImportedScores* scores) {
-    const core::Document document = detailsDocument(&report, scores);
+                                             const ImportedScores* scores,
+                                             const core::MarkerFindings* marker) {
+    const core::Document document = detailsDocument(&report, scores, marker);
     auto printed = std::make_unique<QTextDocument>();
     printed->setDocumentMargin(0);
     printed->setTextWidth(kPrintWidth);
@@ -73,6 +84,7 @@ std::unique_ptr<QTextDocument> printedReport(const core::AnalysisReport& report,
         lines.bullets(*findBullets(ungrouped, "warnings"));
         // Only its heading: the sentence of the caption is the text report's.
         lines.table(*findTable(ungrouped, "thresholds"), false);
+        markerLines(lines, ungrouped);
         lines.bullets(*findBullets(ungrouped, "methods"));
         lines.heading("The grouped table", 18);
     }
@@ -82,6 +94,7 @@ std::unique_ptr<QTextDocument> printedReport(const core::AnalysisReport& report,
     lines.values(analysis);
     lines.table(*findTable(analysis, "cut_scores"));
     lines.subsection(*findSection(analysis, "binormal"));
+    if (!scores) markerLines(lines, analysis);
 
     // The plot under the numbers, and what to heed after it.
     lines.block({}, PrintedLines::font(PrintedLines::kTextSize), {}, false, 12);
