@@ -683,6 +683,12 @@ private slots:
         QVERIFY2(d->MarkerFld->text().contains("Standardised (McClish)"),
                  qPrintable(d->MarkerFld->text()));
         QVERIFY(copied().contains("partial_area_standardized\t"));
+        // The same range over sensitivity instead.
+        d->PartialFocusBox->setCurrentIndex(1);
+        QVERIFY2(d->MarkerFld->text().contains("sensitivity from 0.8 to 1"),
+                 qPrintable(d->MarkerFld->text()));
+        d->PartialFocusBox->setCurrentIndex(0);
+        QVERIFY(d->MarkerFld->text().contains("specificity from 0.8 to 1"));
 
         d->PrevalenceFld->setText("2");
         QVERIFY(d->MarkerFld->text().contains("The prevalence takes a number from 0 to 1."));

@@ -12,6 +12,7 @@
 #include "ui/common/figure_saving.h"
 #include "ui/common/window_style.h"
 
+#include <QComboBox>
 #include <QFutureWatcher>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -131,6 +132,9 @@ DetailsWnd::DetailsWnd(QWidget* parent) : QMainWindow(parent) {
     markerPart->setObjectName("MarkerPart");
     PrevalenceFld = newLevelField("PrevalenceFld", "none", markerPart);
     PartialAreaFld = newLevelField("PartialAreaFld", "none", markerPart);
+    PartialFocusBox = new QComboBox(markerPart);
+    PartialFocusBox->setObjectName("PartialFocusBox");
+    PartialFocusBox->addItems({"specificity", "sensitivity"});
     SensitivityAtFld = newLevelField("SensitivityAtFld", "0.9", markerPart);
     SpecificityAtFld = newLevelField("SpecificityAtFld", "0.9", markerPart);
     BootstrapBtn =
@@ -158,7 +162,14 @@ DetailsWnd::DetailsWnd(QWidget* parent) : QMainWindow(parent) {
         fields->addWidget(field, row, column * 2 + 1);
     };
     addField(0, 0, "Pre&valence:", PrevalenceFld);
-    addField(0, 1, "Partial &area from specificity:", PartialAreaFld);
+    // The range's end and whether it is one of specificity or of sensitivity, read together.
+    auto* partialLabel = new QLabel("Partial &area from:", markerPart);
+    partialLabel->setBuddy(PartialFocusBox);
+    auto* partial = new QHBoxLayout;
+    partial->addWidget(PartialFocusBox);
+    partial->addWidget(PartialAreaFld, 1);
+    fields->addWidget(partialLabel, 0, 2);
+    fields->addLayout(partial, 0, 3);
     addField(1, 0, "Sensitivity at s&pecificity:", SensitivityAtFld);
     addField(1, 1, "Specificity at se&nsitivity:", SpecificityAtFld);
     fields->addWidget(BootstrapBtn, 1, 4);
@@ -169,6 +180,8 @@ DetailsWnd::DetailsWnd(QWidget* parent) : QMainWindow(parent) {
     fields->setColumnStretch(4, 1);
     for (QLineEdit* field : {PrevalenceFld, PartialAreaFld, SensitivityAtFld, SpecificityAtFld})
         connect(field, &QLineEdit::textChanged, this, &DetailsWnd::Event_MarkerChanged);
+    connect(PartialFocusBox, &QComboBox::currentIndexChanged, this,
+            &DetailsWnd::Event_MarkerChanged);
     connect(BootstrapBtn, &QPushButton::clicked, this, &DetailsWnd::BootstrapBtn_Action);
     connect(BootstrapCancelBtn, &QPushButton::clicked, this,
             &DetailsWnd::BootstrapCancelBtn_Action);
@@ -422,9 +435,15 @@ DetailsWnd::~DetailsWnd() {
 core::MarkerRequest DetailsWnd::typedRequest(QStringList* problems) const {
     core::MarkerRequest request;
     request.prevalence = typedLevel(PrevalenceFld, "The prevalence", true, problems);
-    if (const auto low =
-            typedLevel(PartialAreaFld, "The partial area's lower specificity", false, problems))
-        request.partialArea = core::PartialAreaRange{core::PartialAreaFocus::Specificity, *low};
+    const bool overSensitivity = PartialFocusBox->currentIndex() == 1;
+    if (const auto low = typedLevel(PartialAreaFld,
+                                    overSensitivity ? "The partial area's lower sensitivity"
+                                                    : "The partial area's lower specificity",
+                                    false, problems))
+        request.partialArea =
+            core::PartialAreaRange{overSensitivity ? core::PartialAreaFocus::Sensitivity
+                                                   : core::PartialAreaFocus::Specificity,
+                                   *low};
     request.specificity =
         typedLevel(SensitivityAtFld, "The specificity of the sensitivity", true, problems);
     request.sensitivity =

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -53,7 +54,8 @@ public:
     QLineEdit* PrevalenceFld = nullptr;
     QLineEdit* SensitivityAtFld = nullptr; // the specificity at which the sensitivity is read
     QLineEdit* SpecificityAtFld = nullptr; // the sensitivity at which the specificity is read
-    QLineEdit* PartialAreaFld = nullptr;   // the lower specificity of the partial area
+    QLineEdit* PartialAreaFld = nullptr;   // the lower end of the partial area's range
+    QComboBox* PartialFocusBox = nullptr;  // the range over specificity or over sensitivity
     QPushButton* BootstrapBtn = nullptr;
     QProgressBar* BootstrapProgress = nullptr;
     QPushButton* BootstrapCancelBtn = nullptr;
