@@ -135,6 +135,7 @@ DetailsWnd::DetailsWnd(QWidget* parent) : QMainWindow(parent) {
     PartialFocusBox = new QComboBox(markerPart);
     PartialFocusBox->setObjectName("PartialFocusBox");
     PartialFocusBox->addItems({"specificity", "sensitivity"});
+    PartialFocusBox->setAccessibleName("Partial area over");
     SensitivityAtFld = newLevelField("SensitivityAtFld", "0.9", markerPart);
     SpecificityAtFld = newLevelField("SpecificityAtFld", "0.9", markerPart);
     BootstrapBtn =
@@ -164,7 +165,7 @@ DetailsWnd::DetailsWnd(QWidget* parent) : QMainWindow(parent) {
     addField(0, 0, "Pre&valence:", PrevalenceFld);
     // The range's end and whether it is one of specificity or of sensitivity, read together.
     auto* partialLabel = new QLabel("Partial &area from:", markerPart);
-    partialLabel->setBuddy(PartialFocusBox);
+    partialLabel->setBuddy(PartialAreaFld);
     auto* partial = new QHBoxLayout;
     partial->addWidget(PartialFocusBox);
     partial->addWidget(PartialAreaFld, 1);
