@@ -1,6 +1,7 @@
 // libFuzzer target: a file of scored cases, read, guessed and grouped. The first byte picks the
 // number of categories and the direction of the scores; the rest is the file. Whatever the
-// bytes, the categories must come out in order, hold every case read, and never split a tie.
+// bytes, the categories must come out in order, hold every case read, and never split a tie; and
+// the file read once, looked over and its cases taken together, must give the same cases.
 #include "core/input/score_import.h"
 #include "core/stats/score_grouping.h"
 #include "core/stats/table_area.h"
@@ -36,6 +37,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Every line of cases is read or left out, none twice.
     require(read.casesRead() + read.linesSkipped == sheet.dataLines);
     const ScoreCases::Scores& cases = read.columns[0];
+    // Looked over and read in one reading, the file gives the same choice and the same cases.
+    ByteSource once(text);
+    const SurveyedCases both = surveyAndReadScores(once, {});
+    require(both.sheet.error.empty() && both.sheet.dataLines == sheet.dataLines);
+    require(both.readWith && readsAlike(*both.readWith, choice));
+    require(both.cases.columns.size() == 1 && both.cases.columns[0].normal == cases.normal &&
+            both.cases.columns[0].abnormal == cases.abnormal &&
+            both.cases.linesSkipped == read.linesSkipped);
 
     const CategoryTable table = groupScores(cases.normal, cases.abnormal, groups, higher);
     const int distinct = distinctScores(cases.normal, cases.abnormal);

@@ -461,9 +461,9 @@ bool isMissingMark(std::string_view cell) {
     static constexpr std::string_view marks[] = {"na",   "n/a",     "nan", "null",
                                                  "none", "missing", ".",   "?"};
     // Most cells are numbers: told apart by their first character before any work.
-    if (cell.empty() || cell.size() > 7 ||
-        std::string_view(".?nNmM").find(cell[0]) == std::string_view::npos)
-        return false;
+    if (cell.empty() || cell.size() > 7) return false;
+    const char first = static_cast<char>(cell[0] | 0x20); // lower case, for letters
+    if (cell[0] != '.' && cell[0] != '?' && first != 'n' && first != 'm') return false;
     const std::string text = lower(cell);
     return std::find(std::begin(marks), std::end(marks), text) != std::end(marks);
 }
@@ -613,81 +613,238 @@ bool stampChanged(const ByteSource& source, const std::optional<FileStamp>& stam
     return stamp && source.stamp() != stamp;
 }
 
-} // namespace
+// Looks a file over one record at a time: the header, each column's values and numbers.
+class SheetSurvey {
+public:
+    explicit SheetSurvey(ScoreSheet& sheet) : sheet_(sheet) {}
 
-ScoreSheet surveyScores(ByteSource& source, const ReadProgress& progress) {
-    ScoreSheet sheet;
-    std::vector<double> last; // each column's last whole number, for telling identifiers
-    bool first = true;
-    bool cancelled = false;
-    std::optional<Reading> reading;
-    Extent extent;
-    sheet.stamp = source.stamp();
-    sheet.error = eachRecord(
-        source, reading, progress, cancelled, extent, [&](const CsvRecord& record) -> std::string {
-            // The rest of the file would be one cell: nothing after the quote can be read.
-            if (record.unclosedQuote) return unclosedQuote(record.line);
-            if (first) {
-                sheet.separator = reading->separator;
-                sheet.encoding = reading->encoding;
+    std::string add(const CsvRecord& record, const Reading& reading) {
+        // The rest of the file would be one cell: nothing after the quote can be read.
+        if (record.unclosedQuote) return unclosedQuote(record.line);
+        if (first_) {
+            sheet_.separator = reading.separator;
+            sheet_.encoding = reading.encoding;
+        }
+        if (first_ && record.problem.empty() &&
+            std::none_of(record.cells.begin(), record.cells.end(),
+                         [](std::string_view cell) { return numberReadings(cell).any(); })) {
+            first_ = false;
+            sheet_.hasHeader = true;
+            sheet_.columns.resize(record.cells.size());
+            last_.resize(record.cells.size());
+            for (std::size_t k = 0; k < record.cells.size(); ++k)
+                sheet_.columns[k].name = std::string(record.cells[k]);
+            return {};
+        }
+        first_ = false;
+        ++sheet_.dataLines;
+        if (!record.problem.empty()) return {};
+        if (record.cells.size() > sheet_.columns.size()) {
+            // A field more than the header names shifts no value into another's column: it is
+            // most often a separator inside a value, such as a decimal comma.
+            if (sheet_.hasHeader)
+                return moreFieldsThanHeader(record, sheet_.columns.size(), sheet_.separator);
+            const std::size_t before = sheet_.columns.size();
+            sheet_.columns.resize(record.cells.size());
+            last_.resize(record.cells.size());
+            // A column that starts late has been empty so far: no count of lines.
+            for (std::size_t k = before; k < sheet_.columns.size(); ++k)
+                sheet_.columns[k].identifier = sheet_.dataLines == 1;
+        }
+        readings_.resize(sheet_.columns.size());
+        for (std::size_t k = 0; k < sheet_.columns.size(); ++k)
+            addCell(k, k < record.cells.size() ? record.cells[k] : std::string_view(), record.line);
+        readingsLine_ = record.line;
+        if (sheet_.preview.size() < kScorePreviewRows)
+            sheet_.preview.push_back(
+                {record.line,
+                 {record.cells.begin(),
+                  record.cells.begin() + static_cast<std::ptrdiff_t>(
+                                             std::min(record.cells.size(), kPreviewColumns))}});
+        return {};
+    }
+
+    // Each cell's numbers as the last record added read them, for the case reader to take
+    // rather than read again; none when that record's cells were not read (a header).
+    const std::vector<NumberReadings>* readingsOf(const CsvRecord& record) const {
+        return readingsLine_ == record.line ? &readings_ : nullptr;
+    }
+
+private:
+    void addCell(std::size_t k, std::string_view cell, int line) {
+        ColumnSummary& column = sheet_.columns[k];
+        NumberReadings& readings = readings_[k];
+        readings = {};
+        if (cell.empty() || isMissingMark(cell)) {
+            column.identifier = false;
+            return;
+        }
+        ++column.filled;
+        noteValue(column, cell, line);
+        readings = numberReadings(cell);
+        column.layout.add(readings, cell, line);
+        ++column.sampled;
+        column.numbers += readings.any() ? 1 : 0;
+        if (column.identifier) {
+            const core::NumberReading& number = readings[DecimalMark::Point].valid
+                                                    ? readings[DecimalMark::Point]
+                                                    : readings[DecimalMark::Comma];
+            column.identifier = number.valid && number.value == std::floor(number.value) &&
+                                (sheet_.dataLines == 1 || number.value == last_[k] + 1);
+            last_[k] = number.value;
+        }
+    }
+
+    ScoreSheet& sheet_;
+    std::vector<double> last_; // each column's last whole number, for telling identifiers
+    bool first_ = true;
+    std::vector<NumberReadings> readings_;
+    int readingsLine_ = 0;
+};
+
+// What is told of the columns once every line is seen (or as far as they are).
+void finishSheet(ScoreSheet& sheet) {
+    // A few lines cannot show a column counting lines.
+    if (sheet.dataLines < 5)
+        for (ColumnSummary& column : sheet.columns)
+            column.identifier = false;
+    for (ColumnSummary& column : sheet.columns)
+        column.reading = settledNumbers(column.layout, sheet.separator);
+}
+
+// Takes the cases from one record at a time with the columns and coding chosen. The sheet may
+// still be growing (the survey running in the same reading): it is looked up, never held.
+class CaseReader {
+public:
+    CaseReader(const ScoreSheet& sheet, const ImportChoice& choice, ScoreCases& cases)
+        : sheet_(sheet), choice_(choice), cases_(cases),
+          abnormalFolded_(caseFolded(choice.abnormal)), normalFolded_(caseFolded(choice.normal)),
+          scores_(choice.scores.size()) {
+        cases_.columns.resize(choice.scores.size());
+        for (std::size_t s = 0; s < choice.scores.size(); ++s)
+            marks_.push_back(
+                s < choice.readings.size()
+                    ? choice.readings[s].mark
+                    : sheet.columns[static_cast<std::size_t>(choice.scores[s])].reading.mark);
+    }
+
+    // Makes room for this many cases of each group.
+    void reserve(std::int64_t normal, std::int64_t abnormal) {
+        for (ScoreCases::Scores& column : cases_.columns) {
+            column.normal.reserve(static_cast<std::size_t>(std::max<std::int64_t>(normal, 0)));
+            column.abnormal.reserve(static_cast<std::size_t>(std::max<std::int64_t>(abnormal, 0)));
+        }
+    }
+
+    // `readings`, when given, are the record's cells already read as numbers.
+    std::string add(const CsvRecord& record,
+                    const std::vector<NumberReadings>* readings = nullptr) {
+        if (std::exchange(first_, false) && sheet_.hasHeader) return {};
+        if (record.unclosedQuote) return unclosedQuote(record.line);
+        if (!record.problem.empty())
+            return skip(record.line, "with text after a closing quote", record.problem);
+        const auto cell = [&](int k) {
+            return k < static_cast<int>(record.cells.size())
+                       ? record.cells[static_cast<std::size_t>(k)]
+                       : std::string_view();
+        };
+        std::string_view value = cell(choice_.status);
+        if (isMissingMark(value)) value = {};
+        bool abnormal = value == choice_.abnormal;
+        if (!abnormal && value != choice_.normal) {
+            if (value.empty()) return skip(record.line, "with no status", "no status");
+            const std::string folded = caseFolded(value);
+            abnormal = folded == abnormalFolded_;
+            if (!abnormal && folded != normalFolded_) {
+                const ColumnSummary& status =
+                    sheet_.columns[static_cast<std::size_t>(choice_.status)];
+                const int v = status.valueIndex(value);
+                return skip(record.line,
+                            v < 0
+                                ? std::string("with another status")
+                                : "with the status " +
+                                      quotedForMessage(status.values[static_cast<std::size_t>(v)]),
+                            "the status " + quotedForMessage(value) + " is neither of the two");
             }
-            if (first && record.problem.empty() &&
-                std::none_of(record.cells.begin(), record.cells.end(),
-                             [](std::string_view cell) { return numberReadings(cell).any(); })) {
-                first = false;
-                sheet.hasHeader = true;
-                sheet.columns.resize(record.cells.size());
-                last.resize(record.cells.size());
-                for (std::size_t k = 0; k < record.cells.size(); ++k)
-                    sheet.columns[k].name = std::string(record.cells[k]);
-                return {};
-            }
-            first = false;
-            ++sheet.dataLines;
-            if (!record.problem.empty()) return {};
-            if (record.cells.size() > sheet.columns.size()) {
-                // A field more than the header names shifts no value into another's column:
-                // it is most often a separator inside a value, such as a decimal comma.
-                if (sheet.hasHeader)
-                    return moreFieldsThanHeader(record, sheet.columns.size(), sheet.separator);
-                const std::size_t before = sheet.columns.size();
-                sheet.columns.resize(record.cells.size());
-                last.resize(record.cells.size());
-                // A column that starts late has been empty so far: no count of lines.
-                for (std::size_t k = before; k < sheet.columns.size(); ++k)
-                    sheet.columns[k].identifier = sheet.dataLines == 1;
-            }
-            for (std::size_t k = 0; k < sheet.columns.size(); ++k) {
-                ColumnSummary& column = sheet.columns[k];
-                const std::string_view cell =
-                    k < record.cells.size() ? record.cells[k] : std::string_view();
-                if (cell.empty() || isMissingMark(cell)) {
-                    column.identifier = false;
+        }
+        for (std::size_t s = 0; s < scores_.size(); ++s) {
+            const std::string_view text = cell(choice_.scores[s]);
+            if (text.empty() || isMissingMark(text))
+                return skip(record.line, "with no score", "no score");
+            const auto k = static_cast<std::size_t>(choice_.scores[s]);
+            if (readings && k < readings->size()) {
+                const NumberReading& read = (*readings)[k][marks_[s]];
+                if (read.valid) {
+                    scores_[s] = read.value;
                     continue;
                 }
-                ++column.filled;
-                noteValue(column, cell, record.line);
-                const NumberReadings readings = numberReadings(cell);
-                column.layout.add(readings, cell, record.line);
-                ++column.sampled;
-                column.numbers += readings.any() ? 1 : 0;
-                if (column.identifier) {
-                    const core::NumberReading& number = readings[DecimalMark::Point].valid
-                                                            ? readings[DecimalMark::Point]
-                                                            : readings[DecimalMark::Comma];
-                    column.identifier = number.valid && number.value == std::floor(number.value) &&
-                                        (sheet.dataLines == 1 || number.value == last[k] + 1);
-                    last[k] = number.value;
-                }
+            } else if (parseNumber(text, scores_[s], marks_[s])) {
+                continue;
             }
-            if (sheet.preview.size() < kScorePreviewRows)
-                sheet.preview.push_back(
-                    {record.line,
-                     {record.cells.begin(),
-                      record.cells.begin() + static_cast<std::ptrdiff_t>(
-                                                 std::min(record.cells.size(), kPreviewColumns))}});
-            return {};
-        });
+            if (!numberReadings(text).any())
+                return skip(record.line, "with a score that is not a number",
+                            quotedForMessage(text) + " is not a number");
+            const char* mark =
+                marks_[s] == DecimalMark::Point ? "a decimal point" : "a decimal comma";
+            return skip(record.line, std::string("with a score not written with ") + mark,
+                        quotedForMessage(text) + " is not a number with " + mark);
+        }
+        for (std::size_t s = 0; s < scores_.size(); ++s)
+            (abnormal ? cases_.columns[s].abnormal : cases_.columns[s].normal)
+                .push_back(scores_[s]);
+        return {};
+    }
+
+private:
+    std::string skip(int line, std::string_view reason, std::string detail) {
+        constexpr std::size_t kReasonsKept = 16;
+        ++cases_.linesSkipped;
+        if (cases_.firstSkipped.size() < kSkippedKept)
+            cases_.firstSkipped.push_back({line, std::move(detail)});
+        auto found = std::find_if(cases_.byReason.begin(), cases_.byReason.end(),
+                                  [&](const ScoreCases::LeftOut& r) { return r.reason == reason; });
+        if (found == cases_.byReason.end() && cases_.byReason.size() == kReasonsKept)
+            reason = "for other reasons";
+        found = std::find_if(cases_.byReason.begin(), cases_.byReason.end(),
+                             [&](const ScoreCases::LeftOut& r) { return r.reason == reason; });
+        if (found == cases_.byReason.end())
+            cases_.byReason.push_back({std::string(reason), 1, line});
+        else
+            ++found->lines;
+        return {};
+    }
+
+    const ScoreSheet& sheet_;
+    const ImportChoice& choice_;
+    ScoreCases& cases_;
+    const std::string abnormalFolded_;
+    const std::string normalFolded_;
+    std::vector<DecimalMark> marks_;
+    std::vector<double> scores_;
+    bool first_ = true;
+};
+
+// A record kept whole, its cells its own, for a reader that starts after it was read.
+struct KeptRecord {
+    int line = 0;
+    std::vector<std::string> cells;
+    std::string problem;
+    bool unclosedQuote = false;
+
+    explicit KeptRecord(const CsvRecord& record)
+        : line(record.line), cells(record.cells.begin(), record.cells.end()),
+          problem(record.problem), unclosedQuote(record.unclosedQuote) {}
+    void into(CsvRecord& record) const {
+        record.line = line;
+        record.cells.assign(cells.begin(), cells.end());
+        record.problem = problem;
+        record.unclosedQuote = unclosedQuote;
+    }
+};
+
+// What the survey says at the end of the reading, whichever reading it came in.
+void closeSurvey(ScoreSheet& sheet, const ByteSource& source, const Extent& extent,
+                 bool cancelled) {
     sheet.bytes = extent.bytes;
     sheet.lines = extent.lines;
     if (cancelled) {
@@ -698,13 +855,99 @@ ScoreSheet surveyScores(ByteSource& source, const ReadProgress& progress) {
         sheet.changed = true;
     }
     if (sheet.error.empty() && sheet.dataLines == 0) sheet.error = "holds no cases";
-    // A few lines cannot show a column counting lines.
-    if (sheet.dataLines < 5)
-        for (ColumnSummary& column : sheet.columns)
-            column.identifier = false;
-    for (ColumnSummary& column : sheet.columns)
-        column.reading = settledNumbers(column.layout, sheet.separator);
+    finishSheet(sheet);
+}
+
+} // namespace
+
+ScoreSheet surveyScores(ByteSource& source, const ReadProgress& progress) {
+    ScoreSheet sheet;
+    SheetSurvey survey(sheet);
+    bool cancelled = false;
+    std::optional<Reading> reading;
+    Extent extent;
+    sheet.stamp = source.stamp();
+    sheet.error = eachRecord(source, reading, progress, cancelled, extent,
+                             [&](const CsvRecord& record) { return survey.add(record, *reading); });
+    closeSurvey(sheet, source, extent, cancelled);
     return sheet;
+}
+
+SurveyedCases surveyAndReadScores(ByteSource& source, const ImportRequest& request,
+                                  const ReadProgress& progress) {
+    SurveyedCases out;
+    ScoreSheet& sheet = out.sheet;
+    SheetSurvey survey(sheet);
+    bool cancelled = false;
+    std::optional<Reading> reading;
+    Extent extent;
+    sheet.stamp = source.stamp();
+
+    // The first megabyte's records wait, kept, for the choice they decide; from then on each
+    // record is looked over and its case read at once.
+    std::vector<KeptRecord> waiting;
+    std::size_t waitingBytes = 0;
+    bool waitingForChoice = true;
+    std::optional<CaseReader> reader;
+    const auto choose = [&]() -> std::string {
+        waitingForChoice = false;
+        ScoreSheet sofar = sheet;
+        finishSheet(sofar);
+        const ImportDecision decision = decideImport(sofar, request);
+        if (!decision.decided()) return {};
+        out.readWith = decision.choice;
+        reader.emplace(sheet, *out.readWith, out.cases);
+        // Room for the whole file's cases, as the lines so far and the file's size foretell.
+        const ColumnSummary& status = sofar.columns[static_cast<std::size_t>(out.readWith->status)];
+        const auto counted = [&](const std::string& value) -> std::int64_t {
+            const int v = status.valueIndex(value);
+            return v < 0 ? 0 : status.valueCounts[static_cast<std::size_t>(v)];
+        };
+        const double scale = sheet.stamp && source.bytesRead() > 0
+                                 ? 1.05 * static_cast<double>(sheet.stamp->size) /
+                                       static_cast<double>(std::min<std::uint64_t>(
+                                           source.bytesRead(), waitingBytes + 1))
+                                 : 1.0;
+        reader->reserve(
+            static_cast<std::int64_t>(scale * static_cast<double>(counted(out.readWith->normal))),
+            static_cast<std::int64_t>(scale *
+                                      static_cast<double>(counted(out.readWith->abnormal))));
+        CsvRecord record;
+        for (const KeptRecord& kept : waiting) {
+            kept.into(record);
+            if (std::string why = reader->add(record); !why.empty()) return why;
+        }
+        waiting = {};
+        return {};
+    };
+    sheet.error = eachRecord(source, reading, progress, cancelled, extent,
+                             [&](const CsvRecord& record) -> std::string {
+                                 if (std::string why = survey.add(record, *reading); !why.empty())
+                                     return why;
+                                 if (reader) return reader->add(record, survey.readingsOf(record));
+                                 if (!waitingForChoice) return {};
+                                 waiting.emplace_back(record);
+                                 waitingBytes += record.raw.size() + 1;
+                                 return waitingBytes < kPieceBytes ? std::string() : choose();
+                             });
+    if (sheet.error.empty() && !cancelled && waitingForChoice) sheet.error = choose();
+    closeSurvey(sheet, source, extent, cancelled);
+    if (!sheet.error.empty() || !out.readWith) {
+        out.readWith.reset();
+        out.cases = {};
+    }
+    return out;
+}
+
+bool readsAlike(const ImportChoice& a, const ImportChoice& b) {
+    const auto marks = [](const ImportChoice& c) {
+        std::vector<DecimalMark> out;
+        for (const ColumnNumbers& reading : c.readings)
+            out.push_back(reading.mark);
+        return out;
+    };
+    return a.status == b.status && a.scores == b.scores && a.abnormal == b.abnormal &&
+           a.normal == b.normal && marks(a) == marks(b);
 }
 
 std::optional<std::pair<std::string, std::string>> knownCoding(const std::string& a,
@@ -776,92 +1019,18 @@ ScoreCases readScoreCases(ByteSource& source, const ScoreSheet& sheet, const Imp
         changed();
         return cases;
     }
+    CaseReader reader(sheet, choice, cases);
     // The survey counted each status: the lists are made at their size once.
     const ColumnSummary& status = sheet.columns[static_cast<std::size_t>(choice.status)];
-    for (const bool abnormal : {false, true}) {
-        const int v = status.valueIndex(abnormal ? choice.abnormal : choice.normal);
-        if (v < 0) continue;
-        for (ScoreCases::Scores& column : cases.columns)
-            (abnormal ? column.abnormal : column.normal)
-                .reserve(static_cast<std::size_t>(status.valueCounts[static_cast<std::size_t>(v)]));
-    }
-    const std::string abnormalFolded = caseFolded(choice.abnormal);
-    const std::string normalFolded = caseFolded(choice.normal);
-    std::vector<DecimalMark> marks;
-    for (std::size_t s = 0; s < choice.scores.size(); ++s)
-        marks.push_back(
-            s < choice.readings.size()
-                ? choice.readings[s].mark
-                : sheet.columns[static_cast<std::size_t>(choice.scores[s])].reading.mark);
-
-    std::optional<Reading> reading = Reading{sheet.encoding, sheet.separator};
-    bool first = true;
-    std::vector<double> scores(choice.scores.size());
-    constexpr std::size_t kReasonsKept = 16;
-    const auto skip = [&](int line, std::string_view reason, std::string detail) {
-        ++cases.linesSkipped;
-        if (cases.firstSkipped.size() < kSkippedKept)
-            cases.firstSkipped.push_back({line, std::move(detail)});
-        auto found = std::find_if(cases.byReason.begin(), cases.byReason.end(),
-                                  [&](const ScoreCases::LeftOut& r) { return r.reason == reason; });
-        if (found == cases.byReason.end() && cases.byReason.size() == kReasonsKept)
-            reason = "for other reasons";
-        found = std::find_if(cases.byReason.begin(), cases.byReason.end(),
-                             [&](const ScoreCases::LeftOut& r) { return r.reason == reason; });
-        if (found == cases.byReason.end())
-            cases.byReason.push_back({std::string(reason), 1, line});
-        else
-            ++found->lines;
-        return std::string();
+    const auto counted = [&](const std::string& value) -> std::int64_t {
+        const int v = status.valueIndex(value);
+        return v < 0 ? 0 : status.valueCounts[static_cast<std::size_t>(v)];
     };
+    reader.reserve(counted(choice.normal), counted(choice.abnormal));
+    std::optional<Reading> reading = Reading{sheet.encoding, sheet.separator};
     Extent extent;
-    cases.error = eachRecord(
-        source, reading, progress, cases.cancelled, extent,
-        [&](const CsvRecord& record) -> std::string {
-            if (std::exchange(first, false) && sheet.hasHeader) return {};
-            if (record.unclosedQuote) return unclosedQuote(record.line);
-            if (!record.problem.empty())
-                return skip(record.line, "with text after a closing quote", record.problem);
-            const auto cell = [&](int k) {
-                return k < static_cast<int>(record.cells.size())
-                           ? record.cells[static_cast<std::size_t>(k)]
-                           : std::string_view();
-            };
-            std::string_view value = cell(choice.status);
-            if (isMissingMark(value)) value = {};
-            bool abnormal = value == choice.abnormal;
-            if (!abnormal && value != choice.normal) {
-                if (value.empty()) return skip(record.line, "with no status", "no status");
-                const std::string folded = caseFolded(value);
-                abnormal = folded == abnormalFolded;
-                if (!abnormal && folded != normalFolded) {
-                    const int v = status.valueIndex(value);
-                    return skip(
-                        record.line,
-                        v < 0 ? std::string("with another status")
-                              : "with the status " +
-                                    quotedForMessage(status.values[static_cast<std::size_t>(v)]),
-                        "the status " + quotedForMessage(value) + " is neither of the two");
-                }
-            }
-            for (std::size_t s = 0; s < scores.size(); ++s) {
-                const std::string_view text = cell(choice.scores[s]);
-                if (text.empty() || isMissingMark(text))
-                    return skip(record.line, "with no score", "no score");
-                if (parseNumber(text, scores[s], marks[s])) continue;
-                if (!numberReadings(text).any())
-                    return skip(record.line, "with a score that is not a number",
-                                quotedForMessage(text) + " is not a number");
-                const char* mark =
-                    marks[s] == DecimalMark::Point ? "a decimal point" : "a decimal comma";
-                return skip(record.line, std::string("with a score not written with ") + mark,
-                            quotedForMessage(text) + " is not a number with " + mark);
-            }
-            for (std::size_t s = 0; s < scores.size(); ++s)
-                (abnormal ? cases.columns[s].abnormal : cases.columns[s].normal)
-                    .push_back(scores[s]);
-            return {};
-        });
+    cases.error = eachRecord(source, reading, progress, cases.cancelled, extent,
+                             [&](const CsvRecord& record) { return reader.add(record); });
     if (cases.cancelled)
         cases.error = "reading was cancelled";
     else if (cases.error.empty() && (extent.bytes != sheet.bytes || extent.lines != sheet.lines ||

@@ -11,9 +11,10 @@
 #include <vector>
 
 // Reading a file of cases (one a line: a status and one or more scores) into numbers, for the
-// import dialog and the command line alike. The file is read as a stream, twice: once to see
-// its columns, once to take the cases from the columns chosen. Nothing is guessed that the
-// content does not bear out; what cannot be told is asked for.
+// import dialog and the command line alike. The file is read as a stream: once to see its
+// columns, then to take the cases from the columns chosen, or both in one reading when the
+// first megabyte settles the choice. Nothing is guessed that the content does not bear out;
+// what cannot be told is asked for.
 namespace dalvira::core {
 
 // Score files larger than this are refused: about 300 million cases.
@@ -297,6 +298,20 @@ struct ScoreCases {
 
 ScoreCases readScoreCases(ByteSource& source, const ScoreSheet& sheet, const ImportChoice& choice,
                           const ReadProgress& progress = {});
+
+// A file looked over and its cases read in the same reading: the choice is decided from its
+// first megabyte (all of a smaller file), and the cases read with it. The choice the whole
+// sheet decides may differ (a later line can show a decimal comma or a third status): then
+// the cases must be read again with that one.
+struct SurveyedCases {
+    ScoreSheet sheet;
+    std::optional<ImportChoice> readWith; // none: the first megabyte decided nothing
+    ScoreCases cases;                     // read with `readWith`
+};
+SurveyedCases surveyAndReadScores(ByteSource& source, const ImportRequest& request,
+                                  const ReadProgress& progress = {});
+// Whether two choices take the same cases from a file: the same columns, coding and marks.
+bool readsAlike(const ImportChoice& a, const ImportChoice& b);
 
 // What a report on scores says it read: the file, the columns, the coding, the direction,
 // the cases and the lines left out. Labels for reading, keys for CSV and JSON.

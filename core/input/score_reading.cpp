@@ -25,21 +25,46 @@ ScoreProblem fileProblem(const std::string& error, bool changed, bool inCases) {
     return {changed ? ScoreProblem::Kind::Changed : ScoreProblem::Kind::Unreadable, error, inCases};
 }
 
+// The survey's problems, as a file's: cancelled, unreadable or changed.
+void noteSurveyProblem(ScoreFile& file, bool cancelled) {
+    if (cancelled)
+        file.problem = ScoreProblem{ScoreProblem::Kind::Cancelled, {}, false};
+    else if (!file.sheet.error.empty())
+        file.problem = fileProblem(file.sheet.error, file.sheet.changed, false);
+}
+
+// The cases' problems, as a file's.
+void noteCasesProblem(ScoreFile& file) {
+    if (file.cases.cancelled)
+        file.problem = ScoreProblem{ScoreProblem::Kind::Cancelled, {}, true};
+    else if (!file.cases.error.empty())
+        file.problem = fileProblem(file.cases.error, file.cases.changed, true);
+    else if (file.cases.mostSkipped())
+        file.problem = ScoreProblem{ScoreProblem::Kind::MostSkipped, {}, true};
+}
+
+// A progress that remembers being told to stop, which the reading itself reports only as an
+// error text.
+struct WatchedProgress {
+    const ReadProgress& progress;
+    bool cancelled = false;
+    ReadProgress callback() {
+        if (!progress) return {};
+        return [this](std::uint64_t bytes) {
+            cancelled = !progress(bytes);
+            return !cancelled;
+        };
+    }
+};
+
 } // namespace
 
 ScoreFile surveyScoreFile(ByteSource& source, const ReadProgress& progress) {
     ScoreFile file;
-    bool cancelled = false;
-    const ReadProgress watched = [&](std::uint64_t bytes) {
-        cancelled = progress && !progress(bytes);
-        return !cancelled;
-    };
+    WatchedProgress watched{progress};
     guarded(file, false, [&] {
-        file.sheet = surveyScores(source, progress ? watched : ReadProgress());
-        if (cancelled)
-            file.problem = ScoreProblem{ScoreProblem::Kind::Cancelled, {}, false};
-        else if (!file.sheet.error.empty())
-            file.problem = fileProblem(file.sheet.error, file.sheet.changed, false);
+        file.sheet = surveyScores(source, watched.callback());
+        noteSurveyProblem(file, watched.cancelled);
     });
     return file;
 }
@@ -55,20 +80,30 @@ void decideScoreFile(ScoreFile& file, const ImportRequest& request) {
 void readScoreFileCases(ScoreFile& file, ByteSource& source, const ReadProgress& progress) {
     guarded(file, true, [&] {
         file.cases = readScoreCases(source, file.sheet, file.decision.choice, progress);
-        if (file.cases.cancelled)
-            file.problem = ScoreProblem{ScoreProblem::Kind::Cancelled, {}, true};
-        else if (!file.cases.error.empty())
-            file.problem = fileProblem(file.cases.error, file.cases.changed, true);
-        else if (file.cases.mostSkipped())
-            file.problem = ScoreProblem{ScoreProblem::Kind::MostSkipped, {}, true};
+        noteCasesProblem(file);
     });
 }
 
 ScoreFile readScoreFile(const std::string& path, std::istream& standardInput,
                         const ImportRequest& request, const ReadProgress& progress) {
     ScoreFile file;
-    // Standard input can be read only once: the survey reads it as it comes, refusing it at the
-    // first sign that it is no text, and keeps a copy in a temporary file for the second reading.
+    // One reading looks the file over and reads its cases with the choice its first megabyte
+    // decides; a second is needed only when the whole file decides otherwise.
+    std::optional<ImportChoice> readWith;
+    const auto firstReading = [&](ByteSource& source) {
+        file.readings = 1;
+        WatchedProgress watched{progress};
+        guarded(file, false, [&] {
+            SurveyedCases read = surveyAndReadScores(source, request, watched.callback());
+            file.sheet = std::move(read.sheet);
+            file.cases = std::move(read.cases);
+            readWith = std::move(read.readWith);
+            noteSurveyProblem(file, watched.cancelled);
+        });
+    };
+    // Standard input can be read only once: the first reading reads it as it comes, refusing it
+    // at the first sign that it is no text, and keeps a copy in a temporary file in case a
+    // second reading is needed.
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> copy(nullptr, &std::fclose);
     if (path == "-") {
         copy.reset(std::tmpfile());
@@ -80,7 +115,7 @@ ScoreFile readScoreFile(const std::string& path, std::istream& standardInput,
         }
         ByteSource source("-", standardInput);
         source.copyTo(copy.get());
-        file = surveyScoreFile(source, progress);
+        firstReading(source);
         if (!file.problem && std::fflush(copy.get()) != 0)
             file.problem = fileProblem(std::string("could not be kept for its second reading: ") +
                                            std::strerror(errno),
@@ -89,13 +124,22 @@ ScoreFile readScoreFile(const std::string& path, std::istream& standardInput,
             file.problem->text = "is empty: nothing was given on it";
     } else {
         ByteSource source(path, standardInput);
-        file = surveyScoreFile(source, progress);
+        firstReading(source);
     }
-    if (file.problem) return file;
+    if (file.problem) {
+        file.cases = {};
+        return file;
+    }
     decideScoreFile(file, request);
+    if (!file.problem && readWith && readsAlike(*readWith, file.decision.choice)) {
+        noteCasesProblem(file);
+        return file;
+    }
+    file.cases = {};
     if (file.problem) return file;
     const auto again = copy ? std::make_unique<ByteSource>(copy.get())
                             : std::make_unique<ByteSource>(path, standardInput);
+    file.readings = 2;
     readScoreFileCases(file, *again, progress);
     return file;
 }

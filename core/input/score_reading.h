@@ -38,6 +38,9 @@ struct ScoreFile {
     ImportDecision decision;
     ScoreCases cases;
     std::optional<ScoreProblem> problem;
+    // How many times the file was read: once when its first megabyte settles the choice the
+    // whole file makes, twice when a later line changes it.
+    int readings = 0;
 };
 
 // Looks the file over: the sheet, or Unreadable, Changed, OutOfMemory or Cancelled.
@@ -50,7 +53,8 @@ void decideScoreFile(ScoreFile& file, const ImportRequest& request);
 void readScoreFileCases(ScoreFile& file, ByteSource& source, const ReadProgress& progress = {});
 
 // All three stages over the file at `path` ("-" reads `standardInput`, kept in a temporary
-// file for its second reading).
+// file in case a second reading is needed), in one reading where the first megabyte decides
+// what the whole file does.
 ScoreFile readScoreFile(const std::string& path, std::istream& standardInput,
                         const ImportRequest& request, const ReadProgress& progress = {});
 

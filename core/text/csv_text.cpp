@@ -153,12 +153,16 @@ void Utf8Decoder::decode(std::string_view bytes, std::string& out) {
         }
         return;
     }
-    pending_.append(bytes);
     if (encoding_ != TextEncoding::Utf8) {
+        pending_.append(bytes);
         decodeUnits(out);
         return;
     }
-    std::string_view rest = pending_;
+    // The piece is decoded where it stands; only a character it leaves unfinished is kept, so
+    // that the bytes are copied once, into the text.
+    const bool fromPending = !pending_.empty();
+    if (fromPending) pending_.append(bytes);
+    std::string_view rest = fromPending ? std::string_view(pending_) : bytes;
     while (!rest.empty()) {
         // Runs of plain ASCII, the bulk of any data file, are copied whole.
         const auto ascii = std::find_if(
@@ -177,7 +181,10 @@ void Utf8Decoder::decode(std::string_view bytes, std::string& out) {
             rest.remove_prefix(static_cast<std::size_t>(length));
         }
     }
-    pending_.erase(0, pending_.size() - rest.size());
+    if (fromPending)
+        pending_.erase(0, pending_.size() - rest.size());
+    else
+        pending_.assign(rest);
 }
 
 void Utf8Decoder::decodeUnits(std::string& out) {
@@ -436,40 +443,23 @@ bool parseNumber(std::string_view text, double& value, bool decimalComma) {
 
 namespace {
 
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
 bool allDigits(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return std::all_of(text.begin(), text.end(), isDigit);
 }
-
-// The digits before a decimal mark, grouped by `group` or not: the digits alone, or nothing
-// when a grouping is not one a spreadsheet writes.
-std::optional<std::string> integerDigits(std::string_view part, char group, bool& grouped) {
-    grouped = part.find(group) != std::string_view::npos;
-    if (!grouped) return std::string(part);
-    std::string digits;
-    std::size_t at = 0;
-    for (bool first = true;; first = false) {
-        const std::size_t end = std::min(part.find(group, at), part.size());
-        const std::string_view block = part.substr(at, end - at);
-        const bool fits =
-            first ? !block.empty() && block.size() <= 3 && block.front() != '0' : block.size() == 3;
-        if (!fits) return std::nullopt;
-        digits += block;
-        if (end == part.size()) return digits;
-        at = end + 1;
-    }
-}
-
-} // namespace
-
-namespace {
 
 // A number's text taken apart: its sign, the digits and marks before any exponent, the exponent.
 struct NumberParts {
     bool negative = false;
     std::string_view mantissa;
     std::string_view exponent;
+    bool marked = false; // the mantissa holds a point or a comma
 };
 
+// Cells are read by the million: one pass over the characters, no searching for sets.
 std::optional<NumberParts> numberParts(std::string_view text, char blankSeparator) {
     text = trimmed(text, blankSeparator);
     NumberParts parts;
@@ -478,17 +468,25 @@ std::optional<NumberParts> numberParts(std::string_view text, char blankSeparato
         text.remove_prefix(1);
     }
     if (text.empty() || text.size() > 64) return std::nullopt;
-    parts.mantissa = text;
-    if (const std::size_t e = text.find_first_of("eE"); e != std::string_view::npos) {
-        parts.mantissa = text.substr(0, e);
-        parts.exponent = text.substr(e + 1);
+    std::size_t k = 0;
+    for (; k < text.size(); ++k) {
+        const char c = text[k];
+        if (isDigit(c)) continue;
+        if (c == '.' || c == ',') {
+            parts.marked = true;
+            continue;
+        }
+        if (c == 'e' || c == 'E') break;
+        return std::nullopt;
+    }
+    parts.mantissa = text.substr(0, k);
+    if (k < text.size()) {
+        parts.exponent = text.substr(k + 1);
         std::string_view digits = parts.exponent;
         if (!digits.empty() && (digits.front() == '+' || digits.front() == '-'))
             digits.remove_prefix(1);
         if (digits.empty() || !allDigits(digits)) return std::nullopt;
     }
-    if (parts.mantissa.find_first_not_of("0123456789.,") != std::string_view::npos)
-        return std::nullopt;
     return parts;
 }
 
@@ -497,26 +495,59 @@ NumberReading readWith(const NumberParts& parts, DecimalMark mark) {
     const char decimal = mark == DecimalMark::Point ? '.' : ',';
     const char group = mark == DecimalMark::Point ? ',' : '.';
     const std::string_view mantissa = parts.mantissa;
-    const std::size_t at = mantissa.find(decimal);
-    if (at != std::string_view::npos && mantissa.find(decimal, at + 1) != std::string_view::npos)
-        return reading;
-    const std::string_view whole = mantissa.substr(0, at);
-    const std::string_view fraction =
-        at == std::string_view::npos ? std::string_view() : mantissa.substr(at + 1);
-    if (!allDigits(fraction) || (whole.empty() && fraction.empty())) return reading;
-    const auto digits = integerDigits(whole, group, reading.grouped);
-    if (!digits || (reading.grouped && !parts.exponent.empty())) return reading;
-    std::string plain = (parts.negative ? "-" : "") + (digits->empty() ? "0" : *digits);
-    if (!fraction.empty()) plain += "." + std::string(fraction);
-    if (!parts.exponent.empty()) plain += "e" + std::string(parts.exponent);
-    const auto [end, error] =
-        std::from_chars(plain.data(), plain.data() + plain.size(), reading.value);
-    if (error != std::errc() || end != plain.data() + plain.size() || !std::isfinite(reading.value))
-        return reading;
+    // The number as from_chars reads it: sign, the digits without their grouping, a point, the
+    // decimals, the exponent. The text is at most 64 characters, so it fits with the "0" added.
+    std::array<char, 72> plain{};
+    std::size_t length = 0;
+    if (parts.negative) plain[length++] = '-';
+    const std::size_t wholeStart = length;
+    std::size_t at = 0;
+    // The digits before the mark; grouped only as spreadsheets write it: one to three digits,
+    // not starting with 0, then groups of three.
+    std::size_t block = 0;
+    bool firstBlock = true;
+    for (; at < mantissa.size() && mantissa[at] != decimal; ++at) {
+        const char c = mantissa[at];
+        if (c == group) {
+            if (firstBlock ? block == 0 || block > 3 || mantissa[0] == '0' : block != 3)
+                return reading;
+            reading.grouped = true;
+            firstBlock = false;
+            block = 0;
+            continue;
+        }
+        plain[length++] = c;
+        ++block;
+    }
+    if (reading.grouped && block != 3) return reading;
+    const std::size_t wholeDigits = length - wholeStart;
+    std::size_t decimals = 0;
+    if (at < mantissa.size()) {
+        // Only digits after the mark: a second mark or a group there is no number.
+        const std::string_view fraction = mantissa.substr(at + 1);
+        if (!allDigits(fraction)) return reading;
+        decimals = fraction.size();
+        reading.trailingZero = decimals > 0 && fraction.back() == '0';
+    }
+    if (wholeDigits == 0 && decimals == 0) return reading;
+    if (reading.grouped && !parts.exponent.empty()) return reading;
+    if (wholeDigits == 0) plain[length++] = '0';
+    if (decimals > 0) {
+        plain[length++] = '.';
+        for (const char c : mantissa.substr(at + 1))
+            plain[length++] = c;
+    }
+    if (!parts.exponent.empty()) {
+        plain[length++] = 'e';
+        for (const char c : parts.exponent)
+            plain[length++] = c;
+    }
+    const char* end = plain.data() + length;
+    const auto [stop, error] = std::from_chars(plain.data(), end, reading.value);
+    if (error != std::errc() || stop != end || !std::isfinite(reading.value)) return reading;
     reading.valid = true;
-    reading.integerDigits = static_cast<int>(digits->size());
-    reading.decimals = static_cast<int>(fraction.size());
-    reading.trailingZero = !fraction.empty() && fraction.back() == '0';
+    reading.integerDigits = static_cast<int>(wholeDigits);
+    reading.decimals = static_cast<int>(decimals);
     return reading;
 }
 
@@ -528,9 +559,7 @@ NumberReadings numberReadings(std::string_view text) {
     if (!parts) return readings;
     readings.by[0] = readWith(*parts, DecimalMark::Point);
     // Without a mark the two readings are one.
-    readings.by[1] = parts->mantissa.find_first_of(".,") == std::string_view::npos
-                         ? readings.by[0]
-                         : readWith(*parts, DecimalMark::Comma);
+    readings.by[1] = parts->marked ? readWith(*parts, DecimalMark::Comma) : readings.by[0];
     return readings;
 }
 

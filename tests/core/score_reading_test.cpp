@@ -91,6 +91,84 @@ TEST(ScoreReading, StagesAFileAndSeesItChangeBetweenThem) {
     std::filesystem::remove(path);
 }
 
+// A file of `lines` cases over a megabyte and more, `last` written in place of line `at`.
+std::string manyCases(char separator, int lines, int at, const std::string& last) {
+    std::string text = std::string("status") + separator + "score\n";
+    for (int i = 0; i < lines; ++i) {
+        if (i == at) {
+            text += last + "\n";
+            continue;
+        }
+        text +=
+            (i % 3 ? "0" : "1") + std::string(1, separator) + std::to_string(100 + i % 997) + "\n";
+    }
+    return text;
+}
+
+// The file looked over, decided and read in three stages, two readings.
+ScoreFile staged(const std::string& path, const ImportRequest& request) {
+    std::istringstream none;
+    ByteSource first(path, none);
+    ScoreFile file = surveyScoreFile(first);
+    if (file.problem) return file;
+    decideScoreFile(file, request);
+    if (file.problem) return file;
+    ByteSource second(path, none);
+    readScoreFileCases(file, second);
+    return file;
+}
+
+// One reading serves when the first megabyte decides what the whole file does; a line after it
+// that changes the choice (a third status, a decimal comma) sends the cases to a second reading,
+// and either way the cases, the choice and the lines left out are the staged reading's.
+TEST(ScoreReading, ReadsOnceWhenTheFirstMegabyteSettlesTheChoice) {
+    constexpr int kLines = 200000; // about 1.6 MB
+    ImportRequest leaveOut;
+    leaveOut.leaveOutOther = true;
+    ImportRequest comma;
+    comma.decimal = DecimalMark::Comma;
+    std::string sortedByStatus = "status,score\n";
+    for (int i = 0; i < kLines; ++i)
+        sortedByStatus += (i < kLines * 9 / 10 ? "0," : "1,") + std::to_string(i % 1000) + "\n";
+    const struct {
+        const char* what;
+        std::string text;
+        ImportRequest request;
+        int readings;
+    } cases[] = {
+        {"settled", manyCases(',', kLines, 5, "1,"), {}, 1},
+        {"a third status late, left out", manyCases(',', kLines, 190000, "2,5"), leaveOut, 1},
+        {"a third status late, asked about", manyCases(',', kLines, 190000, "2,5"), {}, 1},
+        {"a decimal comma late", manyCases(';', kLines, 190000, "1;2,5"), {}, 2},
+        {"a decimal comma late, the mark given", manyCases(';', kLines, 190000, "1;2,5"), comma, 1},
+        {"a small file", "status,score\n0,1\n1,2\n", {}, 1},
+        {"sorted by status", sortedByStatus, {}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = temporaryFile("dalvira_one_pass.csv", c.text);
+        std::istringstream none;
+        const ScoreFile once = readScoreFile(path, none, c.request);
+        const ScoreFile twice = staged(path, c.request);
+        std::filesystem::remove(path);
+        EXPECT_EQ(once.readings, c.readings);
+        ASSERT_EQ(once.problem.has_value(), twice.problem.has_value());
+        if (once.problem) {
+            EXPECT_EQ(once.problem->kind, twice.problem->kind);
+            EXPECT_EQ(once.decision.missing, twice.decision.missing);
+            continue;
+        }
+        EXPECT_TRUE(readsAlike(once.decision.choice, twice.decision.choice));
+        EXPECT_EQ(once.decision.choice.readings[0].description(),
+                  twice.decision.choice.readings[0].description());
+        ASSERT_EQ(once.cases.columns.size(), 1u);
+        EXPECT_EQ(once.cases.columns[0].normal, twice.cases.columns[0].normal);
+        EXPECT_EQ(once.cases.columns[0].abnormal, twice.cases.columns[0].abnormal);
+        EXPECT_EQ(once.cases.linesSkipped, twice.cases.linesSkipped);
+        EXPECT_EQ(mostLinesSkipped(once.cases), mostLinesSkipped(twice.cases));
+    }
+}
+
 TEST(ScoreReading, GroupsOneColumnIntoATableOrSaysWhyNot) {
     const ScoreTable small =
         scoreTable({1, 2, 3}, {2, 3, 4}, true, 0, groupedTableTitle("a/b.c.csv"));
