@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <utility>
 
 namespace dalvira::core {
 namespace {
@@ -85,40 +89,84 @@ void releaseMemory(std::vector<double>& scores) {
 
 namespace {
 
+// Room for sorting, kept from one sort to the next: its pages are faulted in once, not for each
+// group's sort, and nothing is cleared that the sort overwrites.
+class SortScratch {
+public:
+    std::uint64_t* atLeast(std::size_t size) {
+        if (size > size_) {
+            data_.reset();
+            data_ = std::make_unique_for_overwrite<std::uint64_t[]>(size);
+            size_ = size;
+        }
+        return data_.get();
+    }
+
+private:
+    std::unique_ptr<std::uint64_t[]> data_;
+    std::size_t size_ = 0;
+};
+
 // Sorts finite doubles by their bits, eleven at a time: for millions of scores several times
-// faster than comparison sorting, at the cost of one more copy of them while it runs.
-void sortAscending(std::vector<double>& values) {
+// faster than comparison sorting. The keys alternate between the scores' own storage (written
+// and read as bits, never as numbers) and the scratch.
+void sortAscending(std::vector<double>& values, SortScratch& scratch) {
     constexpr std::size_t kSmall = 1 << 12;
-    if (values.size() < kSmall) {
+    const std::size_t n = values.size();
+    if (n < kSmall) {
         std::sort(values.begin(), values.end());
         return;
     }
+    double* const own = values.data();
+    const auto bitsAt = [](const double* at) {
+        std::uint64_t bits;
+        std::memcpy(&bits, at, sizeof bits);
+        return bits;
+    };
+    const auto putBits = [](double* at, std::uint64_t bits) {
+        std::memcpy(at, &bits, sizeof bits);
+    };
     // Order-preserving keys: negative numbers have every bit flipped, the rest their sign bit.
-    std::vector<std::uint64_t> keys(values.size());
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        const auto bits = std::bit_cast<std::uint64_t>(values[i]);
-        keys[i] = bits >> 63 ? ~bits : bits | (std::uint64_t{1} << 63);
+    constexpr std::uint64_t kSign = std::uint64_t{1} << 63;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint64_t bits = bitsAt(own + i);
+        putBits(own + i, bits >> 63 ? ~bits : bits | kSign);
     }
-    releaseMemory(values);
-    std::vector<std::uint64_t> other(keys.size());
+    std::uint64_t* const spare = scratch.atLeast(n);
+    bool inSpare = false; // where the keys are now
     constexpr int kBits = 11;
+    constexpr int kDigits = (64 + kBits - 1) / kBits;
     constexpr std::size_t kBuckets = std::size_t{1} << kBits;
-    for (int shift = 0; shift < 64; shift += kBits) {
-        std::vector<std::size_t> start(kBuckets + 1, 0);
-        for (const std::uint64_t k : keys)
-            ++start[((k >> shift) & (kBuckets - 1)) + 1];
-        if (start[1 + ((keys[0] >> shift) & (kBuckets - 1))] == keys.size()) continue; // one bucket
-        for (std::size_t b = 1; b <= kBuckets; ++b)
-            start[b] += start[b - 1];
-        for (const std::uint64_t k : keys)
-            other[start[(k >> shift) & (kBuckets - 1)]++] = k;
-        keys.swap(other);
+    // Every digit's counts in one pass over the keys, the first read of them.
+    std::vector<std::size_t> counts(kDigits * kBuckets);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint64_t k = bitsAt(own + i);
+        for (int d = 0; d < kDigits; ++d)
+            ++counts[static_cast<std::size_t>(d) * kBuckets +
+                     ((k >> (d * kBits)) & (kBuckets - 1))];
     }
-    std::vector<std::uint64_t>().swap(other);
-    values.resize(keys.size());
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        const std::uint64_t k = keys[i];
-        values[i] = std::bit_cast<double>(k >> 63 ? k & ~(std::uint64_t{1} << 63) : ~k);
+    const std::uint64_t firstKey = bitsAt(own);
+    for (int d = 0; d < kDigits; ++d) {
+        const int shift = d * kBits;
+        const auto bucket = [&](std::uint64_t k) { return (k >> shift) & (kBuckets - 1); };
+        std::size_t* const start = counts.data() + static_cast<std::size_t>(d) * kBuckets;
+        if (start[bucket(firstKey)] == n) continue; // one bucket: the order stands
+        for (std::size_t b = 0, sum = 0; b < kBuckets; ++b)
+            sum += std::exchange(start[b], sum);
+        if (inSpare) {
+            for (std::size_t i = 0; i < n; ++i)
+                putBits(own + start[bucket(spare[i])]++, spare[i]);
+        } else {
+            for (std::size_t i = 0; i < n; ++i) {
+                const std::uint64_t k = bitsAt(own + i);
+                spare[start[bucket(k)]++] = k;
+            }
+        }
+        inSpare = !inSpare;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint64_t k = inSpare ? spare[i] : bitsAt(own + i);
+        values[i] = std::bit_cast<double>(k >> 63 ? k & ~kSign : ~k);
     }
 }
 
@@ -137,8 +185,13 @@ std::optional<ScoreAnalysis> analyseScores(std::vector<double> normal, std::vect
         negate(normal);
         negate(abnormal);
     }
-    sortAscending(normal);
-    sortAscending(abnormal);
+    {
+        // Both groups sorted in one scratch, given back before the table below is made.
+        SortScratch scratch;
+        scratch.atLeast(std::max(normal.size(), abnormal.size()));
+        sortAscending(normal, scratch);
+        sortAscending(abnormal, scratch);
+    }
 
     ScoreAnalysis a;
     a.higherIsAbnormal = higherIsAbnormal;
