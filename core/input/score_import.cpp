@@ -575,12 +575,21 @@ std::int64_t ScoreCases::casesRead() const {
 
 namespace {
 
+// Cells against a column's few values, on every line: most are a character or two, compared
+// here rather than in a call.
+bool sameText(const std::string& kept, std::string_view cell) {
+    if (kept.size() != cell.size()) return false;
+    for (std::size_t i = 0; i < cell.size(); ++i)
+        if (kept[i] != cell[i]) return false;
+    return true;
+}
+
 // Notes a column's cell among its values, letter case aside, while they are few enough for a
 // status.
 void noteValue(ColumnSummary& column, std::string_view cell, int line) {
     if (column.moreValues) return;
     for (std::size_t v = 0; v < column.values.size(); ++v)
-        if (column.values[v] == cell) {
+        if (sameText(column.values[v], cell)) {
             ++column.valueCounts[v];
             return;
         }
@@ -750,8 +759,8 @@ public:
         };
         std::string_view value = cell(choice_.status);
         if (isMissingMark(value)) value = {};
-        bool abnormal = value == choice_.abnormal;
-        if (!abnormal && value != choice_.normal) {
+        bool abnormal = sameText(choice_.abnormal, value);
+        if (!abnormal && !sameText(choice_.normal, value)) {
             if (value.empty()) return skip(record.line, "with no status", "no status");
             const std::string folded = caseFolded(value);
             abnormal = folded == abnormalFolded_;

@@ -7,7 +7,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace dalvira::core {
@@ -170,6 +173,47 @@ void sortAscending(std::vector<double>& values, SortScratch& scratch) {
     }
 }
 
+// Sorts both groups: side by side on two cores when both are large enough for a thread to pay,
+// each in a scratch of its own; else one after the other in one scratch. The scratch is given
+// back before the table of distinct scores is made, so the peak memory stays the table's.
+void sortBoth(std::vector<double>& normal, std::vector<double>& abnormal) {
+    constexpr std::size_t kWorthAThread = std::size_t{1} << 16;
+    const auto oneAfterTheOther = [&] {
+        SortScratch scratch;
+        scratch.atLeast(std::max(normal.size(), abnormal.size()));
+        sortAscending(normal, scratch);
+        sortAscending(abnormal, scratch);
+    };
+    if (std::min(normal.size(), abnormal.size()) < kWorthAThread ||
+        std::thread::hardware_concurrency() < 2) {
+        oneAfterTheOther();
+        return;
+    }
+    SortScratch mine, theirs;
+    std::exception_ptr failed;
+    std::thread helper;
+    try {
+        helper = std::thread([&] {
+            try {
+                sortAscending(abnormal, theirs);
+            } catch (...) {
+                failed = std::current_exception();
+            }
+        });
+    } catch (const std::system_error&) {
+        oneAfterTheOther(); // no thread to be had: sorted here
+        return;
+    }
+    try {
+        sortAscending(normal, mine);
+    } catch (...) {
+        helper.join();
+        throw;
+    }
+    helper.join();
+    if (failed) std::rethrow_exception(failed);
+}
+
 } // namespace
 
 std::optional<ScoreAnalysis> analyseScores(std::vector<double> normal, std::vector<double> abnormal,
@@ -185,13 +229,7 @@ std::optional<ScoreAnalysis> analyseScores(std::vector<double> normal, std::vect
         negate(normal);
         negate(abnormal);
     }
-    {
-        // Both groups sorted in one scratch, given back before the table below is made.
-        SortScratch scratch;
-        scratch.atLeast(std::max(normal.size(), abnormal.size()));
-        sortAscending(normal, scratch);
-        sortAscending(abnormal, scratch);
-    }
+    sortBoth(normal, abnormal);
 
     ScoreAnalysis a;
     a.higherIsAbnormal = higherIsAbnormal;

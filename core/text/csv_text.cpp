@@ -551,10 +551,58 @@ NumberReading readWith(const NumberParts& parts, DecimalMark mark) {
     return reading;
 }
 
+// The cell most files hold, [-]digits[.digits] with nothing around it, read in one pass without
+// taking it apart: the readings the general way below gives, sooner. False for any other text.
+bool plainReadings(std::string_view text, NumberReadings& readings) {
+    if (text.empty() || text.size() > 64) return false;
+    const bool negative = text[0] == '-';
+    std::size_t i = negative ? 1 : 0;
+    const std::size_t wholeStart = i;
+    while (i < text.size() && isDigit(text[i]))
+        ++i;
+    const std::size_t whole = i - wholeStart;
+    std::size_t decimals = 0;
+    const bool point = i < text.size() && text[i] == '.';
+    if (point) {
+        const std::size_t fractionStart = ++i;
+        while (i < text.size() && isDigit(text[i]))
+            ++i;
+        decimals = i - fractionStart;
+    }
+    if (i != text.size() || whole + decimals == 0) return false;
+    NumberReading& byPoint = readings.by[0];
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, byPoint.value);
+    if (error != std::errc() || stop != end) return false;
+    byPoint.valid = true;
+    byPoint.integerDigits = static_cast<int>(whole);
+    byPoint.decimals = static_cast<int>(decimals);
+    byPoint.trailingZero = decimals > 0 && text.back() == '0';
+    NumberReading& byComma = readings.by[1];
+    if (!point) {
+        byComma = byPoint;
+        return true;
+    }
+    // With a decimal comma the point groups thousands: one to three digits, not starting with 0,
+    // then three. At most six digits: the whole number is exact.
+    if (whole >= 1 && whole <= 3 && text[wholeStart] != '0' && decimals == 3) {
+        double value = 0;
+        for (const char c : text.substr(wholeStart))
+            if (c != '.') value = value * 10 + (c - '0');
+        byComma.valid = true;
+        byComma.value = negative ? -value : value;
+        byComma.grouped = true;
+        byComma.integerDigits = static_cast<int>(whole + decimals);
+    }
+    return true;
+}
+
 } // namespace
 
 NumberReadings numberReadings(std::string_view text) {
     NumberReadings readings;
+    if (plainReadings(text, readings)) return readings;
+    readings = {};
     const auto parts = numberParts(text, ',');
     if (!parts) return readings;
     readings.by[0] = readWith(*parts, DecimalMark::Point);
@@ -564,6 +612,10 @@ NumberReadings numberReadings(std::string_view text) {
 }
 
 bool parseNumber(std::string_view text, double& value, DecimalMark mark) {
+    if (NumberReadings plain; plainReadings(text, plain)) {
+        if (plain[mark].valid) value = plain[mark].value;
+        return plain[mark].valid;
+    }
     const auto parts = numberParts(text, ',');
     if (!parts) return false;
     const NumberReading reading = readWith(*parts, mark);

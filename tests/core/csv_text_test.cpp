@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
+#include <random>
+#include <string>
+#include <vector>
 
 using namespace dalvira::core;
 
@@ -183,6 +187,42 @@ TEST(CsvText, ReadsANumberWithEitherMarkOnlyAsSpreadsheetsWriteIt) {
     EXPECT_FALSE(numberReadings("950").twoWays());
     EXPECT_TRUE(numberReadings("1,200")[DecimalMark::Point].grouped);
     EXPECT_TRUE(numberReadings("1.200")[DecimalMark::Point].trailingZero);
+}
+
+// Plain cells ("-12.5", "1.200") are read on a short path; a blank before one sends it the long
+// way, which must read every such cell alike, down to its layout.
+TEST(CsvText, ReadsPlainNumbersAsTheGeneralReadingDoes) {
+    std::mt19937 rng(11);
+    const std::string alphabet = "0123456789.-";
+    std::vector<std::string> cells = {"5.",     "-.5",      "-0",    "0.123",   "123.456",
+                                      "-1.200", "1234.567", "007",   "100.000", "0.000",
+                                      "-",      ".",        "1.2.3", "--1"};
+    for (int i = 0; i < 20000; ++i) {
+        std::string cell(1 + rng() % 8, ' ');
+        for (char& c : cell)
+            c = alphabet[rng() % (c == cell.front() ? alphabet.size() : 11)];
+        cells.push_back(cell);
+    }
+    for (const std::string& cell : cells) {
+        SCOPED_TRACE(cell);
+        const NumberReadings shortWay = numberReadings(cell);
+        const NumberReadings longWay = numberReadings(" " + cell);
+        for (const DecimalMark mark : {DecimalMark::Point, DecimalMark::Comma}) {
+            const NumberReading& a = shortWay[mark];
+            const NumberReading& b = longWay[mark];
+            ASSERT_EQ(a.valid, b.valid);
+            if (!a.valid) continue;
+            EXPECT_EQ(std::signbit(a.value), std::signbit(b.value));
+            EXPECT_EQ(a.value, b.value);
+            EXPECT_EQ(a.grouped, b.grouped);
+            EXPECT_EQ(a.integerDigits, b.integerDigits);
+            EXPECT_EQ(a.decimals, b.decimals);
+            EXPECT_EQ(a.trailingZero, b.trailingZero);
+            double parsed = 0;
+            EXPECT_TRUE(parseNumber(cell, parsed, mark));
+            EXPECT_EQ(parsed, a.value);
+        }
+    }
 }
 
 TEST(CsvText, FoldsLetterCase) {
