@@ -3,8 +3,11 @@
 #include "core/text/number_text.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cmath>
+#include <limits>
+#include <thread>
 #include <utility>
 
 namespace dalvira::core {
@@ -76,6 +79,9 @@ const std::initializer_list<std::string_view> kNotScoreWords = {
 struct Reading {
     TextEncoding encoding = TextEncoding::Utf8;
     char separator = ',';
+    // The bytes are a later part of a file already read from its start: its encoding is not
+    // guessed again, nor a byte-order mark looked for.
+    bool laterPart = false;
 };
 struct Extent {
     std::uint64_t bytes = 0;
@@ -90,7 +96,9 @@ std::string eachRecord(ByteSource& source, std::optional<Reading>& reading,
     std::string bytes, text;
     if (!source.read(bytes, kPieceBytes))
         return source.error().empty() ? "is empty" : source.error();
-    const EncodingGuess guess = guessEncoding(std::string_view(bytes).substr(0, 64 * 1024));
+    const EncodingGuess guess = reading && reading->laterPart
+                                    ? EncodingGuess{reading->encoding, 0, {}}
+                                    : guessEncoding(std::string_view(bytes).substr(0, 64 * 1024));
     if (!guess.problem.empty()) return guess.problem;
     Utf8Decoder decoder(guess.encoding);
     decoder.decode(std::string_view(bytes).substr(guess.markLength), text);
@@ -625,7 +633,10 @@ bool stampChanged(const ByteSource& source, const std::optional<FileStamp>& stam
 // Looks a file over one record at a time: the header, each column's values and numbers.
 class SheetSurvey {
 public:
-    explicit SheetSurvey(ScoreSheet& sheet) : sheet_(sheet) {}
+    // A later part of a file starts past its header, its columns those `sheet` holds.
+    explicit SheetSurvey(ScoreSheet& sheet, bool laterPart = false)
+        : sheet_(sheet), last_(sheet.columns.size()), first_(!laterPart),
+          firstNumbers_(sheet.columns.size()) {}
 
     std::string add(const CsvRecord& record, const Reading& reading) {
         // The rest of the file would be one cell: nothing after the quote can be read.
@@ -641,6 +652,7 @@ public:
             sheet_.hasHeader = true;
             sheet_.columns.resize(record.cells.size());
             last_.resize(record.cells.size());
+            firstNumbers_.resize(record.cells.size());
             for (std::size_t k = 0; k < record.cells.size(); ++k)
                 sheet_.columns[k].name = std::string(record.cells[k]);
             return {};
@@ -656,6 +668,7 @@ public:
             const std::size_t before = sheet_.columns.size();
             sheet_.columns.resize(record.cells.size());
             last_.resize(record.cells.size());
+            firstNumbers_.resize(record.cells.size());
             // A column that starts late has been empty so far: no count of lines.
             for (std::size_t k = before; k < sheet_.columns.size(); ++k)
                 sheet_.columns[k].identifier = sheet_.dataLines == 1;
@@ -672,6 +685,10 @@ public:
                                              std::min(record.cells.size(), kPreviewColumns))}});
         return {};
     }
+
+    // Each column's whole number on the last line read, and on the first data line.
+    const std::vector<double>& lastNumbers() const { return last_; }
+    const std::vector<double>& firstNumbers() const { return firstNumbers_; }
 
     // Each cell's numbers as the last record added read them, for the case reader to take
     // rather than read again; none when that record's cells were not read (a header).
@@ -701,12 +718,14 @@ private:
             column.identifier = number.valid && number.value == std::floor(number.value) &&
                                 (sheet_.dataLines == 1 || number.value == last_[k] + 1);
             last_[k] = number.value;
+            if (sheet_.dataLines == 1) firstNumbers_[k] = number.value;
         }
     }
 
     ScoreSheet& sheet_;
     std::vector<double> last_; // each column's last whole number, for telling identifiers
     bool first_ = true;
+    std::vector<double> firstNumbers_;
     std::vector<NumberReadings> readings_;
     int readingsLine_ = 0;
 };
@@ -725,8 +744,10 @@ void finishSheet(ScoreSheet& sheet) {
 // still be growing (the survey running in the same reading): it is looked up, never held.
 class CaseReader {
 public:
-    CaseReader(const ScoreSheet& sheet, const ImportChoice& choice, ScoreCases& cases)
-        : sheet_(sheet), choice_(choice), cases_(cases),
+    // A later part of a file starts past its header.
+    CaseReader(const ScoreSheet& sheet, const ImportChoice& choice, ScoreCases& cases,
+               bool laterPart = false)
+        : first_(!laterPart), sheet_(sheet), choice_(choice), cases_(cases),
           abnormalFolded_(caseFolded(choice.abnormal)), normalFolded_(caseFolded(choice.normal)),
           scores_(choice.scores.size()) {
         cases_.columns.resize(choice.scores.size());
@@ -823,6 +844,7 @@ private:
         return {};
     }
 
+    bool first_ = true;
     const ScoreSheet& sheet_;
     const ImportChoice& choice_;
     ScoreCases& cases_;
@@ -830,7 +852,6 @@ private:
     const std::string normalFolded_;
     std::vector<DecimalMark> marks_;
     std::vector<double> scores_;
-    bool first_ = true;
 };
 
 // A record kept whole, its cells its own, for a reader that starts after it was read.
@@ -850,6 +871,138 @@ struct KeptRecord {
         record.unclosedQuote = unclosedQuote;
     }
 };
+
+// The later part of a file, read on a thread of its own from a line's start to the end: looked
+// over and its cases read with the choice the first part made, its lines counted from its start.
+struct LaterPart {
+    ScoreSheet sheet;
+    ScoreCases cases;
+    std::vector<double> firstNumbers;
+    Extent extent;
+    bool clean = false; // read to its end, no error, nothing cancelled
+};
+
+void readLaterPart(ByteSource& source, const ScoreSheet& head, const ImportChoice& choice,
+                   const std::atomic<bool>& stop, LaterPart& part) {
+    part.sheet.separator = head.separator;
+    part.sheet.encoding = head.encoding;
+    part.sheet.hasHeader = head.hasHeader;
+    part.sheet.columns.resize(head.columns.size());
+    for (std::size_t k = 0; k < head.columns.size(); ++k)
+        part.sheet.columns[k].name = head.columns[k].name;
+    SheetSurvey survey(part.sheet, true);
+    CaseReader reader(part.sheet, choice, part.cases, true);
+    std::optional<Reading> reading = Reading{head.encoding, head.separator, true};
+    bool cancelled = false;
+    const std::string error = eachRecord(
+        source, reading, [&](std::uint64_t) { return !stop.load(); }, cancelled, part.extent,
+        [&](const CsvRecord& record) -> std::string {
+            if (std::string why = survey.add(record, *reading); !why.empty()) return why;
+            return reader.add(record, survey.readingsOf(record));
+        });
+    part.firstNumbers = survey.firstNumbers();
+    part.clean = error.empty() && !cancelled;
+}
+
+// A column's survey over the later part added to the first part's, as one reading of both would
+// have found it; false where that cannot be told from the two (more values than are kept).
+bool mergeColumn(ColumnSummary& into, const ColumnSummary& later, double lastNumber,
+                 double laterFirstNumber, int lineOffset) {
+    if (!into.moreValues) {
+        if (later.moreValues) return false;
+        for (std::size_t v = 0; v < later.values.size(); ++v) {
+            const int at = into.valueIndex(later.values[v]);
+            if (at < 0) {
+                if (into.values.size() == kKeptValues) return false;
+                into.values.push_back(later.values[v]);
+                into.valueCounts.push_back(later.valueCounts[v]);
+                into.valueLines.push_back(later.valueLines[v] + lineOffset);
+                into.spellings.push_back(later.spellings[v]);
+                into.foldedValues.push_back(later.foldedValues[v]);
+                continue;
+            }
+            const auto a = static_cast<std::size_t>(at);
+            into.valueCounts[a] += later.valueCounts[v];
+            std::vector<std::string>& spellings = into.spellings[a];
+            std::vector<std::string> seen = {later.values[v]};
+            seen.insert(seen.end(), later.spellings[v].begin(), later.spellings[v].end());
+            for (const std::string& spelling : seen)
+                if (spellings.size() < 3 && spelling != into.values[a] &&
+                    std::find(spellings.begin(), spellings.end(), spelling) == spellings.end())
+                    spellings.push_back(spelling);
+        }
+    }
+    into.filled += later.filled;
+    into.sampled += later.sampled;
+    into.numbers += later.numbers;
+    into.identifier = into.identifier && later.identifier && laterFirstNumber == lastNumber + 1;
+    NumberLayout& layout = into.layout;
+    const NumberLayout& more = later.layout;
+    layout.cells += more.cells;
+    for (std::size_t m = 0; m < 2; ++m) {
+        layout.misfits[m] += more.misfits[m];
+        NumberLayout::Layout& l = layout.layout[m];
+        const NumberLayout::Layout& r = more.layout[m];
+        l.grouped = l.grouped || r.grouped;
+        l.ungroupedLarge = l.ungroupedLarge || r.ungroupedLarge;
+        l.mixedDecimals = l.mixedDecimals || r.mixedDecimals ||
+                          (l.decimals >= 0 && r.decimals >= 0 && l.decimals != r.decimals);
+        if (l.decimals < 0) l.decimals = r.decimals;
+        l.trailingZero = l.trailingZero || r.trailingZero;
+    }
+    layout.twoWays += more.twoWays;
+    layout.anyComma = layout.anyComma || more.anyComma;
+    for (const NumberLayout::Example& e : more.examples)
+        if (layout.examples.size() < 3 &&
+            std::none_of(layout.examples.begin(), layout.examples.end(),
+                         [&](const NumberLayout::Example& x) { return x.text == e.text; })) {
+            layout.examples.push_back(e);
+            layout.examples.back().line += lineOffset;
+        }
+    return true;
+}
+
+// The later part's cases after the first part's, as one reading would have read them; false
+// where that cannot be told from the two.
+bool mergeCases(ScoreCases& into, ScoreCases& later, const ColumnSummary& mergedStatus,
+                const ColumnSummary& laterStatus, int lineOffset) {
+    constexpr std::size_t kReasonsKept = 16;
+    if (into.byReason.size() + later.byReason.size() > kReasonsKept) return false;
+    for (std::size_t s = 0; s < into.columns.size(); ++s) {
+        for (const bool abnormal : {false, true}) {
+            std::vector<double>& to = abnormal ? into.columns[s].abnormal : into.columns[s].normal;
+            std::vector<double>& from =
+                abnormal ? later.columns[s].abnormal : later.columns[s].normal;
+            to.insert(to.end(), from.begin(), from.end());
+            std::vector<double>().swap(from);
+        }
+    }
+    into.linesSkipped += later.linesSkipped;
+    for (const ScoreCases::Skipped& skipped : later.firstSkipped)
+        if (into.firstSkipped.size() < kSkippedKept)
+            into.firstSkipped.push_back({skipped.line + lineOffset, skipped.reason});
+    // A status beside the two is named as the whole file first spells it.
+    const std::string statusReason = "with the status ";
+    for (ScoreCases::LeftOut reason : later.byReason) {
+        for (const std::string& value : laterStatus.values) {
+            if (reason.reason != statusReason + quotedForMessage(value)) continue;
+            const int at = mergedStatus.valueIndex(value);
+            if (at < 0) return false;
+            reason.reason =
+                statusReason + quotedForMessage(mergedStatus.values[static_cast<std::size_t>(at)]);
+            break;
+        }
+        reason.firstLine += lineOffset;
+        const auto found =
+            std::find_if(into.byReason.begin(), into.byReason.end(),
+                         [&](const ScoreCases::LeftOut& r) { return r.reason == reason.reason; });
+        if (found == into.byReason.end())
+            into.byReason.push_back(reason);
+        else
+            found->lines += reason.lines;
+    }
+    return true;
+}
 
 // What the survey says at the end of the reading, whichever reading it came in.
 void closeSurvey(ScoreSheet& sheet, const ByteSource& source, const Extent& extent,
@@ -882,8 +1035,23 @@ ScoreSheet surveyScores(ByteSource& source, const ReadProgress& progress) {
     return sheet;
 }
 
-SurveyedCases surveyAndReadScores(ByteSource& source, const ImportRequest& request,
-                                  const ReadProgress& progress) {
+namespace {
+
+// Joins a thread however the block is left, telling it to stop first when it is left early.
+struct JoinedThread {
+    std::atomic<bool> stop = false;
+    std::thread thread;
+    ~JoinedThread() {
+        stop = true;
+        if (thread.joinable()) thread.join();
+    }
+};
+
+// One reading of the whole file; `splitFrom` is the least size at which its later half is read
+// on a second core. `splitFailed`: the halves could not be joined as one reading would have read
+// them (an error or a quote across the split, more values than are kept), so nothing stands.
+SurveyedCases readOnce(ByteSource& source, const ImportRequest& request,
+                       const ReadProgress& progress, std::uint64_t splitFrom, bool& splitFailed) {
     SurveyedCases out;
     ScoreSheet& sheet = out.sheet;
     SheetSurvey survey(sheet);
@@ -891,6 +1059,52 @@ SurveyedCases surveyAndReadScores(ByteSource& source, const ImportRequest& reque
     std::optional<Reading> reading;
     Extent extent;
     sheet.stamp = source.stamp();
+
+    // The later half, when it is read side by side: from `split`, its own sheet and cases.
+    std::uint64_t split = 0;
+    ScoreSheet head;
+    ImportChoice laterChoice;
+    std::unique_ptr<ByteSource> laterSource;
+    LaterPart later;
+    JoinedThread helper;
+    const auto splitOff = [&](std::int64_t normal, std::int64_t abnormal) {
+        const std::optional<std::uint64_t> size = source.size();
+        if (!size || *size < splitFrom || *size > kScoreFileMaxBytes || !sheet.hasHeader ||
+            (sheet.encoding != TextEncoding::Utf8 && sheet.encoding != TextEncoding::Windows1252) ||
+            std::thread::hardware_concurrency() < 2)
+            return;
+        // The later half starts after a line end at or past the middle. A quote open across it
+        // is found when the first half ends inside it, and the split is given up.
+        const std::unique_ptr<ByteSource> probe = source.from(*size / 2);
+        std::string bytes;
+        if (!probe || !probe->read(bytes, 64 * 1024)) return;
+        const std::size_t lineEnd = bytes.find('\n');
+        if (lineEnd == std::string::npos) return;
+        split = *size / 2 + lineEnd + 1;
+        if (split >= *size || split <= source.bytesRead() || !(laterSource = source.from(split))) {
+            split = 0;
+            return;
+        }
+        head.separator = sheet.separator;
+        head.encoding = sheet.encoding;
+        head.hasHeader = sheet.hasHeader;
+        head.columns.resize(sheet.columns.size());
+        for (std::size_t k = 0; k < sheet.columns.size(); ++k)
+            head.columns[k].name = sheet.columns[k].name;
+        laterChoice = *out.readWith;
+        const double share = static_cast<double>(*size - split) / static_cast<double>(*size);
+        source.endAt(split);
+        helper.thread = std::thread([&, normal, abnormal, share] {
+            try {
+                CaseReader(head, laterChoice, later.cases)
+                    .reserve(static_cast<std::int64_t>(share * static_cast<double>(normal)),
+                             static_cast<std::int64_t>(share * static_cast<double>(abnormal)));
+                readLaterPart(*laterSource, head, laterChoice, helper.stop, later);
+            } catch (...) {
+                later.clean = false;
+            }
+        });
+    };
 
     // The first megabyte's records wait, kept, for the choice they decide; from then on each
     // record is looked over and its case read at once.
@@ -917,16 +1131,18 @@ SurveyedCases surveyAndReadScores(ByteSource& source, const ImportRequest& reque
                                        static_cast<double>(std::min<std::uint64_t>(
                                            source.bytesRead(), waitingBytes + 1))
                                  : 1.0;
-        reader->reserve(
-            static_cast<std::int64_t>(scale * static_cast<double>(counted(out.readWith->normal))),
-            static_cast<std::int64_t>(scale *
-                                      static_cast<double>(counted(out.readWith->abnormal))));
+        const auto normal =
+            static_cast<std::int64_t>(scale * static_cast<double>(counted(out.readWith->normal)));
+        const auto abnormal =
+            static_cast<std::int64_t>(scale * static_cast<double>(counted(out.readWith->abnormal)));
+        reader->reserve(normal, abnormal);
         CsvRecord record;
         for (const KeptRecord& kept : waiting) {
             kept.into(record);
             if (std::string why = reader->add(record); !why.empty()) return why;
         }
         waiting = {};
+        splitOff(normal, abnormal);
         return {};
     };
     sheet.error = eachRecord(source, reading, progress, cancelled, extent,
@@ -940,11 +1156,54 @@ SurveyedCases surveyAndReadScores(ByteSource& source, const ImportRequest& reque
                                  return waitingBytes < kPieceBytes ? std::string() : choose();
                              });
     if (sheet.error.empty() && !cancelled && waitingForChoice) sheet.error = choose();
+    if (split > 0) {
+        if (!sheet.error.empty() || cancelled) helper.stop = true;
+        helper.thread.join();
+        if (!cancelled) {
+            // The halves as one: the later half's lines counted on from the first half's.
+            const int lineOffset = static_cast<int>(extent.lines);
+            const auto status = static_cast<std::size_t>(laterChoice.status);
+            bool joined =
+                sheet.error.empty() && later.clean && sheet.preview.size() == kScorePreviewRows;
+            for (std::size_t k = 0; joined && k < sheet.columns.size(); ++k)
+                joined = mergeColumn(sheet.columns[k], later.sheet.columns[k],
+                                     survey.lastNumbers()[k], later.firstNumbers[k], lineOffset);
+            joined = joined && mergeCases(out.cases, later.cases, sheet.columns[status],
+                                          later.sheet.columns[status], lineOffset);
+            if (!joined) {
+                splitFailed = true;
+                return {};
+            }
+            sheet.dataLines += later.sheet.dataLines;
+            extent = {split + later.extent.bytes, extent.lines + later.extent.lines};
+            out.parts = 2;
+        }
+    }
     closeSurvey(sheet, source, extent, cancelled);
     if (!sheet.error.empty() || !out.readWith) {
         out.readWith.reset();
         out.cases = {};
     }
+    return out;
+}
+
+} // namespace
+
+SurveyedCases surveyAndReadScores(ByteSource& source, const ImportRequest& request,
+                                  const ReadProgress& progress, std::uint64_t splitFrom) {
+    bool splitFailed = false;
+    SurveyedCases out = readOnce(source, request, progress, splitFrom, splitFailed);
+    if (!splitFailed) return out;
+    // Read again from the start on one core, as any reading that cannot be split is.
+    const std::unique_ptr<ByteSource> again = source.from(0);
+    if (!again) {
+        out = {};
+        out.sheet.error = "cannot be read again: it cannot be opened";
+        return out;
+    }
+    out =
+        readOnce(*again, request, progress, std::numeric_limits<std::uint64_t>::max(), splitFailed);
+    out.readings = 2;
     return out;
 }
 

@@ -303,13 +303,20 @@ ScoreCases readScoreCases(ByteSource& source, const ScoreSheet& sheet, const Imp
 // first megabyte (all of a smaller file), and the cases read with it. The choice the whole
 // sheet decides may differ (a later line can show a decimal comma or a third status): then
 // the cases must be read again with that one.
+// A file of `splitFrom` bytes or more (and a header) has its later half read side by side on a
+// second core, the two halves joined as one reading would have read them; where they cannot be,
+// the file is read again on one core.
 struct SurveyedCases {
     ScoreSheet sheet;
     std::optional<ImportChoice> readWith; // none: the first megabyte decided nothing
     ScoreCases cases;                     // read with `readWith`
+    int readings = 1;                     // 2: its halves could not be joined, it was read again
+    int parts = 1;                        // 2: its halves were read side by side
 };
+inline constexpr std::uint64_t kSplitReadingFrom = std::uint64_t{4} << 20;
 SurveyedCases surveyAndReadScores(ByteSource& source, const ImportRequest& request,
-                                  const ReadProgress& progress = {});
+                                  const ReadProgress& progress = {},
+                                  std::uint64_t splitFrom = kSplitReadingFrom);
 // Whether two choices take the same cases from a file: the same columns, coding and marks.
 bool readsAlike(const ImportChoice& a, const ImportChoice& b);
 

@@ -98,6 +98,7 @@ ScoreFile readScoreFile(const std::string& path, std::istream& standardInput,
             file.sheet = std::move(read.sheet);
             file.cases = std::move(read.cases);
             readWith = std::move(read.readWith);
+            file.readings = read.readings;
             noteSurveyProblem(file, watched.cancelled);
         });
     };
@@ -139,7 +140,7 @@ ScoreFile readScoreFile(const std::string& path, std::istream& standardInput,
     if (file.problem) return file;
     const auto again = copy ? std::make_unique<ByteSource>(copy.get())
                             : std::make_unique<ByteSource>(path, standardInput);
-    file.readings = 2;
+    ++file.readings;
     readScoreFileCases(file, *again, progress);
     return file;
 }

@@ -2,10 +2,12 @@
 
 #include "core/text/number_text.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <istream>
+#include <sstream>
 #include <system_error>
 
 namespace dalvira::core {
@@ -66,7 +68,34 @@ std::optional<FileStamp> ByteSource::stamp() const {
 
 ByteSource::~ByteSource() = default;
 
+std::unique_ptr<ByteSource> ByteSource::from(std::uint64_t offset) const {
+    if (inMemory_) {
+        if (offset > wholeMemory_.size()) return nullptr;
+        return std::make_unique<ByteSource>(wholeMemory_.substr(offset));
+    }
+    if (path_.empty()) return nullptr;
+    std::istringstream none;
+    auto part = std::make_unique<ByteSource>(path_, none);
+    if (!part->error_.empty() || !part->file_ ||
+        !part->file_->seekg(static_cast<std::streamoff>(offset)))
+        return nullptr;
+    return part;
+}
+
+std::optional<std::uint64_t> ByteSource::size() const {
+    if (inMemory_) return wholeMemory_.size();
+    if (const auto now = stamp()) return now->size;
+    return std::nullopt;
+}
+
 bool ByteSource::read(std::string& out, std::size_t size) {
+    if (end_)
+        size = static_cast<std::size_t>(
+            std::min<std::uint64_t>(size, *end_ - std::min(*end_, total_)));
+    if (end_ && size == 0) {
+        out.clear();
+        return false;
+    }
     if (inMemory_) {
         out.assign(memory_.substr(0, size));
         memory_.remove_prefix(out.size());

@@ -31,7 +31,8 @@ public:
     // Opens `path` ("-" reads `standardInput`); `error()` says why when it cannot be read.
     ByteSource(const std::string& path, std::istream& standardInput);
     // Reads bytes already in memory, which must outlive it.
-    explicit ByteSource(std::string_view memory) : memory_(memory), inMemory_(true) {}
+    explicit ByteSource(std::string_view memory)
+        : memory_(memory), wholeMemory_(memory), inMemory_(true) {}
     // Reads an open file from its start (a temporary file), which must outlive it.
     explicit ByteSource(std::FILE* file);
     ~ByteSource();
@@ -49,6 +50,14 @@ public:
     // a piece that cannot be written there is an error of the reading.
     void copyTo(std::FILE* copy) { copy_ = copy; }
 
+    // The same file or memory read again from byte `offset`, for reading parts of it side by
+    // side; none for standard input, or when the file cannot be opened again there.
+    std::unique_ptr<ByteSource> from(std::uint64_t offset) const;
+    // How many bytes there are in all: the file's size or the memory's; none for a stream.
+    std::optional<std::uint64_t> size() const;
+    // Reads no further than `bytes` from where this source started: the end comes there.
+    void endAt(std::uint64_t bytes) { end_ = bytes; }
+
 private:
     std::string path_;
     std::FILE* cfile_ = nullptr;
@@ -56,9 +65,11 @@ private:
     std::unique_ptr<std::ifstream> file_;
     std::istream* stream_ = nullptr;
     std::string_view memory_;
+    std::string_view wholeMemory_;
     bool inMemory_ = false;
     std::string error_;
     std::uint64_t total_ = 0;
+    std::optional<std::uint64_t> end_;
 };
 
 // The whole of a small file: its bytes, or why not (too large, not a file, unreadable, or

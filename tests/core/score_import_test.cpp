@@ -5,7 +5,10 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
+#include <string>
+#include <thread>
 #include <tuple>
 
 using namespace dalvira::core;
@@ -542,3 +545,134 @@ TEST(ScoreImport, ValuesBesideTheCodingAreNamedAndMayBeLeftOut) {
 }
 
 } // namespace
+
+namespace {
+
+// Everything a reading finds, side by side with another reading's: each column's survey, the
+// sheet's counts and the cases with the lines left out.
+void expectSameReading(const SurveyedCases& a, const SurveyedCases& b) {
+    EXPECT_EQ(a.sheet.error, b.sheet.error);
+    EXPECT_EQ(a.sheet.dataLines, b.sheet.dataLines);
+    EXPECT_EQ(a.sheet.lines, b.sheet.lines);
+    EXPECT_EQ(a.sheet.bytes, b.sheet.bytes);
+    EXPECT_EQ(a.sheet.preview.size(), b.sheet.preview.size());
+    ASSERT_EQ(a.sheet.columns.size(), b.sheet.columns.size());
+    for (std::size_t k = 0; k < a.sheet.columns.size(); ++k) {
+        SCOPED_TRACE("column " + std::to_string(k + 1));
+        const ColumnSummary& x = a.sheet.columns[k];
+        const ColumnSummary& y = b.sheet.columns[k];
+        EXPECT_EQ(x.values, y.values);
+        EXPECT_EQ(x.valueCounts, y.valueCounts);
+        EXPECT_EQ(x.valueLines, y.valueLines);
+        EXPECT_EQ(x.spellings, y.spellings);
+        EXPECT_EQ(x.moreValues, y.moreValues);
+        EXPECT_EQ(std::tie(x.filled, x.sampled, x.numbers, x.identifier),
+                  std::tie(y.filled, y.sampled, y.numbers, y.identifier));
+        EXPECT_EQ(std::tie(x.layout.cells, x.layout.misfits, x.layout.twoWays, x.layout.anyComma),
+                  std::tie(y.layout.cells, y.layout.misfits, y.layout.twoWays, y.layout.anyComma));
+        ASSERT_EQ(x.layout.examples.size(), y.layout.examples.size());
+        for (std::size_t e = 0; e < x.layout.examples.size(); ++e)
+            EXPECT_EQ(std::tie(x.layout.examples[e].line, x.layout.examples[e].text),
+                      std::tie(y.layout.examples[e].line, y.layout.examples[e].text));
+        for (std::size_t m = 0; m < 2; ++m) {
+            const NumberLayout::Layout& p = x.layout.layout[m];
+            const NumberLayout::Layout& q = y.layout.layout[m];
+            EXPECT_EQ(
+                std::tie(p.grouped, p.ungroupedLarge, p.decimals, p.mixedDecimals, p.trailingZero),
+                std::tie(q.grouped, q.ungroupedLarge, q.decimals, q.mixedDecimals, q.trailingZero));
+        }
+        EXPECT_EQ(x.reading.description(), y.reading.description());
+    }
+    ASSERT_EQ(a.readWith.has_value(), b.readWith.has_value());
+    if (!a.readWith) return;
+    EXPECT_TRUE(readsAlike(*a.readWith, *b.readWith));
+    ASSERT_EQ(a.cases.columns.size(), b.cases.columns.size());
+    for (std::size_t s = 0; s < a.cases.columns.size(); ++s) {
+        EXPECT_EQ(a.cases.columns[s].normal, b.cases.columns[s].normal);
+        EXPECT_EQ(a.cases.columns[s].abnormal, b.cases.columns[s].abnormal);
+    }
+    EXPECT_EQ(a.cases.linesSkipped, b.cases.linesSkipped);
+    ASSERT_EQ(a.cases.firstSkipped.size(), b.cases.firstSkipped.size());
+    for (std::size_t i = 0; i < a.cases.firstSkipped.size(); ++i)
+        EXPECT_EQ(std::tie(a.cases.firstSkipped[i].line, a.cases.firstSkipped[i].reason),
+                  std::tie(b.cases.firstSkipped[i].line, b.cases.firstSkipped[i].reason));
+    ASSERT_EQ(a.cases.byReason.size(), b.cases.byReason.size());
+    for (std::size_t i = 0; i < a.cases.byReason.size(); ++i)
+        EXPECT_EQ(std::tie(a.cases.byReason[i].reason, a.cases.byReason[i].lines,
+                           a.cases.byReason[i].firstLine),
+                  std::tie(b.cases.byReason[i].reason, b.cases.byReason[i].lines,
+                           b.cases.byReason[i].firstLine));
+}
+
+std::string repeated(const std::string& text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += text;
+    return out;
+}
+
+// Lines `from` to `to` of a file of some six megabytes in all: an identifier counting lines, a
+// status coded yes/no in more than one letter case with other values now and then (one only in
+// the later half), a score with
+// lines left out and cells that read two ways.
+std::string mixedLines(int from, int to) {
+    std::string text;
+    constexpr int kHalf = 200000;
+    for (int i = from; i < to; ++i) {
+        const std::string id = std::to_string(i + 1);
+        const char* status = i % 991 == 0 && i > 3 * kHalf / 2 ? "unknown"
+                             : i % 97 == 0                     ? (i < kHalf ? "maybe" : "MAYBE")
+                             : i % 3                           ? (i % 1001 == 0 ? "No" : "no")
+                             : i > kHalf && i % 7 == 0         ? "YES"
+                                                               : "yes";
+        std::string score = std::to_string(i % 1000) + "," + std::to_string(i % 7);
+        if (i % 5003 == 0) score = "";
+        if (i % 7919 == 0) score = "n/a?";
+        if (i % 4001 == 0) score = "1.234";
+        text += id + ";" + status + ";" + score + "\n";
+    }
+    return text;
+}
+
+// The file with `middle` between its two halves, and `end` after them.
+std::string mixedFile(const std::string& middle, const std::string& end = "") {
+    return "id;status;score\n" + mixedLines(0, 200000) + middle + mixedLines(200000, 400000) + end;
+}
+
+} // namespace
+
+// A large file's later half is read on a second core; the halves joined must be what one
+// reading finds, down to the first line of each value and the order of the reasons, and where
+// they cannot be joined (a quote open across the middle, an error in the later half, more status
+// values than are kept) the file is read again on one core with the same result.
+TEST(ScoreImport, ReadsTheHalvesOfALargeFileSideBySideAsOneReading) {
+    const bool twoCores = std::thread::hardware_concurrency() >= 2;
+    ImportRequest leaveOut;
+    leaveOut.leaveOutOther = true;
+    const struct {
+        const char* what;
+        std::string text;
+        int parts;    // with two cores
+        int readings; // with two cores
+    } cases[] = {
+        {"joined", mixedFile(""), 2, 1},
+        // Four hundred kilobytes of one quoted cell, over lines: the middle falls inside it.
+        {"a quote across the middle", mixedFile("0;no;\"" + repeated("x\n", 200000) + "\"\n"), 1,
+         2},
+        {"more fields than the header in the later half", mixedFile("", "1;no;2;3\n"), 1, 2},
+        {"more status values in all than are kept",
+         mixedFile("", "1;a;1\n1;b;1\n1;c;1\n1;d;1\n1;e;1\n1;f;1\n"), 1, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ByteSource halves(c.text);
+        const SurveyedCases split = surveyAndReadScores(halves, leaveOut, {}, 1);
+        ByteSource whole(c.text);
+        const SurveyedCases once =
+            surveyAndReadScores(whole, leaveOut, {}, std::numeric_limits<std::uint64_t>::max());
+        EXPECT_EQ(once.parts, 1);
+        EXPECT_EQ(split.parts, twoCores ? c.parts : 1);
+        EXPECT_EQ(split.readings, twoCores ? c.readings : 1);
+        expectSameReading(split, once);
+    }
+}
