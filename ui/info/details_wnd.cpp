@@ -8,12 +8,12 @@
 #include "report_plot.h"
 #include "report_print.h"
 #include "ui/common/app_context.h"
+#include "ui/common/background_work.h"
 #include "ui/common/document_render.h"
 #include "ui/common/figure_saving.h"
 #include "ui/common/window_style.h"
 
 #include <QComboBox>
-#include <QFutureWatcher>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -27,7 +27,9 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QtConcurrent>
+
+#include <atomic>
+#include <optional>
 
 namespace dalvira {
 namespace {
@@ -151,6 +153,14 @@ DetailsWnd::DetailsWnd(QWidget* parent) : QMainWindow(parent) {
     BootstrapCancelBtn->setAutoDefault(false);
     BootstrapProgress->hide();
     BootstrapCancelBtn->hide();
+    bootstrap_ = new BackgroundWork(this);
+    connect(bootstrap_, &BackgroundWork::progressChanged, BootstrapProgress,
+            &QProgressBar::setValue);
+    connect(bootstrap_, &BackgroundWork::runningChanged, this, [this](bool running) {
+        BootstrapProgress->setVisible(running);
+        BootstrapCancelBtn->setVisible(running);
+        BootstrapBtn->setEnabled(!running);
+    });
     MarkerFld = newLabel("MarkerFld", content);
     MarkerFld->setWordWrap(true);
     MarkerFld->hide();
@@ -428,11 +438,6 @@ bool DetailsWnd::FilePrint_Action() {
 
 namespace dalvira {
 
-DetailsWnd::~DetailsWnd() {
-    // The worker holds its own copies and the flag: told to stop, it ends by itself.
-    stopBootstrap();
-}
-
 core::MarkerRequest DetailsWnd::typedRequest(QStringList* problems) const {
     core::MarkerRequest request;
     request.prevalence = typedLevel(PrevalenceFld, "The prevalence", true, problems);
@@ -510,59 +515,36 @@ void DetailsWnd::showMarker(const QStringList& problems) {
 
 void DetailsWnd::BootstrapBtn_Action() {
     if (!hasAnalysis()) return;
-    stopBootstrap();
     core::MarkerRequest request = typedRequest();
     request.replicates = bootstrapReplicates;
     request.seed = core::kBootstrapSeed;
-    auto cancel = std::make_shared<std::atomic<bool>>(false);
-    bootstrapCancel_ = cancel;
-    bootstrap_ = new QFutureWatcher<std::optional<core::MarkerFindings>>(this);
-    auto* watcher = bootstrap_;
-    connect(watcher, &QFutureWatcherBase::progressValueChanged, BootstrapProgress,
-            &QProgressBar::setValue);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, request] {
-        if (watcher != bootstrap_) return; // overtaken or cancelled: dropped unseen
-        std::optional<core::MarkerFindings> result =
-            watcher->future().resultCount() ? watcher->result() : std::nullopt;
-        stopBootstrap();
-        if (!result || !result->bootstrap) return;
-        bootstrapped_ = std::move(result);
-        bootstrapRequest_ = request;
-        Event_MarkerChanged();
-    });
-    BootstrapProgress->setValue(0);
-    BootstrapProgress->show();
-    BootstrapCancelBtn->show();
-    BootstrapBtn->setEnabled(false);
-    core::BootstrapOptions options;
-    options.cancel = cancel.get();
-    watcher->setFuture(
-        QtConcurrent::run([counts = markerCounts(), request, options,
-                           cancel](QPromise<std::optional<core::MarkerFindings>>& promise) mutable {
-            promise.setProgressRange(0, 1000);
-            options.progress = [&promise](double done) {
-                promise.setProgressValue(static_cast<int>(done * 1000));
-            };
-            promise.addResult(core::findMarker(counts, request, options));
-        }));
+    using Result = std::optional<core::MarkerFindings>;
+    bootstrap_->start<Result>(
+        [counts = markerCounts(), request](const BackgroundWork::Progress& progress,
+                                           const std::atomic<bool>* cancel) {
+            core::BootstrapOptions options;
+            options.progress = progress;
+            options.cancel = cancel;
+            return core::findMarker(counts, request, options);
+        },
+        [this, request](Result result) {
+            if (!result || !result->bootstrap) return;
+            bootstrapped_ = std::move(result);
+            bootstrapRequest_ = request;
+            Event_MarkerChanged();
+        });
+}
+
+bool DetailsWnd::bootstrapping() const {
+    return bootstrap_->running();
 }
 
 void DetailsWnd::BootstrapCancelBtn_Action() {
-    stopBootstrap();
-}
-
-void DetailsWnd::stopBootstrap() {
-    if (bootstrapCancel_) bootstrapCancel_->store(true);
-    bootstrapCancel_.reset();
-    if (bootstrap_) bootstrap_->deleteLater();
-    bootstrap_ = nullptr;
-    BootstrapProgress->hide();
-    BootstrapCancelBtn->hide();
-    BootstrapBtn->setEnabled(true);
+    bootstrap_->stop();
 }
 
 void DetailsWnd::forgetBootstrap() {
-    stopBootstrap();
+    bootstrap_->stop();
     bootstrapped_.reset();
     bootstrapRequest_ = {};
 }

@@ -7,7 +7,6 @@
 #include <QMainWindow>
 #include <QStringList>
 
-#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -17,10 +16,10 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QTableWidget;
-template <typename T> class QFutureWatcher;
 
 namespace dalvira {
 
+class BackgroundWork;
 struct ImportedScores;
 class ReportPlot;
 
@@ -63,11 +62,9 @@ public:
     // Replicates of the bootstrap the button runs, with the seed kBootstrapSeed.
     int bootstrapReplicates = core::kBootstrapReplicates;
 
-    ~DetailsWnd() override;
-
     const core::AnalysisReport& report() const { return report_; }
     // Whether a bootstrap is running on the worker thread.
-    bool bootstrapping() const { return bootstrap_ != nullptr; }
+    bool bootstrapping() const;
 
     // Builds the report of the analysis whose results the main window shows; without one,
     // shows that there is no analysis of the table on screen.
@@ -112,7 +109,6 @@ private:
     void showMarker(const QStringList& problems);
     // A new analysis, or none: the bootstrap of the old one stops, and its result goes.
     void forgetBootstrap();
-    void stopBootstrap();
 
     core::AnalysisReport report_;
     std::shared_ptr<const ImportedScores> scores_; // behind the report, when imported
@@ -120,8 +116,7 @@ private:
     // The last finished bootstrap of this analysis, and what it was asked.
     std::optional<core::MarkerFindings> bootstrapped_;
     core::MarkerRequest bootstrapRequest_;
-    QFutureWatcher<std::optional<core::MarkerFindings>>* bootstrap_ = nullptr;
-    std::shared_ptr<std::atomic<bool>> bootstrapCancel_;
+    BackgroundWork* bootstrap_ = nullptr; // the bootstrap the button runs
 };
 
 } // namespace dalvira

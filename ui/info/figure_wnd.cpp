@@ -4,21 +4,21 @@
 #include "platform/file_saving.h"
 #include "report_plot.h"
 #include "ui/common/app_context.h"
+#include "ui/common/background_work.h"
 #include "ui/common/figure_saving.h"
 #include "ui/common/widget_parts.h"
 #include "ui/common/window_style.h"
 
 #include <QFormLayout>
-#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
-#include <QPromise>
 #include <QVBoxLayout>
-#include <QtConcurrent>
 
 #include <algorithm>
+#include <atomic>
+#include <optional>
 
 namespace dalvira {
 
@@ -54,6 +54,12 @@ FigureWnd::FigureWnd(QWidget* parent) : QMainWindow(parent) {
     BandCancelBtn = newButton("BandCancelBtn", "Cancel", content);
     BandProgress->hide();
     BandCancelBtn->hide();
+    band_ = new BackgroundWork(this);
+    connect(band_, &BackgroundWork::progressChanged, BandProgress, &QProgressBar::setValue);
+    connect(band_, &BackgroundWork::runningChanged, this, [this](bool running) {
+        BandProgress->setVisible(running);
+        BandCancelBtn->setVisible(running);
+    });
     connect(BandCancelBtn, &QPushButton::clicked, this, &FigureWnd::BandCancelBtn_Action);
     for (QLineEdit* edit : {TitleFld, AcrossFld, UpFld})
         connect(edit, &QLineEdit::textChanged, this, &FigureWnd::showFigure);
@@ -112,7 +118,7 @@ void FigureWnd::Event_AnalysisChanged() {
         return;
     }
     // The raw scores, while the table on screen is still their grouping; else the table.
-    stopBand();
+    band_->stop();
     if (const auto& scores = App()->importedScores) {
         showScores(*scores);
         return;
@@ -136,7 +142,7 @@ void FigureWnd::showAnalysis(const QString& title) {
 }
 
 void FigureWnd::Event_AnalysisWithdrawn() {
-    stopBand();
+    band_->stop();
     // Scores too many for the table are the analysis on hand while the table has none.
     if (const ImportedScores* scores = App()->scoresWithoutTable()) {
         showScores(*scores);
@@ -149,58 +155,29 @@ void FigureWnd::Event_AnalysisWithdrawn() {
     showFigure();
 }
 
-FigureWnd::~FigureWnd() {
-    // The worker holds its own copies and the flag: told to stop, it ends by itself.
-    stopBand();
-}
-
 bool FigureWnd::drawingBand() const {
-    return band_ != nullptr;
+    return band_->running();
 }
 
 void FigureWnd::startBand(const core::ScoreAnalysis& analysis) {
-    auto cancel = std::make_shared<std::atomic<bool>>(false);
-    bandCancel_ = cancel;
-    band_ = new QFutureWatcher<std::optional<core::BootstrapResult>>(this);
-    auto* watcher = band_;
-    connect(watcher, &QFutureWatcherBase::progressValueChanged, BandProgress,
-            &QProgressBar::setValue);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
-        if (watcher != band_) return; // overtaken or cancelled: dropped unseen
-        const std::optional<core::BootstrapResult> result =
-            watcher->future().resultCount() ? watcher->result() : std::nullopt;
-        stopBand();
-        if (result) setScoresBand(result->band);
-    });
-    BandProgress->setValue(0);
-    BandProgress->show();
-    BandCancelBtn->show();
-    core::BootstrapOptions options;
-    for (int k = 0; k <= 50; ++k)
-        options.bandFalsePositiveRates.push_back(k / 50.0);
-    options.cancel = cancel.get();
-    watcher->setFuture(
-        QtConcurrent::run([counts = core::thresholdCounts(analysis), options, cancel](
-                              QPromise<std::optional<core::BootstrapResult>>& promise) mutable {
-            promise.setProgressRange(0, 1000);
-            options.progress = [&promise](double done) {
-                promise.setProgressValue(static_cast<int>(done * 1000));
-            };
-            promise.addResult(core::bootstrap(counts, options));
-        }));
-}
-
-void FigureWnd::stopBand() {
-    if (bandCancel_) bandCancel_->store(true);
-    bandCancel_.reset();
-    if (band_) band_->deleteLater();
-    band_ = nullptr;
-    BandProgress->hide();
-    BandCancelBtn->hide();
+    using Result = std::optional<core::BootstrapResult>;
+    band_->start<Result>(
+        [counts = core::thresholdCounts(analysis)](const BackgroundWork::Progress& progress,
+                                                   const std::atomic<bool>* cancel) {
+            core::BootstrapOptions options;
+            for (int k = 0; k <= 50; ++k)
+                options.bandFalsePositiveRates.push_back(k / 50.0);
+            options.progress = progress;
+            options.cancel = cancel;
+            return core::bootstrap(counts, options);
+        },
+        [this](Result result) {
+            if (result) setScoresBand(result->band);
+        });
 }
 
 void FigureWnd::BandCancelBtn_Action() {
-    stopBand();
+    band_->stop();
 }
 
 void FigureWnd::setScoresBand(core::CurveBand band) {

@@ -7,18 +7,14 @@
 
 #include <QMainWindow>
 
-#include <atomic>
-#include <memory>
-#include <optional>
-
 class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
-template <typename T> class QFutureWatcher;
 
 namespace dalvira {
 
+class BackgroundWork;
 struct ImportedScores;
 
 // The figure of one marker for a paper: the curve of the analysis the main window shows (the
@@ -61,22 +57,19 @@ public:
     void Event_EnableMenuItems() override;
     // Stops the band's bootstrap; the figure stays without a band.
     void BandCancelBtn_Action();
-    ~FigureWnd() override;
 
 private:
     // The band of the raw scores' curve from a stratified bootstrap on a worker thread, with
     // progress and Cancel; a newer analysis cancels it and its result is dropped.
     void startBand(const core::ScoreAnalysis& analysis);
-    void stopBand();
     void showScores(const ImportedScores& scores);
     // The figure of a new analysis under the title it gives, unless the author typed one.
     void showAnalysis(const QString& title);
     void showFigure();
     bool hasFigure() const { return !base_.curve.empty(); }
 
-    MarkerFigure base_; // as the analysis gives it, before the author's words
-    QFutureWatcher<std::optional<core::BootstrapResult>>* band_ = nullptr;
-    std::shared_ptr<std::atomic<bool>> bandCancel_;
+    MarkerFigure base_;              // as the analysis gives it, before the author's words
+    BackgroundWork* band_ = nullptr; // the bootstrap that draws the raw scores' band
     QString defaultTitle_;
 };
 
