@@ -1073,14 +1073,17 @@ SurveyedCases readOnce(ByteSource& source, const ImportRequest& request,
             (sheet.encoding != TextEncoding::Utf8 && sheet.encoding != TextEncoding::Windows1252) ||
             std::thread::hardware_concurrency() < 2)
             return;
-        // The later half starts after a line end at or past the middle. A quote open across it
-        // is found when the first half ends inside it, and the split is given up.
-        const std::unique_ptr<ByteSource> probe = source.from(*size / 2);
+        // The later half starts after a line end at or past the middle (measured, a split of
+        // what is left to read ends no sooner: the first thread has the joining still to do). A
+        // quote open across it is found when the first half ends inside it, and the split is
+        // given up.
+        const std::uint64_t middle = *size / 2;
+        const std::unique_ptr<ByteSource> probe = source.from(middle);
         std::string bytes;
         if (!probe || !probe->read(bytes, 64 * 1024)) return;
         const std::size_t lineEnd = bytes.find('\n');
         if (lineEnd == std::string::npos) return;
-        split = *size / 2 + lineEnd + 1;
+        split = middle + lineEnd + 1;
         if (split >= *size || split <= source.bytesRead() || !(laterSource = source.from(split))) {
             split = 0;
             return;

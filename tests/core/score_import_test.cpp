@@ -656,9 +656,10 @@ TEST(ScoreImport, ReadsTheHalvesOfALargeFileSideBySideAsOneReading) {
         int readings; // with two cores
     } cases[] = {
         {"joined", mixedFile(""), 2, 1},
-        // Four hundred kilobytes of one quoted cell, over lines: the middle falls inside it.
-        {"a quote across the middle", mixedFile("0;no;\"" + repeated("x\n", 200000) + "\"\n"), 1,
-         2},
+        // Three and a half megabytes of quoted cells over many lines, in the middle of the file:
+        // wherever the split falls in them, it falls inside a quote.
+        {"a quote across the middle",
+         mixedFile(repeated("0;no;\"" + repeated("x\n", 5000) + "\"\n", 350)), 1, 2},
         {"more fields than the header in the later half", mixedFile("", "1;no;2;3\n"), 1, 2},
         {"more status values in all than are kept",
          mixedFile("", "1;a;1\n1;b;1\n1;c;1\n1;d;1\n1;e;1\n1;f;1\n"), 1, 2},
