@@ -174,10 +174,13 @@ void sortAscending(std::vector<double>& values, SortScratch& scratch) {
 }
 
 // Sorts both groups: side by side on two cores when both are large enough for a thread to pay,
-// each in a scratch of its own; else one after the other in one scratch. The scratch is given
-// back before the table of distinct scores is made, so the peak memory stays the table's.
+// each in a scratch of its own; else one after the other in one scratch. Past some sixteen
+// million cases in a group the second scratch would raise the peak memory (a tenth of a billion
+// cases: 1.6 GB rather than 1.3), so they are sorted one after the other there too. The scratch
+// is given back before the table of distinct scores is made.
 void sortBoth(std::vector<double>& normal, std::vector<double>& abnormal) {
     constexpr std::size_t kWorthAThread = std::size_t{1} << 16;
+    constexpr std::size_t kMostSideBySide = std::size_t{1} << 24;
     const auto oneAfterTheOther = [&] {
         SortScratch scratch;
         scratch.atLeast(std::max(normal.size(), abnormal.size()));
@@ -185,6 +188,7 @@ void sortBoth(std::vector<double>& normal, std::vector<double>& abnormal) {
         sortAscending(abnormal, scratch);
     };
     if (std::min(normal.size(), abnormal.size()) < kWorthAThread ||
+        std::max(normal.size(), abnormal.size()) > kMostSideBySide ||
         std::thread::hardware_concurrency() < 2) {
         oneAfterTheOther();
         return;
