@@ -134,7 +134,8 @@ TEST(CsvText, DecodesCharactersSplitBetweenPieces) {
 
 TEST(CsvText, MessagesShowTextEscapedAndShort) {
     EXPECT_EQ(quotedForMessage("a\tb\x1b[31m"), "\"a\\tb\\x1b[31m\"");
-    EXPECT_EQ(quotedForMessage(std::string(100000, 'x')), "\"" + std::string(40, 'x') + "\u2026\"");
+    EXPECT_EQ(quotedForMessage(std::string(100000, 'x')),
+              std::string("\"") + std::string(40, 'x') + "\u2026\"");
     EXPECT_EQ(quotedForMessage("\xC3\xA9t\xC3\xA9"), "\"\xC3\xA9t\xC3\xA9\"");
 }
 
@@ -206,7 +207,7 @@ TEST(CsvText, ReadsPlainNumbersAsTheGeneralReadingDoes) {
     for (const std::string& cell : cells) {
         SCOPED_TRACE(cell);
         const NumberReadings shortWay = numberReadings(cell);
-        const NumberReadings longWay = numberReadings(" " + cell);
+        const NumberReadings longWay = numberReadings(std::string(" ") + cell);
         for (const DecimalMark mark : {DecimalMark::Point, DecimalMark::Comma}) {
             const NumberReading& a = shortWay[mark];
             const NumberReading& b = longWay[mark];

@@ -558,7 +558,7 @@ void expectSameReading(const SurveyedCases& a, const SurveyedCases& b) {
     EXPECT_EQ(a.sheet.preview.size(), b.sheet.preview.size());
     ASSERT_EQ(a.sheet.columns.size(), b.sheet.columns.size());
     for (std::size_t k = 0; k < a.sheet.columns.size(); ++k) {
-        SCOPED_TRACE("column " + std::to_string(k + 1));
+        SCOPED_TRACE(std::string("column ") + std::to_string(k + 1));
         const ColumnSummary& x = a.sheet.columns[k];
         const ColumnSummary& y = b.sheet.columns[k];
         EXPECT_EQ(x.values, y.values);
@@ -636,7 +636,8 @@ std::string mixedLines(int from, int to) {
 
 // The file with `middle` between its two halves, and `end` after them.
 std::string mixedFile(const std::string& middle, const std::string& end = "") {
-    return "id;status;score\n" + mixedLines(0, 200000) + middle + mixedLines(200000, 400000) + end;
+    return std::string("id;status;score\n") + mixedLines(0, 200000) + middle +
+           mixedLines(200000, 400000) + end;
 }
 
 } // namespace
@@ -659,7 +660,7 @@ TEST(ScoreImport, ReadsTheHalvesOfALargeFileSideBySideAsOneReading) {
         // Three and a half megabytes of quoted cells over many lines, in the middle of the file:
         // wherever the split falls in them, it falls inside a quote.
         {"a quote across the middle",
-         mixedFile(repeated("0;no;\"" + repeated("x\n", 5000) + "\"\n", 350)), 1, 2},
+         mixedFile(repeated(std::string("0;no;\"") + repeated("x\n", 5000) + "\"\n", 350)), 1, 2},
         {"more fields than the header in the later half", mixedFile("", "1;no;2;3\n"), 1, 2},
         {"more status values in all than are kept",
          mixedFile("", "1;a;1\n1;b;1\n1;c;1\n1;d;1\n1;e;1\n1;f;1\n"), 1, 2},

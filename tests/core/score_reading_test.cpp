@@ -99,8 +99,7 @@ std::string manyCases(char separator, int lines, int at, const std::string& last
             text += last + "\n";
             continue;
         }
-        text +=
-            (i % 3 ? "0" : "1") + std::string(1, separator) + std::to_string(100 + i % 997) + "\n";
+        text += std::string(i % 3 ? "0" : "1") + separator + std::to_string(100 + i % 997) + "\n";
     }
     return text;
 }
@@ -129,7 +128,8 @@ TEST(ScoreReading, ReadsOnceWhenTheFirstMegabyteSettlesTheChoice) {
     comma.decimal = DecimalMark::Comma;
     std::string sortedByStatus = "status,score\n";
     for (int i = 0; i < kLines; ++i)
-        sortedByStatus += (i < kLines * 9 / 10 ? "0," : "1,") + std::to_string(i % 1000) + "\n";
+        sortedByStatus +=
+            std::string(i < kLines * 9 / 10 ? "0," : "1,") + std::to_string(i % 1000) + "\n";
     const struct {
         const char* what;
         std::string text;
