@@ -740,6 +740,12 @@ void finishSheet(ScoreSheet& sheet) {
         column.reading = settledNumbers(column.layout, sheet.separator);
 }
 
+// How many lines of a status column hold `value`, as far as they were counted.
+std::int64_t linesHolding(const ColumnSummary& status, const std::string& value) {
+    const int v = status.valueIndex(value);
+    return v < 0 ? 0 : status.valueCounts[static_cast<std::size_t>(v)];
+}
+
 // Takes the cases from one record at a time with the columns and coding chosen. The sheet may
 // still be growing (the survey running in the same reading): it is looked up, never held.
 class CaseReader {
@@ -882,17 +888,14 @@ struct LaterPart {
     bool clean = false; // read to its end, no error, nothing cancelled
 };
 
-void readLaterPart(ByteSource& source, const ScoreSheet& head, const ImportChoice& choice,
-                   const std::atomic<bool>& stop, LaterPart& part) {
-    part.sheet.separator = head.separator;
-    part.sheet.encoding = head.encoding;
-    part.sheet.hasHeader = head.hasHeader;
-    part.sheet.columns.resize(head.columns.size());
-    for (std::size_t k = 0; k < head.columns.size(); ++k)
-        part.sheet.columns[k].name = head.columns[k].name;
+// `part.sheet` comes with the first part's header: its columns' names, separator and encoding.
+// Room is made for `normal` and `abnormal` cases.
+void readLaterPart(ByteSource& source, const ImportChoice& choice, std::int64_t normal,
+                   std::int64_t abnormal, const std::atomic<bool>& stop, LaterPart& part) {
     SheetSurvey survey(part.sheet, true);
     CaseReader reader(part.sheet, choice, part.cases, true);
-    std::optional<Reading> reading = Reading{head.encoding, head.separator, true};
+    reader.reserve(normal, abnormal);
+    std::optional<Reading> reading = Reading{part.sheet.encoding, part.sheet.separator, true};
     bool cancelled = false;
     const std::string error = eachRecord(
         source, reading, [&](std::uint64_t) { return !stop.load(); }, cancelled, part.extent,
@@ -1062,7 +1065,6 @@ SurveyedCases readOnce(ByteSource& source, const ImportRequest& request,
 
     // The later half, when it is read side by side: from `split`, its own sheet and cases.
     std::uint64_t split = 0;
-    ScoreSheet head;
     ImportChoice laterChoice;
     std::unique_ptr<ByteSource> laterSource;
     LaterPart later;
@@ -1088,6 +1090,7 @@ SurveyedCases readOnce(ByteSource& source, const ImportRequest& request,
             split = 0;
             return;
         }
+        ScoreSheet& head = later.sheet;
         head.separator = sheet.separator;
         head.encoding = sheet.encoding;
         head.hasHeader = sheet.hasHeader;
@@ -1099,10 +1102,10 @@ SurveyedCases readOnce(ByteSource& source, const ImportRequest& request,
         source.endAt(split);
         helper.thread = std::thread([&, normal, abnormal, share] {
             try {
-                CaseReader(head, laterChoice, later.cases)
-                    .reserve(static_cast<std::int64_t>(share * static_cast<double>(normal)),
-                             static_cast<std::int64_t>(share * static_cast<double>(abnormal)));
-                readLaterPart(*laterSource, head, laterChoice, helper.stop, later);
+                readLaterPart(*laterSource, laterChoice,
+                              static_cast<std::int64_t>(share * static_cast<double>(normal)),
+                              static_cast<std::int64_t>(share * static_cast<double>(abnormal)),
+                              helper.stop, later);
             } catch (...) {
                 later.clean = false;
             }
@@ -1125,10 +1128,7 @@ SurveyedCases readOnce(ByteSource& source, const ImportRequest& request,
         reader.emplace(sheet, *out.readWith, out.cases);
         // Room for the whole file's cases, as the lines so far and the file's size foretell.
         const ColumnSummary& status = sofar.columns[static_cast<std::size_t>(out.readWith->status)];
-        const auto counted = [&](const std::string& value) -> std::int64_t {
-            const int v = status.valueIndex(value);
-            return v < 0 ? 0 : status.valueCounts[static_cast<std::size_t>(v)];
-        };
+        const auto counted = [&](const std::string& value) { return linesHolding(status, value); };
         const double scale = sheet.stamp && source.bytesRead() > 0
                                  ? 1.05 * static_cast<double>(sheet.stamp->size) /
                                        static_cast<double>(std::min<std::uint64_t>(
@@ -1293,11 +1293,7 @@ ScoreCases readScoreCases(ByteSource& source, const ScoreSheet& sheet, const Imp
     CaseReader reader(sheet, choice, cases);
     // The survey counted each status: the lists are made at their size once.
     const ColumnSummary& status = sheet.columns[static_cast<std::size_t>(choice.status)];
-    const auto counted = [&](const std::string& value) -> std::int64_t {
-        const int v = status.valueIndex(value);
-        return v < 0 ? 0 : status.valueCounts[static_cast<std::size_t>(v)];
-    };
-    reader.reserve(counted(choice.normal), counted(choice.abnormal));
+    reader.reserve(linesHolding(status, choice.normal), linesHolding(status, choice.abnormal));
     std::optional<Reading> reading = Reading{sheet.encoding, sheet.separator};
     Extent extent;
     cases.error = eachRecord(source, reading, progress, cases.cancelled, extent,
